@@ -1,0 +1,43 @@
+// The command line: Args, its two value enumerations and the option table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace mendwise {
+
+enum class Format : std::uint8_t { Text, Color, Diff, Json, Html };
+/// Same order as RuleSeverity; the two are compared position by position.
+enum class SeverityLevel : std::uint8_t { Error, Warning, Suggestion };
+
+struct Args {
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+  std::optional<std::string> config;
+  std::optional<std::string> original;
+  Format format = Format::Text;
+  SeverityLevel severity = SeverityLevel::Warning;
+  bool quiet = false;
+  bool ci = false;
+  bool in_place = false;
+  bool no_backup = false;
+  bool no_color = false;
+  std::optional<std::string> batch;
+  bool list_rules = false;
+  std::optional<std::string> ignore_words;
+  std::optional<std::string> add_word;
+  bool interactive = false;
+  bool check_updates = false;
+  bool verbose = false;
+  bool version = false;
+};
+
+/// What parsing decided: the Args to run with, or an exit status after the parser itself
+/// printed help (status 0, standard output) or a usage error (status 2, standard error).
+using ParseOutcome = std::variant<Args, int>;
+
+ParseOutcome parse_args(int argc, const char* const* argv);
+
+}  // namespace mendwise

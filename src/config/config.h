@@ -1,0 +1,36 @@
+// The user's configuration file: defaults for some options.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace mendwise {
+
+struct Config {
+  std::optional<std::string> severity;
+  std::optional<std::string> format;
+  std::optional<bool> quiet;
+  std::optional<bool> ci;
+  std::optional<bool> no_color;
+  std::optional<bool> no_backup;
+  std::optional<std::vector<std::string>> ignore_words;
+
+  /// The first usable candidate (".mendwiserc" here, then the user's configuration folder),
+  /// or the empty configuration. Never fails and reports nothing.
+  static Config load();
+
+  /// One candidate file, or nothing when it is missing, unreadable, not UTF-8 or not TOML.
+  static std::optional<Config> parse_file(const std::filesystem::path& path);
+};
+
+Format resolve_format(Format command_line, const Config& config);
+SeverityLevel resolve_severity(SeverityLevel command_line, const Config& config);
+
+/// Splits at every comma and strips Unicode white space from each piece; keeps empty pieces.
+std::vector<std::string> split_word_list(std::string_view value);
+
+}  // namespace mendwise

@@ -1,0 +1,29 @@
+// Which files batch mode takes, reading a file as text, and replacing a file whole.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+
+namespace mendwise {
+
+struct FileHandler {
+  /// True when the path's last extension is md, txt, htm, html, json or csv (exactly, lower case).
+  static bool is_supported(const std::filesystem::path& path);
+
+  /// The whole file as text; the operating system's error, or "File '<path>' is not valid UTF-8".
+  static std::expected<std::string, Error> read(const std::filesystem::path& path);
+};
+
+/// The whole file as bytes, or the operating system's error message (strerror text).
+std::expected<std::string, Error> read_file_bytes(const std::filesystem::path& path);
+
+/// Replaces the file's content with `content` so that no failure leaves a truncated file:
+/// writes a new file beside it and renames it over the old one. Keeps the old file's
+/// permission bits and follows a symbolic link, so the link itself survives.
+std::expected<void, Error> replace_file(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace mendwise

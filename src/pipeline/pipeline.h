@@ -1,0 +1,47 @@
+// The correction pipeline: rule pass, spelling stage, merge, order, de-duplicate, apply.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "rules/rules.h"
+#include "spell/spell.h"
+
+namespace mendwise {
+
+struct CorrectionResult {
+  std::string corrected;
+  std::vector<RuleMatch> matches;
+};
+
+class Pipeline {
+ public:
+  /// Takes over the rules; the ignore words are stored lower-cased.
+  Pipeline(std::vector<Rule> rules, std::span<const std::string> ignore_words);
+
+  /// Never fails and changes nothing in the pipeline.
+  CorrectionResult run(std::string_view text) const;
+
+ private:
+  RuleEngine rule_engine_;
+  SpellChecker spell_checker_;
+  std::unordered_set<std::string> ignore_words_;
+};
+
+/// The spelling findings of a text, in text order, already filtered by the ignore words
+/// (lower-cased) and by the rule findings that carry a suggestion.
+std::vector<RuleMatch> spelling_stage(std::string_view text,
+                                      const std::vector<RuleMatch>& rule_findings,
+                                      const SpellChecker& spell_checker,
+                                      const std::unordered_set<std::string>& ignore_words);
+
+/// Applies the suggestions of `findings` to `text`: the findings with a suggestion, stably
+/// sorted by offset, each at its offset shifted by the running difference. A shifted range
+/// that is not a valid range of the current text (past its end, or an end inside a
+/// character) is skipped and leaves the difference unchanged.
+std::string apply_fixes(std::string_view text, std::span<const RuleMatch> findings);
+
+}  // namespace mendwise

@@ -1,0 +1,71 @@
+// A linear-time regular-expression engine with Unicode classes, word boundaries and
+// simple case folding: parser -> program over code-point ranges -> Pike VM, with a
+// prefilter that keeps the VM idle over text that cannot start a match.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+namespace mendwise::regex {
+
+inline constexpr std::size_t kNoPos = static_cast<std::size_t>(-1);
+
+/// A byte range [start, end) of the searched text; start == kNoPos for a group that did not
+/// take part in the match (which differs from a group that matched the empty text).
+struct Span {
+  std::size_t start = kNoPos;
+  std::size_t end = kNoPos;
+  bool matched() const { return start != kNoPos; }
+  friend bool operator==(const Span&, const Span&) = default;
+};
+
+/// Spans of one match: [0] the whole match, [k] capture group k (numbered by opening parenthesis).
+using Captures = std::vector<Span>;
+
+namespace detail {
+struct Program;
+}
+
+/// A compiled pattern. Immutable once compiled, apart from scratch space reused by searches
+/// (so one Regex must not be searched from two threads at once). Move-only.
+class Regex {
+ public:
+  /// Compiles `pattern` (UTF-8). Unsupported syntax, malformed patterns and programs over the
+  /// size limit give an error whose message names the problem.
+  static std::expected<Regex, Error> compile(std::string_view pattern);
+
+  Regex(Regex&&) noexcept;
+  Regex& operator=(Regex&&) noexcept;
+  Regex(const Regex&) = delete;
+  Regex& operator=(const Regex&) = delete;
+  ~Regex();
+
+  /// Number of capture groups, not counting group 0.
+  std::size_t group_count() const;
+
+  /// Finds the leftmost-first match that starts at or after byte `start` of `text` (valid
+  /// UTF-8; `start` on a character boundary). The text before `start` is context for `\b`,
+  /// `^` and the like. On success fills `caps` with group_count() + 1 spans.
+  bool find_at(std::string_view text, std::size_t start, Captures& caps) const;
+
+  /// Every non-overlapping match, in order: each search starts where the previous match
+  /// ended, and an empty match at that very position is skipped (the search moves on by one
+  /// character). Empty matches occur only at character boundaries.
+  std::vector<Captures> find_all(std::string_view text) const;
+
+  /// A readable form of the compiled program, for tests.
+  std::string dump() const;
+
+ private:
+  explicit Regex(std::unique_ptr<detail::Program> program);
+  std::unique_ptr<detail::Program> program_;
+};
+
+}  // namespace mendwise::regex

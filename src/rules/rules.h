@@ -1,0 +1,85 @@
+// The rule model, rule files, the built-in rule set and the rule engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "regex/regex.h"
+
+namespace mendwise {
+
+/// Declared from the most severe to the least; the order is compared by the severity filter.
+enum class RuleSeverity : std::uint8_t { Error, Warning, Suggestion };
+enum class RuleCategory : std::uint8_t { Grammar, Style, Spelling, Artifact };
+
+/// The lower-case word, the only text form ("error", "grammar", ...).
+std::string_view to_string(RuleSeverity severity);
+std::string_view to_string(RuleCategory category);
+
+struct Rule {
+  std::string id;
+  RuleCategory category = RuleCategory::Grammar;
+  RuleSeverity severity = RuleSeverity::Warning;
+  std::string description;
+  std::string pattern;
+  std::optional<std::string> fix;
+  friend bool operator==(const Rule&, const Rule&) = default;
+};
+
+struct RuleFile {
+  std::vector<Rule> rules;
+};
+
+/// One finding. Owns copies of its text; offset and length are bytes of the checked text.
+struct RuleMatch {
+  std::string rule_id;
+  RuleCategory category = RuleCategory::Grammar;
+  RuleSeverity severity = RuleSeverity::Warning;
+  std::string description;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string original;
+  std::optional<std::string> suggestion;
+  friend bool operator==(const RuleMatch&, const RuleMatch&) = default;
+};
+
+/// Reads and parses one rule file; the whole file is accepted or rejected.
+std::expected<std::vector<Rule>, Error> load_rules(const std::filesystem::path& path);
+
+/// Parses the text of a rule file (what load_rules does after reading it).
+std::expected<std::vector<Rule>, Error> parse_rules(std::string_view document,
+                                                    std::string_view source_name);
+
+/// The built-in rules: grammar, style, artifact, in that order. Never fails.
+std::vector<Rule> load_embedded_rules();
+
+/// Rules with their patterns compiled once. Rules whose pattern does not compile are dropped.
+class RuleEngine {
+ public:
+  explicit RuleEngine(std::vector<Rule> rules);
+
+  /// Every match of every rule: by rule in engine order, then by increasing offset.
+  std::vector<RuleMatch> check(std::string_view text) const;
+
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    Rule rule;
+    regex::Regex pattern;
+  };
+  std::vector<Entry> entries_;
+};
+
+/// Expands a fix template: "{k}" is replaced by group k's text for every group that took
+/// part, group after group over the growing result.
+std::string expand_fix(std::string_view fix, std::string_view text, const regex::Captures& caps);
+
+}  // namespace mendwise
