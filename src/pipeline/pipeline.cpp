@@ -1,0 +1,175 @@
+// Pipeline::run: rule pass, spelling stage, merge, stable order by span, de-duplication by
+// span, then fix application front to back with a running byte difference.
+#include "pipeline/pipeline.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "text/text.h"
+
+namespace mendwise {
+
+Pipeline::Pipeline(std::vector<Rule> rules, std::span<const std::string> ignore_words)
+    : rule_engine_(std::move(rules)) {
+  for (const std::string& word : ignore_words) ignore_words_.insert(text::to_lower(word));
+}
+
+CorrectionResult Pipeline::run(std::string_view text) const {
+  std::vector<RuleMatch> matches = rule_engine_.check(text);
+  std::vector<RuleMatch> spelling = spelling_stage(text, matches, spell_checker_, ignore_words_);
+  matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
+                 std::make_move_iterator(spelling.end()));
+
+  std::stable_sort(matches.begin(), matches.end(), [](const RuleMatch& a, const RuleMatch& b) {
+    return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
+  });
+  // The first finding of each run of equal spans survives.
+  auto last =
+      std::unique(matches.begin(), matches.end(), [](const RuleMatch& a, const RuleMatch& b) {
+        return a.offset == b.offset && a.length == b.length;
+      });
+  matches.erase(last, matches.end());
+
+  CorrectionResult result;
+  result.corrected = apply_fixes(text, matches);
+  result.matches = std::move(matches);
+  return result;
+}
+
+namespace {
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'';
+  }
+  return text::is_alphabetic(c) || text::is_numeric(c);
+}
+
+// Answers "does any span overlap [start, end)?" in O(log n) over spans sorted by start, using
+// the running maximum of their ends.
+class SpanIndex {
+ public:
+  explicit SpanIndex(const std::vector<RuleMatch>& findings) {
+    for (const RuleMatch& f : findings) {
+      if (f.suggestion && f.category != RuleCategory::Spelling) {
+        spans_.push_back({f.offset, f.offset + f.length});
+      }
+    }
+    std::sort(spans_.begin(), spans_.end());
+    std::size_t running = 0;
+    max_end_.reserve(spans_.size());
+    for (const auto& [start, end] : spans_) {
+      running = std::max(running, end);
+      max_end_.push_back(running);
+    }
+  }
+
+  bool overlaps(std::size_t start, std::size_t end) const {
+    // Spans whose start lies before `end`; one of them overlaps when its end passes `start`.
+    auto it = std::lower_bound(spans_.begin(), spans_.end(), std::pair{end, std::size_t{0}});
+    const std::size_t count = static_cast<std::size_t>(it - spans_.begin());
+    return count > 0 && max_end_[count - 1] > start;
+  }
+
+ private:
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
+  std::vector<std::size_t> max_end_;
+};
+
+}  // namespace
+
+std::vector<RuleMatch> spelling_stage(std::string_view text,
+                                      const std::vector<RuleMatch>& rule_findings,
+                                      const SpellChecker& spell_checker,
+                                      const std::unordered_set<std::string>& ignore_words) {
+  std::vector<RuleMatch> findings;
+  if (text.empty()) return findings;
+  const SpanIndex fixed_spans(rule_findings);
+
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    if (!is_word_char(text::decode(text, next))) {
+      pos = next;
+      continue;
+    }
+    const std::size_t start = pos;
+    pos = next;
+    while (pos < text.size()) {
+      next = pos;
+      if (!is_word_char(text::decode(text, next))) break;
+      pos = next;
+    }
+    const std::string_view word = text.substr(start, pos - start);
+    if (word.size() == 1 || spell_checker.check(word)) continue;
+    if (!ignore_words.empty() && ignore_words.contains(text::to_lower(word))) continue;
+    if (fixed_spans.overlaps(start, pos)) continue;
+
+    RuleMatch m;
+    m.rule_id = "spelling-misspelled";
+    m.category = RuleCategory::Spelling;
+    m.severity = RuleSeverity::Warning;
+    m.description = "Possible misspelling: '" + std::string(word) + "'";
+    m.offset = start;
+    m.length = word.size();
+    m.original = std::string(word);
+    m.suggestion = spell_checker.auto_fix(word);
+    findings.push_back(std::move(m));
+  }
+  return findings;
+}
+
+std::string apply_fixes(std::string_view text, std::span<const RuleMatch> findings) {
+  std::vector<const RuleMatch*> selected;
+  for (const RuleMatch& f : findings) {
+    if (f.suggestion) selected.push_back(&f);
+  }
+  std::stable_sort(selected.begin(), selected.end(),
+                   [](const RuleMatch* a, const RuleMatch* b) { return a->offset < b->offset; });
+
+  // The current corrected text is `out` followed by text[consumed..]. Fixes arrive in offset
+  // order, so most land in the untouched tail and cost only the bytes they copy; a fix that
+  // reaches back into `out` (overlapping findings) rewrites just the end of `out`.
+  std::string out;
+  out.reserve(text.size());
+  std::size_t consumed = 0;
+  std::int64_t difference = 0;
+  auto is_boundary = [&](std::size_t p) {
+    if (p < out.size()) return text::is_char_boundary(out, p);
+    return text::is_char_boundary(text, consumed + (p - out.size()));
+  };
+
+  for (const RuleMatch* f : selected) {
+    const std::int64_t shifted = static_cast<std::int64_t>(f->offset) + difference;
+    if (shifted < 0) continue;
+    const std::size_t start = static_cast<std::size_t>(shifted);
+    const std::size_t current_size = out.size() + (text.size() - consumed);
+    if (start > current_size || f->length > current_size - start) continue;
+    const std::size_t end = start + f->length;
+    if (!is_boundary(start) || !is_boundary(end)) continue;
+
+    const std::string& suggestion = *f->suggestion;
+    if (start >= out.size()) {
+      const std::size_t tail_start = consumed + (start - out.size());
+      out.append(text.substr(consumed, tail_start - consumed));
+      out += suggestion;
+      consumed = tail_start + f->length;
+    } else {
+      std::string after;
+      if (end < out.size()) {
+        after = out.substr(end);
+      } else {
+        consumed += end - out.size();
+      }
+      out.resize(start);
+      out += suggestion;
+      out += after;
+    }
+    difference +=
+        static_cast<std::int64_t>(suggestion.size()) - static_cast<std::int64_t>(f->length);
+  }
+  out.append(text.substr(consumed));
+  return out;
+}
+
+}  // namespace mendwise
