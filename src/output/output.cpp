@@ -1,0 +1,318 @@
+// The five report formats: plain text, colour text, line comparison, JSON and an HTML page.
+//
+// Every operation is a pure function that appends to one std::string and returns it; nothing
+// is written to a stream here. The line comparison (diff and HTML) pairs lines by position
+// only, so it is linear in the size of both texts. The JSON document goes through nlohmann's
+// writer: its default object type is a std::map, which gives the members in byte order of their
+// names, and dump() without indentation writes the compact form.
+#include "output/output.h"
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mendwise {
+namespace {
+
+// Local word forms so this module does not depend on the rules library's object code.
+std::string_view severity_word(RuleSeverity severity) {
+  switch (severity) {
+    case RuleSeverity::Error:
+      return "error";
+    case RuleSeverity::Warning:
+      return "warning";
+    case RuleSeverity::Suggestion:
+      return "suggestion";
+  }
+  return "warning";
+}
+
+std::string_view category_word(RuleCategory category) {
+  switch (category) {
+    case RuleCategory::Grammar:
+      return "grammar";
+    case RuleCategory::Style:
+      return "style";
+    case RuleCategory::Spelling:
+      return "spelling";
+    case RuleCategory::Artifact:
+      return "artifact";
+  }
+  return "grammar";
+}
+
+std::string_view severity_colour(RuleSeverity severity) {
+  switch (severity) {
+    case RuleSeverity::Error:
+      return "\x1b[31m";
+    case RuleSeverity::Warning:
+      return "\x1b[33m";
+    case RuleSeverity::Suggestion:
+      return "\x1b[36m";
+  }
+  return "\x1b[33m";
+}
+
+// Lines end at each line feed (not part of the line); a carriage return right before a line
+// feed is dropped too. A last line without a line feed is kept whole, a final carriage return
+// included. A text ending with a line feed has no empty last line; an empty text has no lines.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    std::size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r') --stop;
+    lines.push_back(text.substr(start, stop - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Pairs the lines of both texts by position and calls `emit(kind, line)` for each output line,
+// with kind ' ' (unchanged), '-' (removed) or '+' (added).
+template <typename Emit>
+void compare_lines(std::string_view original, std::string_view corrected, Emit emit) {
+  const std::vector<std::string_view> before = split_lines(original);
+  const std::vector<std::string_view> after = split_lines(corrected);
+  const std::size_t count = before.size() > after.size() ? before.size() : after.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view old_line = i < before.size() ? before[i] : std::string_view{};
+    const std::string_view new_line = i < after.size() ? after[i] : std::string_view{};
+    if (old_line == new_line) {
+      emit(' ', old_line);
+      continue;
+    }
+    if (!old_line.empty()) emit('-', old_line);
+    if (!new_line.empty()) emit('+', new_line);
+  }
+}
+
+constexpr std::string_view kHtmlHead =
+    "<!DOCTYPE html>\n"
+    "<html lang=\"en\">\n"
+    "<head><meta charset=\"UTF-8\"><title>MendWise Report</title>\n"
+    "<style>\n"
+    "body { font-family: -apple-system, sans-serif; max-width: 900px; margin: 2em auto; "
+    "padding: 0 1em; background: #0d1117; color: #c9d1d9; }\n"
+    "h1, h2, h3 { color: #58a6ff; }\n"
+    ".stats { display: flex; gap: 1.5em; margin: 1em 0; }\n"
+    ".stat { background: #161b22; padding: 0.8em 1.2em; border-radius: 6px; "
+    "text-align: center; }\n"
+    ".stat-value { font-size: 1.8em; font-weight: bold; }\n"
+    ".stat-label { font-size: 0.8em; color: #8b949e; }\n"
+    ".stat.error .stat-value { color: #f85149; }\n"
+    ".stat.warning .stat-value { color: #d29922; }\n"
+    ".stat.fixed .stat-value { color: #3fb950; }\n"
+    "table { width: 100%; border-collapse: collapse; margin: 1em 0; }\n"
+    "th, td { padding: 0.5em 0.8em; text-align: left; border-bottom: 1px solid #30363d; }\n"
+    "th { background: #161b22; color: #8b949e; font-size: 0.8em; text-transform: uppercase; }\n"
+    "tr.error td { border-left: 3px solid #f85149; }\n"
+    "tr.warning td { border-left: 3px solid #d29922; }\n"
+    "tr.suggestion td { border-left: 3px solid #58a6ff; }\n"
+    ".diff { background: #161b22; padding: 1em; border-radius: 6px; "
+    "font-family: 'SF Mono', monospace; font-size: 0.9em; }\n"
+    ".line { padding: 2px 0; }\n"
+    ".line.removed { color: #f85149; background: #2d161b; }\n"
+    ".line.added { color: #3fb950; background: #162b1b; }\n"
+    ".badge { display: inline-block; padding: 2px 6px; border-radius: 4px; font-size: 0.75em; }\n"
+    ".badge-error { background: #f85149; color: white; }\n"
+    ".badge-warning { background: #d29922; color: black; }\n"
+    ".badge-suggestion { background: #58a6ff; color: white; }\n"
+    ".summary { margin-top: 2em; color: #8b949e; font-size: 0.85em; }\n"
+    "</style>\n"
+    "</head>\n"
+    "<body>\n"
+    "<h1>MendWise Report</h1>\n"
+    "<div class=\"stats\">\n";
+
+}  // namespace
+
+std::string escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  // One pass that maps each special character is equivalent to the four replacements in turn
+  // ("&" first), because no entity produced here contains <, > or a quotation mark.
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string_view severity_symbol(RuleSeverity severity) {
+  switch (severity) {
+    case RuleSeverity::Error:
+      return "\u2717";
+    case RuleSeverity::Warning:
+      return "\u26A0";
+    case RuleSeverity::Suggestion:
+      return "\u2139";
+  }
+  return "\u26A0";
+}
+
+std::string OutputFormatter::format_text(std::string_view /*original*/, std::string_view corrected,
+                                         std::span<const RuleMatch> findings) {
+  std::string out(corrected);
+  if (findings.empty()) return out;
+  out += "\n\n\u2500\u2500 Changes \u2500\u2500\n";
+  for (const RuleMatch& m : findings) {
+    out += "  ";
+    out += severity_symbol(m.severity);
+    out += ' ';
+    out += m.rule_id;
+    out += ": \"";
+    out += m.original;
+    out += "\" \u2192 \"";
+    out += m.suggestion ? std::string_view(*m.suggestion) : std::string_view("-");
+    out += "\"\n";
+  }
+  return out;
+}
+
+std::string OutputFormatter::format_color(std::string_view /*original*/, std::string_view corrected,
+                                          std::span<const RuleMatch> findings) {
+  std::string out = "\x1b[1mCorrected:\x1b[0m\n";
+  out += corrected;
+  out += "\n\n\x1b[1m";
+  out += std::to_string(findings.size());
+  out += " issues:\x1b[0m\n";
+  for (const RuleMatch& m : findings) {
+    out += "  ";
+    out += severity_colour(m.severity);
+    out += severity_symbol(m.severity);
+    out += "\x1b[0m ";
+    out += m.original;
+    out += " \u2192 ";
+    out += m.suggestion ? std::string_view(*m.suggestion) : std::string_view("\u2014");
+    out += '\n';
+  }
+  return out;
+}
+
+std::string OutputFormatter::format_diff(std::string_view original, std::string_view corrected,
+                                         std::span<const RuleMatch> /*findings*/) {
+  std::string out;
+  compare_lines(original, corrected, [&out](char kind, std::string_view line) {
+    out += kind;
+    out += ' ';
+    out += line;
+    out += '\n';
+  });
+  return out;
+}
+
+std::string OutputFormatter::format_json(std::string_view original, std::string_view corrected,
+                                         std::span<const RuleMatch> findings) {
+  nlohmann::json changes = nlohmann::json::array();
+  for (const RuleMatch& m : findings) {
+    nlohmann::json change = nlohmann::json::object();
+    change["category"] = category_word(m.category);
+    change["description"] = m.description;
+    change["length"] = m.length;
+    change["offset"] = m.offset;
+    change["original"] = m.original;
+    change["rule"] = m.rule_id;
+    change["severity"] = severity_word(m.severity);
+    change["suggestion"] = m.suggestion ? nlohmann::json(*m.suggestion) : nlohmann::json(nullptr);
+    changes.push_back(std::move(change));
+  }
+  nlohmann::json document = nlohmann::json::object();
+  document["changes"] = std::move(changes);
+  document["corrected"] = std::string(corrected);
+  document["original"] = std::string(original);
+  // The texts are valid UTF-8 by the time they get here; `replace` keeps dump() from throwing
+  // should that ever not hold (a bad byte becomes U+FFFD instead of ending the run).
+  return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string OutputFormatter::format_html(std::string_view original, std::string_view corrected,
+                                         std::span<const RuleMatch> findings) {
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  std::size_t fixed = 0;
+  for (const RuleMatch& m : findings) {
+    if (m.severity == RuleSeverity::Error) ++errors;
+    if (m.severity == RuleSeverity::Warning) ++warnings;
+    if (m.suggestion) ++fixed;
+  }
+
+  std::string out(kHtmlHead);
+  out += "  <div class=\"stat error\"><div class=\"stat-value\">";
+  out += std::to_string(errors);
+  out += "</div><div class=\"stat-label\">Errors</div></div>\n";
+  out += "  <div class=\"stat warning\"><div class=\"stat-value\">";
+  out += std::to_string(warnings);
+  out += "</div><div class=\"stat-label\">Warnings</div></div>\n";
+  out += "  <div class=\"stat fixed\"><div class=\"stat-value\">";
+  out += std::to_string(fixed);
+  out += "</div><div class=\"stat-label\">Fixed</div></div>\n";
+  out += "</div>\n";
+  out += "<h2>Changes</h2>\n";
+  out +=
+      "<table><tr><th>Rule</th><th>Category</th><th>Severity</th><th>Original</th><th>Fix</th>"
+      "</tr>\n";
+  for (const RuleMatch& m : findings) {
+    const std::string_view severity = severity_word(m.severity);
+    out += "<tr class=\"";
+    out += severity;
+    out += "\"><td>";
+    out += escape(m.rule_id);
+    out += "</td><td>";
+    out += category_word(m.category);
+    out += "</td><td>";
+    out += severity;
+    out += "</td><td>";
+    out += escape(m.original);
+    out += "</td><td>";
+    out += m.suggestion ? escape(*m.suggestion) : std::string("-");
+    out += "</td></tr>\n";
+  }
+  out += "</table>\n";
+  out += "<h2>Diff</h2>\n";
+  out += "<div class=\"diff\">";
+  compare_lines(original, corrected, [&out](char kind, std::string_view line) {
+    switch (kind) {
+      case '-':
+        out += "<div class=\"line removed\">- ";
+        break;
+      case '+':
+        out += "<div class=\"line added\">+ ";
+        break;
+      default:
+        out += "<div class=\"line unchanged\">  ";
+    }
+    out += escape(line);
+    out += "</div>\n";
+  });
+  out += "</div>\n";
+  out += "<div class=\"summary\">MendWise v0.1.0 \u00B7 ";
+  out += std::to_string(findings.size());
+  out += " total issues</div>\n";
+  out += "</body>\n";
+  out += "</html>";
+  return out;
+}
+
+}  // namespace mendwise
