@@ -1,0 +1,64 @@
+// The rule engine: every pattern is compiled once when the engine is built; checking a text
+// is one pass of the regex engine per rule, and each match becomes a finding whose suggestion
+// is the rule's fix template with the captured groups put in.
+#include <utility>
+
+#include "rules/rules.h"
+
+namespace mendwise {
+
+RuleEngine::RuleEngine(std::vector<Rule> rules) {
+  entries_.reserve(rules.size());
+  for (Rule& rule : rules) {
+    auto compiled = regex::Regex::compile(rule.pattern);
+    // A pattern that does not compile takes its rule out of the engine, without a word.
+    if (!compiled) continue;
+    entries_.push_back(Entry{std::move(rule), std::move(*compiled)});
+  }
+}
+
+std::vector<RuleMatch> RuleEngine::check(std::string_view text) const {
+  std::vector<RuleMatch> out;
+  for (const Entry& entry : entries_) {
+    const Rule& rule = entry.rule;
+    for (const regex::Captures& caps : entry.pattern.find_all(text)) {
+      const regex::Span whole = caps[0];
+      RuleMatch m;
+      m.rule_id = rule.id;
+      m.category = rule.category;
+      m.severity = rule.severity;
+      m.description = rule.description;
+      m.offset = whole.start;
+      m.length = whole.end - whole.start;
+      m.original = std::string(text.substr(whole.start, m.length));
+      if (rule.fix) m.suggestion = expand_fix(*rule.fix, text, caps);
+      out.push_back(std::move(m));
+    }
+  }
+  return out;
+}
+
+std::string expand_fix(std::string_view fix, std::string_view text, const regex::Captures& caps) {
+  std::string result(fix);
+  for (std::size_t group = 1; group < caps.size(); ++group) {
+    const regex::Span span = caps[group];
+    // A group that did not take part leaves its placeholder standing.
+    if (!span.matched()) continue;
+    const std::string placeholder = "{" + std::to_string(group) + "}";
+    if (result.find(placeholder) == std::string::npos) continue;
+    const std::string_view value = text.substr(span.start, span.end - span.start);
+    std::string next;
+    next.reserve(result.size() + value.size());
+    std::size_t from = 0;
+    for (std::size_t at; (at = result.find(placeholder, from)) != std::string::npos;
+         from = at + placeholder.size()) {
+      next.append(result, from, at - from);
+      next.append(value);
+    }
+    next.append(result, from, std::string::npos);
+    result = std::move(next);
+  }
+  return result;
+}
+
+}  // namespace mendwise
