@@ -1,0 +1,198 @@
+// Whole-file reads and safe whole-file replacement over POSIX calls.
+//
+// Reads go through open/read so that every failure carries the system's own message: a folder
+// gives "Is a directory" from read(2), and pipes or character devices work like files.
+// Replacement writes a temporary file in the target's folder, syncs it and renames it over the
+// target, so a crash or a full disk leaves either the old or the new content, never a mix.
+#include "file_handler/file_handler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "text/text.h"
+
+namespace mendwise {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unexpected<Error> os_error(int err) { return make_error(std::strerror(err)); }
+
+/// Closes the descriptor on every way out of a scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  /// Closes now and reports close(2)'s errno, 0 on success.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+/// Writes all bytes; returns 0 or the errno of the failing write.
+int write_all(int fd, std::string_view content) {
+  const char* p = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+/// The file a chain of symbolic links ends at (which need not exist yet), or an errno.
+std::expected<fs::path, int> follow_links(fs::path path) {
+  // The same bound the kernel uses before it gives up with ELOOP.
+  constexpr int kMaxLinks = 40;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return path;  // A new file, or the missing end of a dangling link.
+      return std::unexpected(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return std::unexpected(errno);
+    target.resize(static_cast<std::size_t>(n));
+    fs::path next(target);
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::unexpected(ELOOP);
+}
+
+/// Creates a fresh file beside `target` with a name no one else holds; mode 0666 before the
+/// umask. Its name ends in ".tmp" so that no folder scan takes it for a text file.
+std::expected<std::pair<int, fs::path>, int> create_temp(const fs::path& folder) {
+  static std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = ".mendwise-";
+    std::uint64_t bits = rng();
+    for (int i = 0; i < 12; ++i, bits /= 36) name.push_back(kDigits[bits % 36]);
+    name += ".tmp";
+    fs::path temp = folder.empty() ? fs::path(name) : folder / name;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::pair{fd, temp};
+    if (errno != EEXIST) return std::unexpected(errno);
+  }
+  return std::unexpected(EEXIST);
+}
+
+/// Writes into a device, pipe or socket that already exists, since such a thing cannot be
+/// replaced by a renamed file (think of "-o /dev/stdout").
+std::expected<void, Error> write_in_place(const fs::path& path, std::string_view content) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return os_error(errno);
+  if (int err = write_all(fd.get(), content)) return os_error(err);
+  if (int err = fd.close()) return os_error(err);
+  return {};
+}
+
+}  // namespace
+
+bool FileHandler::is_supported(const fs::path& path) {
+  // extension() gives "" for a name without a dot and for a dot-file such as ".md": neither
+  // has an extension, so neither is taken.
+  const std::string ext = path.extension().string();
+  return ext == ".md" || ext == ".txt" || ext == ".htm" || ext == ".html" || ext == ".json" ||
+         ext == ".csv";
+}
+
+std::expected<std::string, Error> FileHandler::read(const fs::path& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return bytes;
+  if (!text::is_valid_utf8(*bytes)) {
+    return make_error("File '" + path.string() + "' is not valid UTF-8");
+  }
+  return bytes;
+}
+
+std::expected<std::string, Error> read_file_bytes(const fs::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return os_error(errno);
+  std::string out;
+  struct stat st;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  // The size is only a hint: pipes report none and files may grow while being read.
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::expected<void, Error> replace_file(const fs::path& path, std::string_view content) {
+  auto target = follow_links(path);
+  if (!target) return os_error(target.error());
+
+  struct stat old;
+  const bool exists = ::stat(target->c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return os_error(errno);
+  if (exists) {
+    if (S_ISDIR(old.st_mode)) return os_error(EISDIR);
+    if (!S_ISREG(old.st_mode)) return write_in_place(*target, content);
+    // Renaming only needs a writable folder; a file its owner made read-only must not be
+    // replaced behind their back.
+    if (::access(target->c_str(), W_OK) != 0) return os_error(errno);
+  }
+
+  auto temp = create_temp(target->parent_path());
+  if (!temp) return os_error(temp.error());
+  Fd fd(temp->first);
+  const fs::path& temp_path = temp->second;
+
+  int err = 0;
+  if (exists) {
+    // Keep the owner and group where we may (only a privileged process can give the file
+    // away); the permission bits always.
+    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+      [[maybe_unused]] int ignored = ::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid);
+    }
+    if (::fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
+  }
+  if (err == 0) err = write_all(fd.get(), content);
+  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  if (int close_err = fd.close(); err == 0) err = close_err;
+  if (err == 0 && ::rename(temp_path.c_str(), target->c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp_path.c_str());
+    return os_error(err);
+  }
+
+  // Make the rename itself durable; the new content is already in place if this fails.
+  const fs::path folder = target->parent_path().empty() ? fs::path(".") : target->parent_path();
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return {};
+}
+
+}  // namespace mendwise
