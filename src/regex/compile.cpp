@@ -1,0 +1,420 @@
+// Compiler: syntax tree -> program (Thompson construction). The tree is walked with an
+// explicit task stack; counted repetitions compile their operand once per copy. Dangling
+// exits of a fragment are threaded through the unfilled instruction fields themselves
+// (as in RE2), so joining two fragments costs O(1). Instruction 0 is a shared Fail.
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+#include "regex/internal.h"
+#include "text/text.h"
+
+namespace mendwise::regex::detail {
+
+namespace {
+
+// A hole is (instruction << 1 | field), field 0 = out, 1 = arg; 0 means "none".
+struct PatchList {
+  uint32_t head = 0;
+  uint32_t tail = 0;
+};
+
+struct Frag {
+  uint32_t start = 0;
+  PatchList out;
+};
+
+class Compiler {
+ public:
+  explicit Compiler(const Tree& tree) : tree_(tree) {}
+  std::expected<Program, Error> run();
+
+ private:
+  uint32_t& field(uint32_t hole) {
+    Inst& in = prog_.insts[hole >> 1];
+    return (hole & 1) ? in.arg : in.out;
+  }
+  void patch(PatchList l, uint32_t target) {
+    for (uint32_t h = l.head; h != 0;) {
+      uint32_t next = field(h);
+      field(h) = target;
+      h = next;
+    }
+  }
+  PatchList append(PatchList a, PatchList b) {
+    if (a.head == 0) return b;
+    if (b.head == 0) return a;
+    field(a.tail) = b.head;
+    return {a.head, b.tail};
+  }
+  uint32_t emit(Op op, uint32_t arg = 0) {
+    if (prog_.insts.size() >= kMaxInsts) {
+      too_big_ = true;
+      return 0;
+    }
+    prog_.insts.push_back(Inst{op, 0, arg});
+    return static_cast<uint32_t>(prog_.insts.size() - 1);
+  }
+  static PatchList hole(uint32_t inst, uint32_t which) {
+    uint32_t h = inst << 1 | which;
+    return {h, h};
+  }
+  // A one-exit instruction: the exit is its `out` field.
+  Frag single(Op op, uint32_t arg = 0) {
+    uint32_t i = emit(op, arg);
+    if (i == 0) return {};
+    return {i, hole(i, 0)};
+  }
+  Frag empty() { return single(Op::kNop); }
+  Frag cat(Frag a, Frag b) {
+    if (a.start == 0 && a.out.head == 0) return a;  // a never matches
+    patch(a.out, b.start);
+    return {a.start, b.out};
+  }
+  Frag quest(Frag x, bool greedy);
+  Frag star(Frag x, bool greedy);
+  Frag plus(Frag x, bool greedy);
+  Frag leaf(const Node& n);
+  Frag class_frag(const CharSet& set);
+
+  const Tree& tree_;
+  Program prog_;
+  bool too_big_ = false;
+};
+
+Frag Compiler::quest(Frag x, bool greedy) {
+  uint32_t s = emit(Op::kSplit);
+  if (s == 0) return {};
+  if (greedy) {
+    prog_.insts[s].out = x.start;
+    return {s, append(x.out, hole(s, 1))};
+  }
+  prog_.insts[s].arg = x.start;
+  return {s, append(hole(s, 0), x.out)};
+}
+
+// x* for an x that cannot match the empty text: one split that loops.
+Frag Compiler::star(Frag x, bool greedy) {
+  uint32_t s = emit(Op::kSplit);
+  if (s == 0) return {};
+  patch(x.out, s);
+  if (greedy) {
+    prog_.insts[s].out = x.start;
+    return {s, hole(s, 1)};
+  }
+  prog_.insts[s].arg = x.start;
+  return {s, hole(s, 0)};
+}
+
+Frag Compiler::plus(Frag x, bool greedy) {
+  Frag loop = star(x, greedy);
+  return {x.start, loop.out};
+}
+
+Frag Compiler::class_frag(const CharSet& set) {
+  const auto& r = set.ranges();
+  if (r.empty()) return {0, {}};  // matches nothing
+  if (r.size() == 1 && r[0].lo == r[0].hi) return single(Op::kChar, r[0].lo);
+  if (r.size() == 1 && r[0].lo == 0 && r[0].hi == kMaxRune) return single(Op::kAny);
+  if (r.size() == 2 && r[0].lo == 0 && r[0].hi == '\n' - 1 && r[1].lo == '\n' + 1 &&
+      r[1].hi == kMaxRune) {
+    return single(Op::kAnyNotNL);
+  }
+  ProgClass pc;
+  pc.ranges = r;
+  for (const auto& range : r) {
+    for (char32_t c = range.lo; c <= range.hi && c < 128; ++c) pc.ascii[c >> 6] |= 1ULL << (c & 63);
+  }
+  prog_.classes.push_back(std::move(pc));
+  return single(Op::kClass, static_cast<uint32_t>(prog_.classes.size() - 1));
+}
+
+Frag Compiler::leaf(const Node& n) {
+  switch (n.kind) {
+    case NodeKind::kEmpty:
+      return empty();
+    case NodeKind::kLiteral:
+      return single(Op::kChar, n.rune);
+    case NodeKind::kClass:
+      return class_frag(tree_.classes[n.cls]);
+    case NodeKind::kAnyChar:
+      return single(Op::kAny);
+    case NodeKind::kAnyCharNotNL:
+      return single(Op::kAnyNotNL);
+    case NodeKind::kBeginText:
+      return single(Op::kAssert, kAssertBeginText);
+    case NodeKind::kEndText:
+      return single(Op::kAssert, kAssertEndText);
+    case NodeKind::kBeginLine:
+      return single(Op::kAssert, kAssertBeginLine);
+    case NodeKind::kEndLine:
+      return single(Op::kAssert, kAssertEndLine);
+    case NodeKind::kWordBoundary:
+      prog_.has_word_assert = true;
+      return single(Op::kAssert, kAssertWordBoundary);
+    case NodeKind::kNotWordBoundary:
+      prog_.has_word_assert = true;
+      return single(Op::kAssert, kAssertNotWordBoundary);
+    default:
+      assert(false);
+      return {};
+  }
+}
+
+std::expected<Program, Error> Compiler::run() {
+  const auto& nodes = tree_.nodes;
+  // Children always precede their parents in the node vector, so one forward pass gives
+  // every node's "can match the empty text".
+  std::vector<bool> nullable(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Node& n = nodes[i];
+    switch (n.kind) {
+      case NodeKind::kLiteral:
+      case NodeKind::kClass:
+      case NodeKind::kAnyChar:
+      case NodeKind::kAnyCharNotNL:
+        nullable[i] = false;
+        break;
+      case NodeKind::kConcat:
+        nullable[i] = std::all_of(n.children.begin(), n.children.end(),
+                                  [&](uint32_t c) { return nullable[c]; });
+        break;
+      case NodeKind::kAlternate:
+        nullable[i] = std::any_of(n.children.begin(), n.children.end(),
+                                  [&](uint32_t c) { return nullable[c]; });
+        break;
+      case NodeKind::kRepeat:
+        nullable[i] = n.min == 0 || nullable[n.children[0]];
+        break;
+      case NodeKind::kCapture:
+        nullable[i] = nullable[n.children[0]];
+        break;
+      default:
+        nullable[i] = true;
+        break;
+    }
+  }
+
+  prog_.insts.push_back(Inst{Op::kFail, 0, 0});
+  prog_.captures = tree_.captures;
+  prog_.names = tree_.names;
+  std::size_t slots = 2 * static_cast<std::size_t>(tree_.captures + 1);
+
+  // Each task compiles one node: it asks for `copies` fragments of its children, which
+  // pile up on `results`, then combines them.
+  struct Task {
+    uint32_t node;
+    uint32_t requested = 0;  // child compilations started so far
+    uint32_t total = 0;      // child compilations needed
+    uint32_t open = 0;       // Save instruction emitted before a capture's body
+  };
+  auto copies_of = [&](const Node& n) -> uint32_t {
+    switch (n.kind) {
+      case NodeKind::kConcat:
+      case NodeKind::kAlternate:
+        return static_cast<uint32_t>(n.children.size());
+      case NodeKind::kCapture:
+        return 1;
+      case NodeKind::kRepeat:
+        if (n.max == -1) return n.min == 0 ? 1 : static_cast<uint32_t>(n.min);
+        return static_cast<uint32_t>(n.max);
+      default:
+        return 0;
+    }
+  };
+  std::vector<Task> tasks;
+  std::vector<Frag> results;
+  tasks.push_back({tree_.root, 0, copies_of(nodes[tree_.root]), 0});
+  while (!tasks.empty() && !too_big_) {
+    Task& t = tasks.back();
+    const Node& n = nodes[t.node];
+    if (t.requested == 0 && n.kind == NodeKind::kCapture && t.open == 0) {
+      t.open = emit(Op::kSave, static_cast<uint32_t>(2 * n.cap));
+      if (too_big_) break;
+    }
+    if (t.requested < t.total) {
+      uint32_t child = n.kind == NodeKind::kRepeat || n.kind == NodeKind::kCapture
+                           ? n.children[0]
+                           : n.children[t.requested];
+      ++t.requested;
+      tasks.push_back({child, 0, copies_of(nodes[child]), 0});
+      continue;
+    }
+    // All child fragments are on `results`; combine them.
+    std::vector<Frag> kids(results.end() - t.total, results.end());
+    results.resize(results.size() - t.total);
+    Frag f;
+    switch (n.kind) {
+      case NodeKind::kConcat: {
+        f = kids[0];
+        for (std::size_t k = 1; k < kids.size(); ++k) f = cat(f, kids[k]);
+        break;
+      }
+      case NodeKind::kAlternate: {
+        // s1: split(a1, s2), s2: split(a2, ...), last: an.
+        f = kids.back();
+        for (std::size_t k = kids.size() - 1; k-- > 0;) {
+          uint32_t s = emit(Op::kSplit);
+          if (s == 0) break;
+          prog_.insts[s].out = kids[k].start;
+          prog_.insts[s].arg = f.start;
+          f = {s, append(kids[k].out, f.out)};
+        }
+        break;
+      }
+      case NodeKind::kCapture: {
+        uint32_t close = emit(Op::kSave, static_cast<uint32_t>(2 * n.cap + 1));
+        if (close == 0) break;
+        patch(kids[0].out, close);
+        prog_.insts[t.open].out = kids[0].start;
+        f = {t.open, hole(close, 0)};
+        break;
+      }
+      case NodeKind::kRepeat: {
+        bool nul = nullable[n.children[0]];
+        if (n.max == -1) {
+          if (n.min == 0) {
+            // x* where x can match empty is compiled as (x+)?, so that an empty iteration
+            // is recorded in x's groups.
+            f = nul ? quest(plus(kids[0], n.greedy), n.greedy) : star(kids[0], n.greedy);
+          } else {
+            // min - 1 plain copies, then one that loops.
+            Frag last = plus(kids[n.min - 1], n.greedy);
+            f = kids[0];
+            for (int k = 1; k < n.min - 1; ++k) f = cat(f, kids[k]);
+            f = n.min == 1 ? last : cat(f, last);
+          }
+        } else if (n.max == 0) {
+          f = empty();
+        } else if (n.min == 0 && n.max == 1) {
+          f = quest(kids[0], n.greedy);
+        } else {
+          // x{min,max}: min copies, then max-min optional copies, each optional one
+          // leading into the next, all leaving to one shared exit.
+          int min = n.min, max = n.max;
+          bool have = false;
+          for (int k = 0; k < min; ++k) {
+            f = have ? cat(f, kids[k]) : kids[k];
+            have = true;
+          }
+          if (max > min) {
+            Frag exit = empty();
+            PatchList prev_end = have ? f.out : PatchList{};
+            uint32_t first_union = 0;
+            for (int k = min; k < max; ++k) {
+              uint32_t s = emit(Op::kSplit);
+              if (s == 0) break;
+              if (n.greedy) {
+                prog_.insts[s].out = kids[k].start;
+                prog_.insts[s].arg = exit.start;
+              } else {
+                prog_.insts[s].out = exit.start;
+                prog_.insts[s].arg = kids[k].start;
+              }
+              if (k == min && !have) {
+                first_union = s;
+              } else {
+                patch(prev_end, s);
+              }
+              prev_end = kids[k].out;
+            }
+            patch(prev_end, exit.start);
+            if (!have) f.start = first_union;
+            f.out = exit.out;
+          }
+        }
+        break;
+      }
+      default:
+        f = leaf(n);
+        break;
+    }
+    tasks.pop_back();
+    results.push_back(f);
+  }
+  if (too_big_) {
+    return make_error("pattern too large: the compiled program exceeds " +
+                      std::to_string(kMaxInsts) + " instructions");
+  }
+  Frag body = results.back();
+  uint32_t s0 = emit(Op::kSave, 0);
+  uint32_t s1 = emit(Op::kSave, 1);
+  uint32_t m = emit(Op::kMatch);
+  if (too_big_) {
+    return make_error("pattern too large: the compiled program exceeds " +
+                      std::to_string(kMaxInsts) + " instructions");
+  }
+  prog_.insts[s0].out = body.start;
+  patch(body.out, s1);
+  prog_.insts[s1].out = m;
+  prog_.start = s0;
+  if (prog_.insts.size() * slots > kMaxCaptureSlots) {
+    return make_error("pattern too large: too many capture groups for its size");
+  }
+  return std::move(prog_);
+}
+
+std::string rune_text(char32_t c) {
+  if (c >= 0x20 && c < 0x7F && c != '\'' && c != '\\') return std::string(1, static_cast<char>(c));
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "\\x{%X}", static_cast<unsigned>(c));
+  return buf;
+}
+
+}  // namespace
+
+std::expected<Program, Error> compile(const Tree& tree) { return Compiler(tree).run(); }
+
+std::string dump(const Program& prog) {
+  static constexpr const char* kAssertNames[] = {
+      "begin-text", "end-text", "begin-line", "end-line", "word-boundary", "not-word-boundary"};
+  std::string out;
+  for (std::size_t i = 0; i < prog.insts.size(); ++i) {
+    const Inst& in = prog.insts[i];
+    std::string line = std::to_string(i) + (i == prog.start ? "*" : "") + ": ";
+    switch (in.op) {
+      case Op::kFail:
+        line += "fail";
+        break;
+      case Op::kMatch:
+        line += "match";
+        break;
+      case Op::kChar:
+        line += "char '" + rune_text(in.arg) + "' -> " + std::to_string(in.out);
+        break;
+      case Op::kClass: {
+        line += "class [";
+        for (const auto& r : prog.classes[in.arg].ranges) {
+          line += rune_text(r.lo);
+          if (r.hi != r.lo) line += "-" + rune_text(r.hi);
+        }
+        line += "] -> " + std::to_string(in.out);
+        break;
+      }
+      case Op::kAny:
+        line += "any -> " + std::to_string(in.out);
+        break;
+      case Op::kAnyNotNL:
+        line += "any-not-nl -> " + std::to_string(in.out);
+        break;
+      case Op::kSplit:
+        line += "split " + std::to_string(in.out) + ", " + std::to_string(in.arg);
+        break;
+      case Op::kJmp:
+      case Op::kNop:
+        line += "nop -> " + std::to_string(in.out);
+        break;
+      case Op::kSave:
+        line += "save " + std::to_string(in.arg) + " -> " + std::to_string(in.out);
+        break;
+      case Op::kAssert:
+        line += std::string("assert ") + kAssertNames[in.arg] + " -> " + std::to_string(in.out);
+        break;
+    }
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace mendwise::regex::detail

@@ -1,0 +1,212 @@
+// Internal interfaces of the regular-expression engine, shared by its stages only:
+// character sets (charset.cpp), the syntax tree (parse.cpp), the program (compile.cpp),
+// the prefilter (prefilter.cpp) and the searchers (pikevm.cpp, dfa.cpp).
+// Nothing outside src/regex/ includes this file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/error.h"
+#include "regex/regex.h"
+
+namespace mendwise::regex::detail {
+
+inline constexpr char32_t kMaxRune = 0x10FFFF;
+
+/// A set of Unicode scalar values as sorted, disjoint, non-adjacent closed ranges.
+class CharSet {
+ public:
+  struct Range {
+    char32_t lo, hi;
+    friend bool operator==(const Range&, const Range&) = default;
+  };
+
+  void add(char32_t lo, char32_t hi);
+  void add(char32_t c) { add(c, c); }
+  void add(const CharSet& other);
+  void negate();
+  void intersect(const CharSet& other);
+  /// Closes the set over Unicode simple case folding.
+  void fold_case();
+  bool contains(char32_t c) const;
+  bool empty() const { return ranges_.empty(); }
+  const std::vector<Range>& ranges() const { return ranges_; }
+  friend bool operator==(const CharSet&, const CharSet&) = default;
+
+ private:
+  void normalize();
+  std::vector<Range> ranges_;
+  bool dirty_ = false;
+};
+
+/// The members of the simple-case-folding orbit of `c` (including `c`), at most a handful.
+std::vector<char32_t> fold_orbit(char32_t c);
+
+/// \w: Alphabetic, Mark, Decimal_Number, Connector_Punctuation, Join_Control.
+const CharSet& word_set();
+/// \s: White_Space.
+const CharSet& space_set();
+/// \d: Decimal_Number.
+const CharSet& digit_set();
+/// A Unicode property class by name as in `\p{Greek}`; false when the name is unknown.
+bool property_set(std::string_view name, CharSet& out);
+/// An ASCII class as in `[[:alpha:]]`; false when the name is unknown.
+bool posix_set(std::string_view name, CharSet& out);
+
+/// Fast test for \w (ASCII table, else a binary search over word_set()).
+bool is_word_char(char32_t c);
+
+// ---------------------------------------------------------------------------------------
+// Syntax tree. Nodes live in one vector and refer to each other by index, so that no
+// stage needs recursion and destroying a deep tree cannot overflow the stack.
+
+enum class NodeKind : uint8_t {
+  kEmpty,
+  kLiteral,  // one code point, `rune`
+  kClass,    // `cls` indexes Tree::classes
+  kAnyChar,
+  kAnyCharNotNL,
+  kConcat,
+  kAlternate,
+  kRepeat,   // children[0] repeated min..max (max -1: unbounded)
+  kCapture,  // children[0] in capture group `cap`
+  kBeginText,
+  kEndText,
+  kBeginLine,
+  kEndLine,
+  kWordBoundary,
+  kNotWordBoundary,
+};
+
+struct Node {
+  NodeKind kind = NodeKind::kEmpty;
+  bool greedy = true;
+  char32_t rune = 0;
+  uint32_t cls = 0;
+  int min = 0;
+  int max = 0;
+  int cap = 0;
+  std::vector<uint32_t> children;
+};
+
+struct Tree {
+  std::vector<Node> nodes;
+  std::vector<CharSet> classes;
+  uint32_t root = 0;
+  int captures = 0;                // capture groups, not counting group 0
+  std::vector<std::string> names;  // per group 1..captures (index 0 unused); empty if unnamed
+};
+
+std::expected<Tree, Error> parse(std::string_view pattern);
+
+// ---------------------------------------------------------------------------------------
+// Program: a small trivially-copyable instruction type over code points.
+
+enum class Op : uint8_t {
+  kFail,
+  kMatch,
+  kChar,      // arg: the code point
+  kClass,     // arg: index into Program::classes
+  kAny,       // any code point
+  kAnyNotNL,  // any code point but \n
+  kSplit,     // out first (preferred), then arg
+  kJmp,       // out
+  kNop,       // out
+  kSave,      // arg: slot; then out
+  kAssert,    // arg: Assertion; then out
+};
+
+enum Assertion : uint32_t {
+  kAssertBeginText,
+  kAssertEndText,
+  kAssertBeginLine,
+  kAssertEndLine,
+  kAssertWordBoundary,
+  kAssertNotWordBoundary,
+};
+
+struct Inst {
+  Op op = Op::kFail;
+  uint32_t out = 0;
+  uint32_t arg = 0;
+};
+
+/// A class as the searchers use it: a bitmap for ASCII, ranges for the rest.
+struct ProgClass {
+  uint64_t ascii[2] = {0, 0};
+  std::vector<CharSet::Range> ranges;  // all ranges, ASCII included
+  bool contains(char32_t c) const {
+    if (c < 128) return (ascii[c >> 6] >> (c & 63)) & 1;
+    return contains_slow(c);
+  }
+  bool contains_slow(char32_t c) const;
+};
+
+/// What is known about where a match can begin, and what it must contain.
+struct Prefilter {
+  bool can_match_empty = true;
+  bool anchored = false;       // every match starts at the start of the text
+  bool first_bytes[256] = {};  // valid when !can_match_empty
+  int first_byte_count = 256;
+  unsigned char single_first = 0;  // the one first byte when first_byte_count == 1
+  // A literal every match contains: per position the allowed ASCII bytes (one, or a letter
+  // in both cases), and the position of the byte to scan for first.
+  std::string lit_lower;       // lower-case form
+  std::vector<bool> lit_fold;  // position is a letter matched in either case
+  std::size_t rare_index = 0;
+};
+
+struct Program {
+  std::vector<Inst> insts;
+  std::vector<ProgClass> classes;
+  uint32_t start = 0;  // entry of the anchored program (Save 0 ... Save 1, Match)
+  int captures = 0;    // groups, not counting group 0
+  std::vector<std::string> names;
+  bool has_word_assert = false;
+  Prefilter prefilter;
+
+  // Scratch space for searching, sized from the program on first use and reused.
+  struct Scratch;
+  mutable std::unique_ptr<Scratch> scratch;
+
+  Program();
+  ~Program();
+  Program(Program&&) noexcept;
+  Program& operator=(Program&&) noexcept;
+};
+
+/// Limits that keep compile time and memory bounded whatever the pattern.
+inline constexpr std::size_t kMaxInsts = 200'000;
+inline constexpr std::size_t kMaxCaptureSlots = 4'000'000;  // insts x slots of the VM table
+inline constexpr int kMaxRepeat = 1000;
+
+std::expected<Program, Error> compile(const Tree& tree);
+void build_prefilter(const Tree& tree, Program& prog);
+std::string dump(const Program& prog);
+
+// ---------------------------------------------------------------------------------------
+// Searching.
+
+/// Leftmost-first match starting at or after `start`, with all capture slots (2 per group,
+/// group 0 included). kNoPos-filled slots for groups that did not take part.
+bool pike_search(const Program& prog, std::string_view text, std::size_t start, bool anchored,
+                 std::size_t* slots);
+
+/// Position of the next occurrence of the prefilter's required literal at or after `from`,
+/// or npos.
+std::size_t find_literal(const Prefilter& pf, std::string_view text, std::size_t from);
+
+/// Next position >= from whose byte can begin a match, or text.size() when none.
+std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size_t from);
+
+/// Code point before byte `pos` (pos > 0) of valid UTF-8.
+char32_t decode_before(std::string_view s, std::size_t pos);
+
+}  // namespace mendwise::regex::detail

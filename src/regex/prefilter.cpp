@@ -1,0 +1,332 @@
+// Prefilter: facts about a pattern that let a search skip text without running the VM.
+// - The bytes a match can begin with (from the program's start closure), used to jump
+//   over positions where no match can start.
+// - A literal every match must contain (from the syntax tree: the rarest run of
+//   consecutive literal characters on the pattern's mandatory spine), used to give up at
+//   once on a text that lacks it. Case-insensitive letters are kept as "either case";
+//   characters whose folding reaches beyond ASCII (k, s under (?i)) end a run.
+// Scans use SSE2 compares where the set of bytes is small.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "regex/internal.h"
+
+namespace mendwise::regex::detail {
+namespace {
+
+// Rough frequency of bytes in English prose (per mille; letters count both cases).
+// Non-ASCII bytes and most punctuation are rare.
+int byte_frequency(unsigned char b, bool fold) {
+  static constexpr int kLetters[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2,  8, 40, 24,
+                                       67, 75, 19, 1,  60,  63, 91, 28, 10, 24, 2, 20, 1};
+  if (b >= 'a' && b <= 'z') return fold ? kLetters[b - 'a'] : kLetters[b - 'a'] * 9 / 10;
+  if (b >= 'A' && b <= 'Z') return fold ? kLetters[b - 'A'] : kLetters[b - 'A'] / 10 + 1;
+  if (b == ' ') return 180;
+  if (b == '\n' || b == ',' || b == '.' || b == 'e') return 15;
+  if (b >= 0x80) return 1;
+  if (b >= '0' && b <= '9') return 3;
+  return 2;
+}
+
+struct Run {
+  std::string bytes;
+  std::vector<bool> fold;
+};
+
+// Collects the runs of consecutive mandatory literal bytes of the pattern.
+void collect_runs(const Tree& tree, std::vector<Run>& runs) {
+  // Work items: a node to walk, or a "break" marker (UINT32_MAX) that ends the run.
+  std::vector<uint32_t> work{tree.root};
+  Run cur;
+  auto flush = [&] {
+    if (!cur.bytes.empty()) runs.push_back(std::move(cur));
+    cur = Run{};
+  };
+  while (!work.empty()) {
+    uint32_t id = work.back();
+    work.pop_back();
+    if (id == UINT32_MAX) {
+      flush();
+      continue;
+    }
+    const Node& n = tree.nodes[id];
+    switch (n.kind) {
+      case NodeKind::kLiteral: {
+        char buf[4];
+        std::size_t len = 0;
+        char32_t c = n.rune;
+        if (c < 0x80) {
+          buf[len++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+          buf[len++] = static_cast<char>(0xC0 | (c >> 6));
+          buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+          buf[len++] = static_cast<char>(0xE0 | (c >> 12));
+          buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+          buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+          buf[len++] = static_cast<char>(0xF0 | (c >> 18));
+          buf[len++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+          buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+          buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        for (std::size_t k = 0; k < len; ++k) {
+          cur.bytes.push_back(buf[k]);
+          cur.fold.push_back(false);
+        }
+        break;
+      }
+      case NodeKind::kClass: {
+        // Exactly the two cases of one ASCII letter?
+        const auto& r = tree.classes[n.cls].ranges();
+        if (r.size() == 2 && r[0].lo == r[0].hi && r[1].lo == r[1].hi && r[0].lo >= 'A' &&
+            r[0].lo <= 'Z' && r[1].lo == r[0].lo + 32) {
+          cur.bytes.push_back(static_cast<char>(r[1].lo));
+          cur.fold.push_back(true);
+        } else {
+          flush();
+        }
+        break;
+      }
+      case NodeKind::kConcat:
+        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) work.push_back(*it);
+        break;
+      case NodeKind::kCapture:
+        work.push_back(n.children[0]);
+        break;
+      case NodeKind::kRepeat:
+        if (n.min >= 1) {
+          // The operand is required, but what follows it is not adjacent to its runs.
+          work.push_back(UINT32_MAX);
+          work.push_back(n.children[0]);
+          work.push_back(UINT32_MAX);
+        } else {
+          flush();
+        }
+        break;
+      case NodeKind::kBeginText:
+      case NodeKind::kEndText:
+      case NodeKind::kBeginLine:
+      case NodeKind::kEndLine:
+      case NodeKind::kWordBoundary:
+      case NodeKind::kNotWordBoundary:
+      case NodeKind::kEmpty:
+        break;  // zero-width: the run goes on
+      default:
+        flush();
+        break;
+    }
+  }
+  flush();
+}
+
+// Lead bytes of the UTF-8 forms of the code points in [lo, hi].
+void add_lead_bytes(char32_t lo, char32_t hi, bool* set) {
+  auto lead = [](char32_t c) -> unsigned {
+    if (c < 0x80) return c;
+    if (c < 0x800) return 0xC0 | (c >> 6);
+    if (c < 0x10000) return 0xE0 | (c >> 12);
+    return 0xF0 | (c >> 18);
+  };
+  for (unsigned b = lead(lo); b <= lead(hi); ++b) set[b] = true;
+}
+
+}  // namespace
+
+void build_prefilter(const Tree& tree, Program& prog) {
+  Prefilter& pf = prog.prefilter;
+  // Start closure, with every assertion taken as passable.
+  std::vector<bool> seen(prog.insts.size());
+  std::vector<uint32_t> stack{prog.start};
+  bool first[256] = {};
+  pf.can_match_empty = false;
+  bool reaches_without_anchor = false;
+  // Second walk for anchoring: stop at \A.
+  {
+    std::vector<bool> seen2(prog.insts.size());
+    std::vector<uint32_t> st{prog.start};
+    while (!st.empty()) {
+      uint32_t ip = st.back();
+      st.pop_back();
+      if (seen2[ip]) continue;
+      seen2[ip] = true;
+      const Inst& in = prog.insts[ip];
+      switch (in.op) {
+        case Op::kSplit:
+          st.push_back(in.arg);
+          st.push_back(in.out);
+          break;
+        case Op::kJmp:
+        case Op::kNop:
+        case Op::kSave:
+          st.push_back(in.out);
+          break;
+        case Op::kAssert:
+          if (in.arg != kAssertBeginText) st.push_back(in.out);
+          break;
+        case Op::kFail:
+          break;
+        default:
+          reaches_without_anchor = true;
+          break;
+      }
+    }
+  }
+  pf.anchored = !reaches_without_anchor;
+  while (!stack.empty()) {
+    uint32_t ip = stack.back();
+    stack.pop_back();
+    if (seen[ip]) continue;
+    seen[ip] = true;
+    const Inst& in = prog.insts[ip];
+    switch (in.op) {
+      case Op::kFail:
+        break;
+      case Op::kMatch:
+        pf.can_match_empty = true;
+        break;
+      case Op::kChar:
+        add_lead_bytes(in.arg, in.arg, first);
+        break;
+      case Op::kClass:
+        for (const auto& r : prog.classes[in.arg].ranges) add_lead_bytes(r.lo, r.hi, first);
+        break;
+      case Op::kAny:
+      case Op::kAnyNotNL:
+        add_lead_bytes(0, kMaxRune, first);
+        break;
+      case Op::kSplit:
+        stack.push_back(in.arg);
+        stack.push_back(in.out);
+        break;
+      case Op::kJmp:
+      case Op::kNop:
+      case Op::kSave:
+      case Op::kAssert:
+        stack.push_back(in.out);
+        break;
+    }
+  }
+  pf.first_byte_count = 0;
+  for (int b = 0; b < 256; ++b) {
+    pf.first_bytes[b] = first[b];
+    if (first[b]) {
+      ++pf.first_byte_count;
+      pf.single_first = static_cast<unsigned char>(b);
+    }
+  }
+  if (pf.can_match_empty) {
+    for (bool& b : pf.first_bytes) b = true;
+    pf.first_byte_count = 256;
+  }
+
+  std::vector<Run> runs;
+  collect_runs(tree, runs);
+  int best_freq = 1 << 30;
+  for (const Run& r : runs) {
+    int freq = 1 << 30;
+    std::size_t idx = 0;
+    for (std::size_t k = 0; k < r.bytes.size(); ++k) {
+      int f = byte_frequency(static_cast<unsigned char>(r.bytes[k]), r.fold[k]);
+      if (f < freq) {
+        freq = f;
+        idx = k;
+      }
+    }
+    // Rarer wins; among equals the longer run verifies better.
+    int score = freq * 16 - static_cast<int>(std::min<std::size_t>(r.bytes.size(), 15));
+    if (score < best_freq) {
+      best_freq = score;
+      pf.lit_lower = r.bytes;
+      pf.lit_fold = r.fold;
+      pf.rare_index = idx;
+    }
+  }
+}
+
+std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size_t from) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  if (from >= n) return n;
+  if (pf.first_byte_count == 1) {
+    const void* hit = std::memchr(p + from, pf.single_first, n - from);
+    return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p) : n;
+  }
+  if (pf.first_byte_count <= 3) {
+    // Up to three bytes: SSE2 compares, 16 bytes at a time.
+    unsigned char b[3];
+    int k = 0;
+    for (int c = 0; c < 256 && k < 3; ++c) {
+      if (pf.first_bytes[c]) b[k++] = static_cast<unsigned char>(c);
+    }
+    if (k == 2) b[2] = b[1];
+    const __m128i v0 = _mm_set1_epi8(static_cast<char>(b[0]));
+    const __m128i v1 = _mm_set1_epi8(static_cast<char>(b[1]));
+    const __m128i v2 = _mm_set1_epi8(static_cast<char>(b[2]));
+    std::size_t i = from;
+    for (; i + 16 <= n; i += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v1)),
+                               _mm_cmpeq_epi8(x, v2));
+      int mask = _mm_movemask_epi8(m);
+      if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    for (; i < n; ++i) {
+      if (pf.first_bytes[p[i]]) return i;
+    }
+    return n;
+  }
+  std::size_t i = from;
+  for (; i + 4 <= n; i += 4) {
+    if (pf.first_bytes[p[i]]) return i;
+    if (pf.first_bytes[p[i + 1]]) return i + 1;
+    if (pf.first_bytes[p[i + 2]]) return i + 2;
+    if (pf.first_bytes[p[i + 3]]) return i + 3;
+  }
+  for (; i < n; ++i) {
+    if (pf.first_bytes[p[i]]) return i;
+  }
+  return n;
+}
+
+std::size_t find_literal(const Prefilter& pf, std::string_view text, std::size_t from) {
+  const std::size_t len = pf.lit_lower.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  if (len == 0) return from;
+  if (n < len || from > n - len) return std::string_view::npos;
+  const std::size_t r = pf.rare_index;
+  const auto rare = static_cast<unsigned char>(pf.lit_lower[r]);
+  const bool rare_fold = pf.lit_fold[r];
+  auto verify = [&](std::size_t at) {
+    for (std::size_t k = 0; k < len; ++k) {
+      auto want = static_cast<unsigned char>(pf.lit_lower[k]);
+      unsigned char got = p[at + k];
+      if (pf.lit_fold[k] ? (got | 0x20) != want : got != want) return false;
+    }
+    return true;
+  };
+  // Scan for the rare byte (either case when folded: OR-ing 0x20 maps the upper-case
+  // letter onto the lower-case one and no other byte onto it).
+  const __m128i want = _mm_set1_epi8(static_cast<char>(rare));
+  const __m128i orv = _mm_set1_epi8(rare_fold ? 0x20 : 0);
+  std::size_t i = from + r;
+  const std::size_t last = n - len + r;  // last position the rare byte can have
+  for (; i + 16 <= last + 1; i += 16) {
+    __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), orv);
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want)));
+    while (mask) {
+      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask)) - r;
+      if (verify(at)) return at;
+      mask &= mask - 1;
+    }
+  }
+  for (; i <= last; ++i) {
+    unsigned char b = rare_fold ? (p[i] | 0x20) : p[i];
+    if (b == rare && verify(i - r)) return i - r;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace mendwise::regex::detail

@@ -1,0 +1,57 @@
+// Scratch space of the searchers, sized from the program once and reused by every search.
+// Private to src/regex/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "regex/internal.h"
+
+namespace mendwise::regex::detail {
+
+/// Threads of one step: a sparse set of instructions in priority order, with the capture
+/// slots of each thread stored at its instruction.
+struct ThreadList {
+  std::vector<uint32_t> sparse, dense;
+  uint32_t size = 0;
+  std::vector<std::size_t> slots;
+
+  void init(std::size_t ninst, std::size_t nslots) {
+    sparse.assign(ninst, 0);
+    dense.assign(ninst, 0);
+    slots.assign(ninst * nslots, kNoPos);
+  }
+  bool contains(uint32_t ip) const {
+    uint32_t i = sparse[ip];
+    return i < size && dense[i] == ip;
+  }
+  void insert(uint32_t ip) {
+    sparse[ip] = size;
+    dense[size++] = ip;
+  }
+  std::size_t* slots_of(uint32_t ip, std::size_t nslots) { return slots.data() + ip * nslots; }
+  void clear() { size = 0; }
+};
+
+struct Program::Scratch {
+  std::size_t nslots = 2;
+  ThreadList a, b;
+  struct Frame {
+    uint32_t ip;        // instruction to explore, or the slot to restore
+    std::size_t value;  // slot value to restore
+    bool restore;
+  };
+  std::vector<Frame> stack;
+  std::vector<std::size_t> curr, best;
+  // Where the required literal was last found: valid for searches of the same text that
+  // start in [lit_from, lit_at].
+  const char* lit_text = nullptr;
+  std::size_t lit_size = 0, lit_from = 0, lit_at = 0;
+};
+
+using Scratch = Program::Scratch;
+
+Scratch& scratch_for(const Program& prog);
+
+}  // namespace mendwise::regex::detail
