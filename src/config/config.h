@@ -25,6 +25,8 @@ struct Config {
 
   /// One candidate file, or nothing when it is missing, unreadable, not UTF-8 or not TOML.
   static std::optional<Config> parse_file(const std::filesystem::path& path);
+
+  bool operator==(const Config&) const = default;
 };
 
 Format resolve_format(Format command_line, const Config& config);

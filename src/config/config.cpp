@@ -1,0 +1,149 @@
+// Finds the user's configuration file, reads the keys it knows, and merges them with the
+// command line. Nothing here reports anything: a file that cannot be used is passed over.
+#include "config/config.h"
+
+#include <toml++/toml.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "file_handler/file_handler.h"
+#include "text/text.h"
+
+namespace mendwise {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> candidates() {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (!ec) out.push_back(cwd / ".mendwiserc");
+  // A set but empty XDG_CONFIG_HOME still counts as set: the path is then relative.
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) {
+    out.push_back(fs::path(xdg) / "mendwise" / "mendwise.toml");
+  } else if (const char* home = std::getenv("HOME")) {
+    out.push_back(fs::path(home) / ".config" / "mendwise" / "mendwise.toml");
+  }
+  return out;
+}
+
+void read_flag(const toml::table& table, std::string_view key, std::optional<bool>& field) {
+  if (auto value = table[key].value_exact<bool>()) field = *value;
+}
+
+void read_string(const toml::table& table, std::string_view key,
+                 std::optional<std::string>& field) {
+  if (auto value = table[key].value_exact<std::string>()) field = std::move(*value);
+}
+
+/// A string is a comma-separated list; an array gives its string elements unchanged.
+std::optional<std::vector<std::string>> read_word_list(const toml::table& table) {
+  const toml::node* node = table.get("ignore_words");
+  if (!node) return std::nullopt;
+  if (const auto* s = node->as_string()) return split_word_list(s->get());
+  const auto* array = node->as_array();
+  if (!array) return std::nullopt;
+  std::vector<std::string> words;
+  for (const toml::node& element : *array) {
+    if (const auto* s = element.as_string()) words.push_back(s->get());
+  }
+  if (words.empty()) return std::nullopt;
+  return words;
+}
+
+/// Trims Unicode white space from both ends of bytes that may not be valid UTF-8 (command-line
+/// values are not checked): only whole, well-formed characters count as white space.
+std::string_view trim_bytes(std::string_view s) {
+  if (text::is_valid_utf8(s)) return text::trim(s);
+  auto white_at = [&](std::size_t pos, std::size_t len) {
+    if (pos + len > s.size() || !text::is_valid_utf8(s.substr(pos, len))) return false;
+    std::size_t p = pos;
+    return text::is_white_space(text::decode(s, p));
+  };
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    const std::size_t len = text::sequence_length(static_cast<unsigned char>(s[begin]));
+    if (!white_at(begin, len)) break;
+    begin += len;
+  }
+  std::size_t end = s.size();
+  while (end > begin) {
+    bool found = false;
+    // A character of one to four bytes may end here.
+    for (std::size_t len = 1; len <= 4 && len <= end - begin; ++len) {
+      const std::size_t start = end - len;
+      if (text::sequence_length(static_cast<unsigned char>(s[start])) == len &&
+          white_at(start, len)) {
+        end = start;
+        found = true;
+        break;
+      }
+    }
+    if (!found) break;
+  }
+  return s.substr(begin, end - begin);
+}
+
+}  // namespace
+
+Config Config::load() {
+  for (const fs::path& path : candidates()) {
+    if (auto config = parse_file(path)) return *std::move(config);
+  }
+  return Config{};
+}
+
+std::optional<Config> Config::parse_file(const fs::path& path) {
+  auto text = FileHandler::read(path);
+  if (!text) return std::nullopt;
+  toml::table table;
+  try {
+    table = toml::parse(*text, path.string());
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+  Config config;
+  read_string(table, "severity", config.severity);
+  read_string(table, "format", config.format);
+  read_flag(table, "quiet", config.quiet);
+  read_flag(table, "ci", config.ci);
+  read_flag(table, "no_color", config.no_color);
+  read_flag(table, "no_backup", config.no_backup);
+  config.ignore_words = read_word_list(table);
+  return config;
+}
+
+Format resolve_format(Format command_line, const Config& config) {
+  if (command_line != Format::Text) return command_line;
+  if (!config.format) return Format::Text;
+  const std::string& f = *config.format;
+  if (f == "color") return Format::Color;
+  if (f == "diff") return Format::Diff;
+  if (f == "json") return Format::Json;
+  if (f == "html") return Format::Html;
+  return Format::Text;
+}
+
+SeverityLevel resolve_severity(SeverityLevel command_line, const Config& config) {
+  // The configuration can only move the minimum toward error, never away from it.
+  if (config.severity == "error") return SeverityLevel::Error;
+  if (config.severity == "warning" && command_line == SeverityLevel::Suggestion) {
+    return SeverityLevel::Warning;
+  }
+  return command_line;
+}
+
+std::vector<std::string> split_word_list(std::string_view value) {
+  std::vector<std::string> words;
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    words.emplace_back(trim_bytes(value.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return words;
+}
+
+}  // namespace mendwise
