@@ -32,6 +32,7 @@ struct Args {
   bool check_updates = false;
   bool verbose = false;
   bool version = false;
+  friend bool operator==(const Args&, const Args&) = default;
 };
 
 /// What parsing decided: the Args to run with, or an exit status after the parser itself
@@ -39,5 +40,16 @@ struct Args {
 using ParseOutcome = std::variant<Args, int>;
 
 ParseOutcome parse_args(int argc, const char* const* argv);
+
+/// The end of a call that parsing alone decides: help (status 0, text for standard output)
+/// or a command-line error with a usage hint (status 2, text for standard error).
+struct ParserExit {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+/// parse_args without printing; argv[0] is the program name.
+std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* argv);
 
 }  // namespace mendwise

@@ -1,0 +1,291 @@
+// The option table over CLI11, and the help layout.
+//
+// CLI11 is held to what the table says: no configuration file, no environment variables, no
+// version flag of its own, no abbreviated long options, no values glued onto flags ("--quiet=no").
+// "-h" and "--help" are CLI11's help and help-all flags, so that each can show its own
+// description; the help lists them as one line. Nothing is printed here: the caller gets the
+// help or the usage error as text together with the status.
+#include "cli/cli.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace mendwise {
+namespace {
+
+constexpr const char* kAbout =
+    "Fix grammar and wording ruined by AI humanizers — CLI tool for the AI content pipeline";
+
+constexpr const char* kLongAbout =
+    "MendWise reverses the damage done by AI humanizer tools.\n"
+    "It fixes awkward synonyms, broken grammar, robotic transitions,\n"
+    "and unnatural phrasing — all locally, no internet needed.\n"
+    "\n"
+    "Typical pipeline: ChatGPT → Humanizer → mendwise → publish\n"
+    "\n"
+    "Examples:\n"
+    "mendwise article.txt                  # fix a file\n"
+    "echo \"bad text\" | mendwise            # fix from stdin\n"
+    "mendwise -i article.md                 # fix in-place\n"
+    "mendwise --ci article.md                # CI mode (exit 1 if errors)\n"
+    "mendwise -i --batch ./docs              # batch fix all .txt files";
+
+constexpr const char* kUsageHint =
+    "Usage: mendwise [OPTIONS] [INPUT]\n"
+    "Try 'mendwise --help' for more information.\n";
+
+constexpr std::array<std::pair<const char*, Format>, 5> kFormats{{
+    {"text", Format::Text},
+    {"color", Format::Color},
+    {"diff", Format::Diff},
+    {"json", Format::Json},
+    {"html", Format::Html},
+}};
+
+constexpr std::array<std::pair<const char*, SeverityLevel>, 3> kSeverities{{
+    {"error", SeverityLevel::Error},
+    {"warning", SeverityLevel::Warning},
+    {"suggestion", SeverityLevel::Suggestion},
+}};
+
+/// A validator that accepts exactly the listed words (case-sensitive). Its description is
+/// empty so that CLI11 adds nothing to the value name in the help.
+template <typename Table>
+CLI::Validator one_of(const Table& table) {
+  return CLI::Validator(
+      [&table](std::string& value) -> std::string {
+        std::string list;
+        for (const auto& [word, _] : table) {
+          if (value == word) return {};
+          list += list.empty() ? "" : ", ";
+          list += word;
+        }
+        return "invalid value '" + value + "' [possible values: " + list + "]";
+      },
+      "");
+}
+
+template <typename Table>
+auto lookup(const Table& table, const std::string& value) {
+  for (const auto& [word, level] : table) {
+    if (value == word) return level;
+  }
+  return table.front().second;  // Unreachable: the validator accepted the value.
+}
+
+const CLI::Validator kNotEmpty(
+    [](std::string& value) -> std::string {
+      return value.empty() ? "a value is required but none was supplied" : std::string();
+    },
+    "");
+
+/// The help layout: description, usage, the positional argument, then the options in table
+/// order, each option's names as "-o, --output <OUTPUT>".
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() {
+    label("Positionals", "Arguments");
+    column_width(40);
+  }
+
+  std::string make_help(const CLI::App* app, std::string name,
+                        CLI::AppFormatMode mode) const override {
+    return app->get_description() + "\n\n" + make_usage(app, std::move(name)) +
+           make_positionals(app) + make_groups(app, mode);
+  }
+
+  std::string make_option(const CLI::Option* opt, bool is_positional) const override {
+    if (is_positional) return "  [" + opt->get_name(true, false) + "]\n";
+    // "--help" is listed together with "-h".
+    if (!is_positional && opt->get_lnames() == std::vector<std::string>{"help"} &&
+        opt->get_snames().empty()) {
+      return {};
+    }
+    return CLI::Formatter::make_option(opt, is_positional);
+  }
+
+  std::string make_option_name(const CLI::Option* opt, bool is_positional) const override {
+    if (is_positional) return opt->get_name(true, false);
+    std::string names;
+    for (const auto& s : opt->get_snames()) names += "-" + s + ", ";
+    if (names.empty()) names = "    ";
+    for (const auto& l : opt->get_lnames()) names += "--" + l + ", ";
+    if (opt->get_lnames().empty()) names += "--help, ";  // The "-h" flag.
+    names.resize(names.size() - 2);
+    return names;
+  }
+
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    // Flags have no value name; every option with a value has one.
+    if (opt->get_positional() || opt->get_type_name().empty()) return {};
+    return " <" + opt->get_type_name() + ">";
+  }
+
+  std::string make_option_desc(const CLI::Option* opt) const override {
+    std::string desc = opt->get_description();
+    if (!opt->get_default_str().empty()) desc += " [default: " + opt->get_default_str() + "]";
+    return desc;
+  }
+};
+
+/// CLI11 hands an option the next word as its value even when that word is an option
+/// ("-o -i a.md" would write a file named "-i"). Such a value counts as missing instead.
+void refuse_options_as_values(const CLI::App& app, const std::vector<std::string>& words) {
+  auto takes_value = [](const CLI::Option* opt) {
+    return opt != nullptr && !opt->get_positional() && !opt->get_type_name().empty();
+  };
+  auto check_next = [&](const CLI::Option* opt, std::size_t i) {
+    if (i + 1 < words.size() && words[i + 1].size() > 1 && words[i + 1].front() == '-') {
+      throw CLI::ArgumentMismatch::TypedAtLeast(opt->get_name(), 1, opt->get_type_name());
+    }
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "--") return;
+    if (word.starts_with("--")) {
+      const CLI::Option* opt = app.get_option_no_throw(word);
+      if (takes_value(opt)) {
+        check_next(opt, i);
+        ++i;  // The value itself is not an option.
+      }
+    } else if (word.size() > 1 && word.front() == '-') {
+      // A bundle of short options: flags, then perhaps one option that takes a value,
+      // either the rest of the word or the next word.
+      for (std::size_t k = 1; k < word.size(); ++k) {
+        const CLI::Option* opt = app.get_option_no_throw(std::string("-") + word[k]);
+        if (opt == nullptr) break;
+        if (takes_value(opt)) {
+          if (k + 1 == word.size()) {
+            check_next(opt, i);
+            ++i;
+          }
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* argv) {
+  Args args;
+  std::string input, output, config, original, batch, ignore_words, add_word;
+  std::string format = "text", severity = "warning";
+
+  CLI::App app(kAbout, "mendwise");
+  app.formatter(std::make_shared<HelpFormatter>());
+  // A flag takes no value: "--quiet=false" is an error rather than a way to switch it off.
+  app.option_defaults()->disable_flag_override();
+
+  auto path = [&](const char* names, std::string& value, const char* value_name, const char* help) {
+    return app.add_option(names, value, help)->type_name(value_name)->check(kNotEmpty);
+  };
+  auto text = [&](const char* names, std::string& value, const char* value_name, const char* help) {
+    return app.add_option(names, value, help)->type_name(value_name);
+  };
+  auto flag = [&](const char* names, bool& value, const char* help) {
+    return app.add_flag(names, value, help);
+  };
+
+  CLI::Option* input_opt = path("INPUT", input, "INPUT", "");
+  CLI::Option* output_opt = path("-o,--output", output, "OUTPUT", "Write output to file");
+  CLI::Option* config_opt =
+      path("-c,--config", config, "CONFIG", "Custom rules directory (TOML files)");
+  CLI::Option* original_opt =
+      path("--original", original, "ORIGINAL", "Original text file for diff-based correction");
+  text("--format", format, "FORMAT", "Output format [text, color, diff, json, html]")
+      ->check(one_of(kFormats))
+      ->default_str("text");
+  text("--severity", severity, "SEVERITY",
+       "Minimum severity to report [error, warning, suggestion]")
+      ->check(one_of(kSeverities))
+      ->default_str("warning");
+  flag("-q,--quiet", args.quiet, "Suppress all non-error output");
+  flag("--ci", args.ci, "CI mode: exit 1 if errors found, exit 2 if warnings");
+  flag("-i,--in-place", args.in_place, "Edit file in-place (creates .bak backup)");
+  flag("--no-backup", args.no_backup, "Don't create .bak backup when using --in-place");
+  flag("--no-color", args.no_color, "Don't use colors in output");
+  CLI::Option* batch_opt =
+      path("--batch", batch, "BATCH", "Batch process all .txt/.md files in a directory");
+  flag("--list-rules", args.list_rules, "List all available rules and exit");
+  CLI::Option* ignore_opt = text("--ignore-words", ignore_words, "IGNORE_WORDS",
+                                 "Ignore specific words (comma-separated)");
+  CLI::Option* add_word_opt =
+      text("--add-word", add_word, "ADD_WORD", "Add a word to personal dictionary");
+  flag("--interactive", args.interactive, "Review each change interactively before applying");
+  flag("--check-updates", args.check_updates, "Check for updates");
+  flag("-v,--verbose", args.verbose, "Verbose output");
+  flag("--version", args.version, "Print version and exit");
+  // Declared last so that the help lists them after the table.
+  app.set_help_flag("-h", "Print help (see more with '--help')");
+  app.set_help_all_flag("--help", "Print help");
+
+  // CLI11 reads "--add-word=" as an option without its value; here it means the empty value,
+  // as "--add-word ''" does, which text options accept and path options refuse.
+  std::vector<std::string> words;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    options_ended = options_ended || arg == "--";
+    if (!options_ended && arg.size() > 3 && arg.starts_with("--") && arg.ends_with('=')) {
+      const std::string name(arg.substr(0, arg.size() - 1));
+      const CLI::Option* opt = app.get_option_no_throw(name);
+      if (opt != nullptr && !opt->get_type_name().empty()) {
+        words.push_back(name);
+        words.emplace_back();
+        continue;
+      }
+    }
+    words.emplace_back(arg);
+  }
+  try {
+    refuse_options_as_values(app, words);
+    std::ranges::reverse(words);  // CLI11 takes the arguments from the back.
+    app.parse(words);
+  } catch (const CLI::CallForHelp&) {
+    return ParserExit{0, app.help(), ""};
+  } catch (const CLI::CallForAllHelp&) {
+    app.description(kLongAbout);
+    return ParserExit{0, app.help(), ""};
+  } catch (const CLI::ParseError& e) {
+    return ParserExit{2, "", std::string("error: ") + e.what() + "\n\n" + kUsageHint};
+  }
+
+  auto take = [](const CLI::Option* opt, std::string& value, std::optional<std::string>& field) {
+    if (opt->count() > 0) field = std::move(value);
+  };
+  take(input_opt, input, args.input);
+  take(output_opt, output, args.output);
+  take(config_opt, config, args.config);
+  take(original_opt, original, args.original);
+  take(batch_opt, batch, args.batch);
+  take(ignore_opt, ignore_words, args.ignore_words);
+  take(add_word_opt, add_word, args.add_word);
+  args.format = lookup(kFormats, format);
+  args.severity = lookup(kSeverities, severity);
+  return args;
+}
+
+ParseOutcome parse_args(int argc, const char* const* argv) {
+  auto parsed = parse_command_line(argc, argv);
+  if (auto* args = std::get_if<Args>(&parsed)) return std::move(*args);
+  const ParserExit& exit = std::get<ParserExit>(parsed);
+  std::FILE* stream = exit.status == 0 ? stdout : stderr;
+  const std::string& text = exit.status == 0 ? exit.out : exit.err;
+  std::fwrite(text.data(), 1, text.size(), stream);
+  if (std::fflush(stream) != 0 && exit.status == 0) {
+    // The help could not be written (a closed pipe, a full device): a failed run.
+    const std::string message = std::string("Error: ") + std::strerror(errno) + "\n";
+    std::fputs(message.c_str(), stderr);
+    return 1;
+  }
+  return exit.status;
+}
+
+}  // namespace mendwise
