@@ -79,6 +79,7 @@ class Compiler {
 
   const Tree& tree_;
   Program prog_;
+  std::vector<uint32_t> class_map_;  // tree class -> program class
   bool too_big_ = false;
 };
 
@@ -135,8 +136,16 @@ Frag Compiler::leaf(const Node& n) {
       return empty();
     case NodeKind::kLiteral:
       return single(Op::kChar, n.rune);
-    case NodeKind::kClass:
-      return class_frag(tree_.classes[n.cls]);
+    case NodeKind::kClass: {
+      // Copies of one class (from counted repetitions) share one table.
+      if (class_map_.empty()) class_map_.assign(tree_.classes.size(), UINT32_MAX);
+      uint32_t& slot = class_map_[n.cls];
+      if (slot != UINT32_MAX) return single(Op::kClass, slot);
+      std::size_t before = prog_.classes.size();
+      Frag f = class_frag(tree_.classes[n.cls]);
+      if (prog_.classes.size() > before) slot = static_cast<uint32_t>(before);
+      return f;
+    }
     case NodeKind::kAnyChar:
       return single(Op::kAny);
     case NodeKind::kAnyCharNotNL:

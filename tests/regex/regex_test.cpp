@@ -1,0 +1,391 @@
+// Unit tests of the regular-expression engine: parser errors, program dumps, capture
+// semantics, iteration, Unicode classes, case folding, context before the start position.
+#include "regex/regex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mendwise::regex {
+namespace {
+
+// Spans of every match written as "[s,e](s,e)(-)..." : group 0 in brackets, then each
+// group in parentheses, "-" for a group that did not take part.
+std::string show(const std::vector<Captures>& all) {
+  std::string out;
+  for (const Captures& caps : all) {
+    for (std::size_t g = 0; g < caps.size(); ++g) {
+      const Span& s = caps[g];
+      std::string body =
+          s.matched() ? std::to_string(s.start) + "," + std::to_string(s.end) : std::string("-");
+      out += g == 0 ? "[" + body + "]" : "(" + body + ")";
+    }
+  }
+  return out;
+}
+
+std::string find_all(std::string_view pattern, std::string_view text) {
+  auto re = Regex::compile(pattern);
+  if (!re) return "error: " + re.error().message;
+  return show(re->find_all(text));
+}
+
+struct Case {
+  const char* pattern;
+  const char* text;
+  const char* want;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("pattern ") + c.pattern + " text '" + c.text + "'");
+    EXPECT_EQ(find_all(c.pattern, c.text), c.want);
+  }
+}
+
+TEST(RegexParse, ErrorsNameTheProblemAndPosition) {
+  struct ErrCase {
+    const char* pattern;
+    const char* message;
+  };
+  const ErrCase kCases[] = {
+      // Syntax outside the dialect.
+      {"a(?=b)", "invalid pattern at byte 1: look-around is not supported"},
+      {"(?!b)", "invalid pattern at byte 0: look-around is not supported"},
+      {"(?<=a)b", "invalid pattern at byte 0: look-around is not supported"},
+      {"(?<!a)b", "invalid pattern at byte 0: look-around is not supported"},
+      {"(a)\\1", "invalid pattern at byte 3: backreferences are not supported"},
+      {"(?P<n>a)(?P=n)", "invalid pattern at byte 8: backreferences are not supported"},
+      {"\\k<n>", "invalid pattern at byte 0: backreferences are not supported"},
+      {"\\q", "invalid pattern at byte 0: unrecognized escape sequence \\q"},
+      {"\\Z", "invalid pattern at byte 0: unrecognized escape sequence \\Z"},
+      {"\\b{start}", "invalid pattern at byte 0: special word boundaries are not supported"},
+      {"\\<", "invalid pattern at byte 0: special word boundaries are not supported"},
+      {"(?-u:\\b)", "invalid pattern at byte 3: ASCII mode (-u) is not supported"},
+      {"(?R)", "invalid pattern at byte 2: the CRLF flag R is not supported"},
+      {"(?y)", "invalid pattern at byte 2: unknown flag"},
+      // Malformed patterns.
+      {"(a", "invalid pattern at byte 0: unclosed group"},
+      {"a)", "invalid pattern at byte 1: unopened group"},
+      {"[a", "invalid pattern at byte 0: unclosed character class"},
+      {"[]", "invalid pattern at byte 0: unclosed character class"},
+      {"[z-a]", "invalid pattern at byte 1: invalid character class range"},
+      {"[[:alfa:]]", "invalid pattern at byte 1: unknown ASCII class 'alfa'"},
+      {"*", "invalid pattern at byte 0: repetition operator missing expression"},
+      {"a|*", "invalid pattern at byte 2: repetition operator missing expression"},
+      {"(?i)*", "invalid pattern at byte 4: repetition operator missing expression"},
+      {"(?m){1,1}", "invalid pattern at byte 4: repetition operator missing expression"},
+      {"a{2,1}", "invalid pattern at byte 1: invalid counted repetition: min > max"},
+      {"a{", "invalid pattern at byte 1: unclosed counted repetition"},
+      {"a{x}", "invalid pattern at byte 1: invalid counted repetition"},
+      {"a{1001}", "invalid pattern at byte 1: repetition count over the limit of 1000"},
+      {"(?)", "invalid pattern at byte 0: empty flag group"},
+      {"(?i-)", "invalid pattern at byte 4: expected a flag after '-'"},
+      {"(?ii)", "invalid pattern at byte 3: duplicate flag"},
+      {"(?P<1a>x)", "invalid pattern at byte 4: invalid character in group name"},
+      {"(?P<a>x)(?P<a>y)", "invalid pattern at byte 12: duplicate group name 'a'"},
+      {"\\p{NoSuchClass}", "invalid pattern at byte 2: unknown Unicode class 'NoSuchClass'"},
+      {"\\x{110000}",
+       "invalid pattern at byte 2: hexadecimal escape is not a Unicode scalar value"},
+      {"\\xZ", "invalid pattern at byte 2: invalid hexadecimal escape"},
+      {"a\\", "invalid pattern at byte 1: incomplete escape sequence"},
+      {"\xff", "invalid pattern: not valid UTF-8"},
+      // Programs over the size limit.
+      {"a{1000}{1000}", "pattern too large: the compiled program exceeds 200000 instructions"},
+      {"(?:\\pL{1000}){1000}",
+       "pattern too large: the compiled program exceeds 200000 instructions"},
+  };
+  for (const ErrCase& c : kCases) {
+    SCOPED_TRACE(c.pattern);
+    auto re = Regex::compile(c.pattern);
+    ASSERT_FALSE(re.has_value());
+    EXPECT_EQ(re.error().message, c.message);
+  }
+}
+
+TEST(RegexParse, DeepNestingNeedsNoRecursion) {
+  // 10,000 nested groups: parsed, compiled, searched and destroyed without deep recursion.
+  std::string open(10000, '('), close(10000, ')');
+  std::string noncap;
+  for (int i = 0; i < 10000; ++i) noncap += "(?:";
+  auto re = Regex::compile(noncap + "a" + close);
+  ASSERT_TRUE(re.has_value());
+  EXPECT_EQ(show(re->find_all("xa")), "[1,2]");
+  // With captures the thread table would be too big: a clean error, no crash.
+  auto caps = Regex::compile(open + "a" + close);
+  ASSERT_FALSE(caps.has_value());
+  EXPECT_EQ(caps.error().message, "pattern too large: too many capture groups for its size");
+  // Nested repetitions.
+  std::string stars = "a";
+  for (int i = 0; i < 5000; ++i) stars = "(?:" + stars + ")*";
+  auto st = Regex::compile(stars);
+  ASSERT_TRUE(st.has_value());
+  EXPECT_EQ(show(st->find_all("aab")), "[0,2][3,3]");
+}
+
+TEST(RegexDump, ProgramsAsTables) {
+  struct DumpCase {
+    const char* pattern;
+    const char* dump;
+  };
+  const DumpCase kCases[] = {
+      {"a", "0: fail\n1: char 'a' -> 3\n2*: save 0 -> 1\n3: save 1 -> 4\n4: match\n"},
+      {"a|b",
+       "0: fail\n1: char 'a' -> 5\n2: char 'b' -> 5\n3: split 1, 2\n4*: save 0 -> 3\n"
+       "5: save 1 -> 6\n6: match\n"},
+      {"a+?",
+       "0: fail\n1: char 'a' -> 2\n2: split 4, 1\n3*: save 0 -> 1\n4: save 1 -> 5\n5: match\n"},
+      {"(a)?",
+       "0: fail\n1: save 2 -> 2\n2: char 'a' -> 3\n3: save 3 -> 6\n4: split 1, 6\n"
+       "5*: save 0 -> 4\n6: save 1 -> 7\n7: match\n"},
+      // Counted repetition: two copies, then one optional copy.
+      {"a{2,3}",
+       "0: fail\n1: char 'a' -> 2\n2: char 'a' -> 5\n3: char 'a' -> 4\n4: nop -> 7\n"
+       "5: split 3, 4\n6*: save 0 -> 1\n7: save 1 -> 8\n8: match\n"},
+      // A star over something that can match empty is (x+)?.
+      {"(a*)*",
+       "0: fail\n1: save 2 -> 3\n2: char 'a' -> 3\n3: split 2, 4\n4: save 3 -> 5\n"
+       "5: split 1, 8\n6: split 1, 8\n7*: save 0 -> 6\n8: save 1 -> 9\n9: match\n"},
+      // Case folding reaches the Kelvin sign.
+      {"(?i)k",
+       "0: fail\n1: class [Kk\\x{212A}] -> 3\n2*: save 0 -> 1\n3: save 1 -> 4\n4: match\n"},
+      {"[^a-c]",
+       "0: fail\n1: class [\\x{0}-`d-\\x{10FFFF}] -> 3\n2*: save 0 -> 1\n3: save 1 -> 4\n"
+       "4: match\n"},
+      {"\\bx$",
+       "0: fail\n1: assert word-boundary -> 2\n2: char 'x' -> 3\n3: assert end-text -> 5\n"
+       "4*: save 0 -> 1\n5: save 1 -> 6\n6: match\n"},
+      {"(?m)^.$",
+       "0: fail\n1: assert begin-line -> 2\n2: any-not-nl -> 3\n3: assert end-line -> 5\n"
+       "4*: save 0 -> 1\n5: save 1 -> 6\n6: match\n"},
+      {"(?s).", "0: fail\n1: any -> 3\n2*: save 0 -> 1\n3: save 1 -> 4\n4: match\n"},
+      {"", "0: fail\n1: nop -> 3\n2*: save 0 -> 1\n3: save 1 -> 4\n4: match\n"},
+  };
+  for (const DumpCase& c : kCases) {
+    SCOPED_TRACE(c.pattern);
+    auto re = Regex::compile(c.pattern);
+    ASSERT_TRUE(re.has_value()) << re.error().message;
+    EXPECT_EQ(re->dump(), c.dump);
+  }
+}
+
+TEST(RegexMatch, CaptureSemantics) {
+  run_cases({
+      // Leftmost-first: the earlier alternative wins, not the longer one.
+      {"a|ab", "ab", "[0,1]"},
+      {"(a|ab)(c|bcd)", "abcd", "[0,4](0,1)(1,4)"},
+      {"samwise|sam", "samwise", "[0,7]"},
+      {"sam|samwise", "samwise", "[0,3]"},
+      // Greedy and lazy.
+      {"a+", "aaa", "[0,3]"},
+      {"a+?", "aaa", "[0,1][1,2][2,3]"},
+      {"a{2,}?", "aaaaa", "[0,2][2,4]"},
+      {"<.*>", "<a><b>", "[0,6]"},
+      {"<.*?>", "<a><b>", "[0,3][3,6]"},
+      {"(?U)a+", "aa", "[0,1][1,2]"},
+      {"(?U)a+?", "aa", "[0,2]"},
+      // A group that did not take part differs from one that matched empty.
+      {"(a)|(b)", "b", "[0,1](-)(0,1)"},
+      {"(a*)b", "b", "[0,1](0,0)"},
+      {"(a)?b", "b", "[0,1](-)"},
+      {"(a*)*", "b", "[0,0](0,0)[1,1](1,1)"},
+      {"(a|b)*", "ab", "[0,2](1,2)"},
+      // The last iteration's text is kept.
+      {"(\\w)+", "abc", "[0,3](2,3)"},
+      {"(?:(a)|b)+", "ab", "[0,2](0,1)"},
+      // Named groups are numbered with the others.
+      {"(?P<x>a)(b)(?<y>c)", "abc", "[0,3](0,1)(1,2)(2,3)"},
+      {"(?:a)(b)", "ab", "[0,2](1,2)"},
+      // Anchors and multi-line mode.
+      {"^a", "aa", "[0,1]"},
+      {"a$", "aa\n", ""},
+      {"(?m)a$", "a\na", "[0,1][2,3]"},
+      {"(?m)^\\w+", "ab\ncd", "[0,2][3,5]"},
+      {"\\Aa|b\\z", "ab", "[0,1][1,2]"},
+      {"(?s)a.b", "a\nb", "[0,3]"},
+      {"a.b", "a\nb", ""},
+      // Extended mode.
+      {"(?x) a b # comment\n c", "abc", "[0,3]"},
+      {"(?x)[a b]", " ", ""},
+      // Counted repetitions and escapes.
+      {"a{2}", "aaaaa", "[0,2][2,4]"},
+      {"x{0}y", "xy", "[1,2]"},
+      {"\\x41\\x{263A}\\u0042", "A\u263AB", "[0,5]"},
+      {"\\.\\*\\+\\?\\(\\)\\[\\]\\{\\}\\|\\^\\$\\\\", ".*+?()[]{}|^$\\", "[0,14]"},
+      {"[-\\s]+", "a - b", "[1,4]"},
+      {"[^.?!]+", "Hi. Yes!", "[0,2][3,7]"},
+      {"[]a]+", "]a]", "[0,3]"},
+      {"[a-]+", "-a-", "[0,3]"},
+      {"[\\d&&[0-4]]+", "0815", "[0,1][2,3]"},
+      {"[a-z--[aeiou]]+", "bead", "[0,1][3,4]"},
+      {"[[:alpha:][:digit:]]+", "a1-b", "[0,2][3,4]"},
+      {"[[:^alpha:]]", "a1", "[1,2]"},
+  });
+}
+
+TEST(RegexMatch, Iteration) {
+  run_cases({
+      // Each search starts where the previous match ended.
+      {"aa", "aaaaa", "[0,2][2,4]"},
+      // An empty match where the previous match ended is skipped.
+      {"a*", "baaab", "[0,0][1,4][5,5]"},
+      {"", "ab", "[0,0][1,1][2,2]"},
+      {"x*", "", "[0,0]"},
+      // Empty matches only at character boundaries: é and ☃ are one step each.
+      {"", "é☃", "[0,0][2,2][5,5]"},
+      {"\\b", "ab cd", "[0,0][2,2][3,3][5,5]"},
+      {"a??", "aa", "[0,0][1,1][2,2]"},
+      {"(?:|a)+", "aaa", "[0,0][1,1][2,2][3,3]"},
+      {"b|", "abc", "[0,0][1,2][3,3]"},
+  });
+}
+
+TEST(RegexMatch, UnicodeClasses) {
+  run_cases({
+      // \w: accented letters, combining marks, other scripts, digits, connector punctuation.
+      {"\\w+", "café naïve", "[0,5][6,12]"},
+      {"\\w+", "e\u0301t\u00e9", "[0,6]"},
+      {"\\w+", "Ελλάδα_٣", "[0,15]"},
+      {"\\W", "a\u00a0b", "[1,3]"},
+      // \s: no-break space, line separator, ideographic space; \S the rest.
+      {"\\s+", "a\u00a0\u2028\u3000b", "[1,9]"},
+      {"\\S+", "a\u00a0b", "[0,1][3,4]"},
+      // \d: any decimal digit, not other numbers.
+      {"\\d+", "1२३9", "[0,8]"},
+      {"\\d", "Ⅱ²", ""},
+      // \b sees accented letters and marks as word characters.
+      {"\\bé\\b", "é", "[0,2]"},
+      {"\\bx\\b", "«x»", "[2,3]"},
+      {"\\bcafé\\b", "un café!", "[3,8]"},
+      {"o\\b", "foo\u0301", ""},
+      {"\\B", "ab", "[1,1]"},
+      // Property classes.
+      {"\\pL+", "ΛΘΓΔα1", "[0,10]"},
+      {"\\p{Greek}+", "abγδ", "[2,6]"},
+      {"\\P{Greek}+", "abγδ", "[0,2]"},
+      {"\\p{^Greek}+", "abγδ", "[0,2]"},
+      {"[\\p{Lu}\\d]+", "aB1c", "[1,3]"},
+      {"\\p{Script=Cyrillic}", "яz", "[0,2]"},
+      // . is one code point.
+      {".", "☃", "[0,3]"},
+      {"[^a]", "😀", "[0,4]"},
+  });
+}
+
+TEST(RegexMatch, CaseFolding) {
+  run_cases({
+      {"(?i)k", "kK\u212A", "[0,1][1,2][2,5]"},
+      {"(?i)\u212A", "k", "[0,1]"},
+      {"(?i)s", "\u017F", "[0,2]"},
+      {"(?i)straße", "STRAẞE", "[0,8]"},
+      {"(?i)σ", "Σς", "[0,2][2,4]"},
+      {"(?i)é", "É", "[0,2]"},
+      {"(?i)[a-c]+", "xAbC", "[1,4]"},
+      {"(?i)[^a]", "aA", ""},
+      {"(?i)\\p{Ll}+", "aBc", "[0,3]"},
+      // Flags can be scoped and switched off.
+      {"(?i)a(?-i)b", "AB Ab", "[3,5]"},
+      {"(?i:a)b", "Ab AB", "[0,2]"},
+      {"a(?i)b", "aB AB", "[0,2]"},
+      {"(?:a(?i)b)c", "aBc aBC", "[0,3]"},
+      // No full folding: ß is not ss.
+      {"(?i)ss", "ß", ""},
+  });
+}
+
+TEST(RegexMatch, ContextBeforeTheStartPosition) {
+  struct AtCase {
+    const char* pattern;
+    const char* text;
+    std::size_t start;
+    const char* want;
+  };
+  const AtCase kCases[] = {
+      // \b looks at the character before the start position.
+      {"\\bcat", "concat cat", 3, "[7,10]"},
+      {"\\Bcat", "concat cat", 3, "[3,6]"},
+      {"\\b", "ab", 1, "[2,2]"},
+      // ^ is the start of the text, not the start of the search.
+      {"^a", "aa", 1, ""},
+      {"(?m)^a", "a\naa", 1, "[2,3]"},
+      {"\\Ab", "ab", 1, ""},
+      // A start at the end of the text can still find an empty match.
+      {"$", "ab", 2, "[2,2]"},
+      // Non-ASCII before the start.
+      {"\\bx", "éx x", 2, "[4,5]"},
+  };
+  for (const AtCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.pattern) + " at " + std::to_string(c.start));
+    auto re = Regex::compile(c.pattern);
+    ASSERT_TRUE(re.has_value());
+    Captures caps;
+    std::string got = re->find_at(c.text, c.start, caps) ? show({caps}) : "";
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+TEST(RegexMatch, RulePatterns) {
+  run_cases({
+      {"(?i)\\b(the\\s+list\\s+of\\s+\\w+)\\s+are\\b", "The list of items are long",
+       "[0,21](0,17)"},
+      {"(?i)\\bin\\s+order\\s+to\\b", "café is in order to", "[9,20]"},
+      {"(?i)\\bin\\s+order\\s+to\\b", "in order\nto", "[0,11]"},
+      {"(?i)\\bin\\s+order\\s+to\\b", "in orderto in  ORDER\u00a0To", "[11,24]"},
+      {"[a-z]+,\\s+(however|therefore)\\s+[a-z]+", "It rained, however we went out",
+       "[3,21](11,18)"},
+      {"(?i)\\b(didn't|don't)\\b[^.]{0,30}\\b(nobody|no one|no\\s+\\w+)\\b",
+       "I didn't see nobody there", "[2,19](2,8)(13,19)"},
+      {"(?i)\\b(didn't|don't)\\b[^.]{0,30}\\b(nobody|no one|no\\s+\\w+)\\b", "I didn't see. nobody",
+       ""},
+      {"(?:^|\\.\\s+)(Because|Although)\\s+[^.?!]*[.?!]", "It was late. Because it rained.",
+       "[11,31](13,20)"},
+      {"(?i)\\b(T|t)here\\s+is\\s+(many|a\\s+few)\\b", "THERE IS MANY reasons",
+       "[0,13](0,1)(9,13)"},
+      {"(?i)\\bgame[-\\s]changer\\b", "a game-changer and a game changer", "[2,14][21,33]"},
+      {"(?i)\\bleverage(?:[ds]|ing)?\\b", "Leveraged leverages leveraging leverage",
+       "[0,9][10,19][31,39]"},
+  });
+}
+
+TEST(RegexMatch, PathologicalPatternsStayCorrect) {
+  // Patterns that make backtracking engines explode; here they just give the answer.
+  const std::string as(20000, 'a');
+  run_cases({
+      {"(a*)*b", as.c_str(), ""},
+      {"(x+x+)+y", std::string(5000, 'x').c_str(), ""},
+      {"[a-z]+,\\s+(however)\\s+[a-z]+", as.c_str(), ""},
+      {"(a|aa)+$", (as + "b").c_str(), ""},
+  });
+  auto re = Regex::compile("(a|aa)+$");
+  ASSERT_TRUE(re.has_value());
+  EXPECT_EQ(show(re->find_all(as)), "[0,20000](19999,20000)");
+}
+
+// Former bugs.
+TEST(RegexMatch, FormerBugs) {
+  run_cases({
+      // The prefilter's literal must not hide matches that use a non-ASCII case variant:
+      // "k" under (?i) also matches the Kelvin sign, so it cannot be a byte literal.
+      {"(?i)kelvin", "\u212Aelvin", "[0,8]"},
+      {"(?i)\\bclass\\b", "CLA\u017FS", "[0,6]"},
+      // The required-literal cache must not survive a change of text at the same address.
+      {"(?i)xyz", "abc xyz XYZ", "[4,7][8,11]"},
+      // A first-byte skip must recompute the word context of the new position.
+      {"\\bab", "xab ab", "[4,6]"},
+      // Multi-byte first bytes.
+      {"é+", "aéé", "[1,5]"},
+      {"[é☃]", "x☃", "[1,4]"},
+  });
+  // Reusing one Regex over different texts (scratch space and literal cache are reused).
+  auto re = Regex::compile("(?i)\\bneedle\\b");
+  ASSERT_TRUE(re.has_value());
+  std::string a = "no needle here, a NEEDLE there";
+  EXPECT_EQ(show(re->find_all(a)), "[3,9][18,24]");
+  a.replace(3, 6, "straws");
+  EXPECT_EQ(show(re->find_all(a)), "[18,24]");
+  EXPECT_EQ(show(re->find_all("haystack")), "");
+}
+
+}  // namespace
+}  // namespace mendwise::regex
