@@ -1,0 +1,79 @@
+// The personal word file: one entry per line, sorted by bytes, no duplicates. Adding a word
+// rereads the whole file and rewrites it whole; every file-system failure is silent and leaves
+// the file as it was.
+#include "personal_dictionary/personal_dictionary.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "file_handler/file_handler.h"
+#include "text/text.h"
+
+namespace mendwise {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path locate_config_dir() {
+  // A set but empty XDG_CONFIG_HOME counts as set and gives the relative folder "mendwise".
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) return fs::path(xdg) / "mendwise";
+  if (const char* home = std::getenv("HOME")) return fs::path(home) / ".config" / "mendwise";
+  return ".mendwise";
+}
+
+/// One entry per line; "\r\n" ends a line like "\n", and a final line feed starts no entry.
+std::vector<std::string> split_entries(std::string_view text) {
+  std::vector<std::string> entries;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    entries.emplace_back(line);
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return entries;
+}
+
+}  // namespace
+
+PersonalDictionary::PersonalDictionary() : config_dir_(locate_config_dir()) {}
+
+void PersonalDictionary::add_word(std::string_view word) {
+  // Bytes that are not UTF-8 would make the whole word file unreadable for every later run.
+  if (!text::is_valid_utf8(word)) return;
+  words_added_.insert(text::to_lower(word));
+  save_personal_dict();
+}
+
+void PersonalDictionary::save_personal_dict() const {
+  std::error_code ec;
+  fs::create_directories(config_dir_, ec);
+  if (ec) return;
+
+  const fs::path file = word_file();
+  std::string content;
+  if (auto bytes = read_file_bytes(file)) {
+    if (!text::is_valid_utf8(*bytes)) return;
+    content = *std::move(bytes);
+  } else if (fs::status(file, ec).type() != fs::file_type::not_found) {
+    return;  // There, but unreadable: leave it alone.
+  }
+
+  std::vector<std::string> entries = split_entries(content);
+  entries.insert(entries.end(), words_added_.begin(), words_added_.end());
+  // std::string compares as unsigned bytes, so this is byte order.
+  std::stable_sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+
+  std::string joined;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) joined.push_back('\n');
+    joined += entries[i];
+  }
+  (void)replace_file(file, joined);
+}
+
+}  // namespace mendwise
