@@ -23,4 +23,23 @@ std::expected<std::vector<RuleMatch>, Error> interactive_review(std::string_view
 /// The input with the accepted suggestions applied, front to back with a running shift.
 std::string apply_selected(std::string_view input, std::span<const RuleMatch> accepted);
 
+/// The review for a run with an original text. The diff corrector's findings hold sentence
+/// numbers, not byte positions, so each is shown with its sentence of the humanized text as
+/// context, and the returned text is built from the sentences the way the diff corrector
+/// builds its result: an accepted finding puts the original sentence at its place, any other
+/// sentence is the humanized one (or the original one where the humanized text has none).
+/// With every finding accepted this is the diff corrector's corrected text.
+std::expected<std::string, Error> review_diff_findings(std::string_view original,
+                                                       std::string_view humanized,
+                                                       std::span<const RuleMatch> findings,
+                                                       bool verbose, std::FILE* in = stdin,
+                                                       std::FILE* err = stderr);
+
+/// The text of a run with an original text after review: the sentences of both texts paired
+/// by position, the original sentence where an accepted finding names its number, else the
+/// humanized one (or the original one where the humanized text has none), joined like the
+/// diff corrector's result.
+std::string apply_selected_sentences(std::string_view original, std::string_view humanized,
+                                     std::span<const RuleMatch> accepted);
+
 }  // namespace mendwise
