@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ std::expected<std::vector<Rule>, Error> parse_rules(std::string_view document,
 
 /// The built-in rules: grammar, style, artifact, in that order. Never fails.
 std::vector<Rule> load_embedded_rules();
+
+/// The rules of several rule documents, concatenated in order. A document that does not parse
+/// contributes nothing, silently (this is how the built-in documents are loaded).
+std::vector<Rule> parse_rule_documents(std::span<const std::string_view> documents);
 
 /// Rules with their patterns compiled once. Rules whose pattern does not compile are dropped.
 class RuleEngine {

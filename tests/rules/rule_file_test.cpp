@@ -179,6 +179,34 @@ TEST(ParseRules, RejectsTheWholeFileWithLineAndColumn) {
             "TOML parse error at line 8, column 1: missing field `category`");
 }
 
+TEST(ParseRules, IdsNeedNotBeUnique) {
+  const char* doc =
+      "[[rules]]\nid = \"same\"\ncategory = \"grammar\"\nseverity = \"error\"\n"
+      "description = \"one\"\npattern = \"a\"\n"
+      "[[rules]]\nid = \"same\"\ncategory = \"grammar\"\nseverity = \"error\"\n"
+      "description = \"two\"\npattern = \"b\"\n";
+  auto rules = parse_rules(doc, "rules.toml");
+  ASSERT_TRUE(rules.has_value()) << rules.error().message;
+  ASSERT_EQ(rules->size(), 2u);
+  EXPECT_EQ((*rules)[0].description, "one");
+  EXPECT_EQ((*rules)[1].description, "two");
+}
+
+TEST(ParseRuleDocuments, SkipsADocumentThatDoesNotParse) {
+  auto rule_doc = [](const char* id) {
+    return std::string("[[rules]]\nid = \"") + id +
+           "\"\ncategory = \"style\"\nseverity = \"warning\"\ndescription = \"d\"\n"
+           "pattern = \"p\"\n";
+  };
+  const std::string first = rule_doc("first");
+  const std::string broken = rule_doc("lost") + "[[rules]]\nid = 3\n";
+  const std::string last = rule_doc("last-1") + "\n" + rule_doc("last-2");
+  const std::string_view documents[] = {first, broken, "", last};
+  std::vector<std::string> ids;
+  for (const Rule& r : parse_rule_documents(documents)) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"first", "last-1", "last-2"}));
+}
+
 // A fresh folder per test, removed afterwards.
 class LoadRules : public ::testing::Test {
  protected:
