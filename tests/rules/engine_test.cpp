@@ -129,6 +129,20 @@ TEST(RuleEngine, DropsBrokenPatternsSilently) {
   EXPECT_EQ(found(engine.check("x")), (std::vector<Found>{{"good", 0, 1, "x", std::nullopt}}));
 }
 
+TEST(RuleEngine, ABrokenPatternStillLoadsButNeverMatches) {
+  const char* doc =
+      "[[rules]]\nid = \"broken\"\ncategory = \"style\"\nseverity = \"warning\"\n"
+      "description = \"d\"\npattern = \"(in\"\n\n"
+      "[[rules]]\nid = \"valid\"\ncategory = \"style\"\nseverity = \"warning\"\n"
+      "description = \"d\"\npattern = \"in\"\nfix = \"IN\"\n";
+  auto rules = parse_rules(doc, "rules.toml");
+  ASSERT_TRUE(rules.has_value()) << rules.error().message;
+  ASSERT_EQ(rules->size(), 2u);
+  RuleEngine engine(std::move(*rules));
+  EXPECT_EQ(engine.size(), 1u);
+  EXPECT_EQ(found(engine.check("(in")), (std::vector<Found>{{"valid", 1, 2, "in", "IN"}}));
+}
+
 TEST(ExpandFix, Templates) {
   struct Case {
     const char* name;
