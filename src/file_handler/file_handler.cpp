@@ -71,10 +71,18 @@ std::expected<fs::path, int> follow_links(fs::path path) {
       return std::unexpected(errno);
     }
     if (!S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) return std::unexpected(errno);
-    target.resize(static_cast<std::size_t>(n));
+    // st_size is only a hint (0 on some file systems, stale if the link changes meanwhile):
+    // a result that fills the buffer may be cut short, so grow and read again.
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+      if (n < 0) return std::unexpected(errno);
+      if (static_cast<std::size_t>(n) < target.size()) {
+        target.resize(static_cast<std::size_t>(n));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
     fs::path next(target);
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
