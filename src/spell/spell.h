@@ -13,20 +13,24 @@ namespace mendwise {
 /// The built-in word list, one lower-case word per line, as compiled into the program.
 std::string_view builtin_word_list();
 
+/// The dictionary and its suggestion search. Read-only after construction except for a private
+/// cache of `auto_fix` answers, so one checker must not be used from two threads at once.
 class SpellChecker {
  public:
   /// Builds the dictionary from the built-in word list.
   SpellChecker();
-  /// Builds the dictionary from a word list in the same format (for tests).
+  /// Builds the dictionary from a word list in the same format (for tests). Lines that are not
+  /// valid UTF-8 are left out.
   explicit SpellChecker(std::string_view word_list);
   SpellChecker(SpellChecker&&) noexcept;
   SpellChecker& operator=(SpellChecker&&) noexcept;
   ~SpellChecker();
 
-  /// True when the word, lower-cased, is in the dictionary.
+  /// True when the word, lower-cased, is in the dictionary (false for text that is not UTF-8).
   bool check(std::string_view word) const;
 
-  /// The closest dictionary word within edit distance 2, or none.
+  /// The closest dictionary word within edit distance 2, or none (also for a known word and
+  /// for text that is not UTF-8).
   std::optional<std::string> auto_fix(std::string_view word) const;
 
   /// The dictionary's words grouped by byte length, each group in word-list order.

@@ -1,0 +1,593 @@
+// SpellChecker: the dictionary of a word list (a hash set for `check`, byte-length buckets for
+// `auto_fix`) and the suggestion search.
+//
+// `auto_fix` picks, among the words of the byte-length buckets n, n-1, n+1, n-2, n+2 around
+// the lower-cased word, the one with the smallest optimal string alignment distance (at most
+// 2), then the most shared letters, then the shortest, then the longest common prefix, then
+// the earliest in the list. Comparing the word with each of the ~30,000 candidates would cost
+// milliseconds per word; instead:
+//   - Every word carries a 64-bit signature: for each letter a-z one bit "present" and one bit
+//     "twice or more"; every other character shares such a pair with a sixth of the others.
+//     One edit takes at most one character away and brings at most one in, so the number of
+//     signature bits the word has and a candidate lacks (and the other way round) is a lower
+//     bound on their distance: a candidate with more than 2 such bits on either side is
+//     skipped after two AND-NOTs, and the few that pass get the exact distance.
+//   - Inside a bucket the words are grouped by their number of characters: groups more than
+//     2 characters shorter or longer are never read. The groups within one character are
+//     searched first; once a candidate at distance 1 is found, the bound drops to 1 and the
+//     groups 2 characters away are skipped.
+//   - The exact distance is computed bit-parallel (Hyyrö's algorithm for the optimal string
+//     alignment distance), one machine word per candidate character.
+// Every candidate within reach is still compared on all keys including its place in the
+// list, so the answer is the one a plain scan of the buckets gives. Answers are cached by the
+// lower-cased word. Building costs one pass over the list and no per-word allocation.
+#include "spell/spell.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "text/text.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace mendwise {
+namespace {
+
+constexpr std::size_t kReservedWords = 70000;
+constexpr int kMaxDistance = 2;
+
+// Multiplicative hashing of the word's bytes, eight at a time; the table uses the top bits.
+std::uint64_t hash_word(std::string_view s) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t h = (s.size() + 1) * kMul;
+  const char* p = s.data();
+  std::size_t n = s.size();
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * kMul;
+    h ^= h >> 31;
+  }
+  return h * kMul;
+}
+
+// An open-addressing set of views into the word list (no allocation per word), at most 60%
+// full.
+class WordSet {
+ public:
+  void reserve(std::size_t n) {
+    if (n * 5 > slots_.size() * 3) rehash(n * 5 / 3 + 1);
+    keys_.reserve(n);
+  }
+
+  void insert(std::string_view word) {
+    reserve(keys_.size() + 1);
+    insert_hashed(word, hash_word(word));
+  }
+
+  // Inserts many words. The table is larger than the cache, so the slot of a word a few
+  // places ahead is fetched early instead of waiting for memory at every insertion.
+  void insert_all(const std::vector<std::string_view>& all) {
+    reserve(keys_.size() + all.size());
+    constexpr std::size_t kAhead = 8;
+    std::uint64_t hashes[kAhead];
+    for (std::size_t i = 0; i < std::min(kAhead, all.size()); ++i) {
+      hashes[i] = hash_word(all[i]);
+      __builtin_prefetch(&slots_[hashes[i] >> shift_]);
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::uint64_t hash = hashes[i % kAhead];
+      if (i + kAhead < all.size()) {
+        hashes[i % kAhead] = hash_word(all[i + kAhead]);
+        __builtin_prefetch(&slots_[hashes[i % kAhead] >> shift_]);
+      }
+      insert_hashed(all[i], hash);
+    }
+  }
+
+  bool contains(std::string_view word) const {
+    if (slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash_word(word) >> shift_; slots_[i] != 0; i = (i + 1) & mask) {
+      if (keys_[slots_[i] - 1] == word) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Room must have been reserved.
+  void insert_hashed(std::string_view word, std::uint64_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash >> shift_;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+      if (keys_[slots_[i] - 1] == word) return;
+    }
+    keys_.push_back(word);
+    slots_[i] = static_cast<std::uint32_t>(keys_.size());
+  }
+
+  void rehash(std::size_t at_least) {
+    std::size_t capacity = 16;
+    int bits = 4;
+    while (capacity < at_least) {
+      capacity *= 2;
+      ++bits;
+    }
+    shift_ = 64 - bits;
+    slots_.assign(capacity, 0);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      std::size_t i = hash_word(keys_[k]) >> shift_;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = static_cast<std::uint32_t>(k + 1);
+    }
+  }
+
+  std::vector<std::string_view> keys_;
+  std::vector<std::uint32_t> slots_;  // 0 = empty, else 1 + index into keys_
+  int shift_ = 60;
+};
+
+// Signature bit pair of a character: letters a-z have their own, the rest share six.
+std::uint64_t add_to_signature(std::uint64_t signature, char32_t c) {
+  const unsigned group = (c >= 'a' && c <= 'z') ? unsigned(c - 'a') : 26 + unsigned(c % 6);
+  const std::uint64_t bit = std::uint64_t{1} << group;
+  return signature | bit | ((signature & bit) << 32);
+}
+
+// Which of up to 64 signatures lie within `bound` (1 or 2) bits of `q` in both directions: bit
+// i of the result stands for signatures[i]. "More than k bits" is tested by clearing the lowest
+// set bit k times, so no popcount instruction is needed.
+std::uint64_t near_signatures_plain(const std::uint64_t* signatures, std::size_t count,
+                                    std::uint64_t q, int bound) {
+  std::uint64_t near = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t x = q & ~signatures[i], y = signatures[i] & ~q;
+    x &= x - 1;
+    y &= y - 1;
+    if (bound == 2) {
+      x &= x - 1;
+      y &= y - 1;
+    }
+    near |= std::uint64_t{(x | y) == 0} << i;
+  }
+  return near;
+}
+
+#if defined(__x86_64__)
+// The same four signatures at a time; the scan over ~30,000 signatures is most of a search.
+__attribute__((target("avx2"))) std::uint64_t near_signatures_avx2(const std::uint64_t* signatures,
+                                                                   std::size_t count,
+                                                                   std::uint64_t q, int bound) {
+  const __m256i vq = _mm256_set1_epi64x(static_cast<long long>(q));
+  const __m256i one = _mm256_set1_epi64x(1);
+  const __m256i zero = _mm256_setzero_si256();
+  std::uint64_t near = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(signatures + i));
+    __m256i x = _mm256_andnot_si256(s, vq);
+    __m256i y = _mm256_andnot_si256(vq, s);
+    x = _mm256_and_si256(x, _mm256_sub_epi64(x, one));
+    y = _mm256_and_si256(y, _mm256_sub_epi64(y, one));
+    if (bound == 2) {
+      x = _mm256_and_si256(x, _mm256_sub_epi64(x, one));
+      y = _mm256_and_si256(y, _mm256_sub_epi64(y, one));
+    }
+    const __m256i ok = _mm256_cmpeq_epi64(_mm256_or_si256(x, y), zero);
+    near |= std::uint64_t(unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(ok)))) << i;
+  }
+  if (i < count) near |= near_signatures_plain(signatures + i, count - i, q, bound) << i;
+  return near;
+}
+#endif
+
+using NearSignatures = std::uint64_t (*)(const std::uint64_t*, std::size_t, std::uint64_t, int);
+
+NearSignatures pick_near_signatures() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return near_signatures_avx2;
+#endif
+  return near_signatures_plain;
+}
+
+// The letter a-z (0-25) that counts a character for the shared-letters score: the first
+// character of its lower-case form, or -1 when that is not one of a-z.
+int letter_of(char32_t c) {
+  if (c < 0x80) {
+    if (c >= 'A' && c <= 'Z') return int(c - 'A');
+    if (c >= 'a' && c <= 'z') return int(c - 'a');
+    return -1;
+  }
+  // No Latin-1 character lower-cases to a-z; beyond it a few do (KELVIN SIGN, U+0130).
+  if (c < 0x100) return -1;
+  std::string one;
+  text::append_utf8(one, c);
+  const std::string low = text::to_lower(one);
+  if (!low.empty() && low[0] >= 'a' && low[0] <= 'z') return low[0] - 'a';
+  return -1;
+}
+
+// Code points of valid UTF-8.
+std::vector<char32_t> decode_all(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) out.push_back(text::decode(s, pos));
+  return out;
+}
+
+// A word's characters, read from its bytes without allocating.
+class Chars {
+ public:
+  explicit Chars(std::string_view s) : s_(s) {}
+  bool done() const { return pos_ >= s_.size(); }
+  char32_t next() {
+    const auto b = static_cast<unsigned char>(s_[pos_]);
+    if (b < 0x80) {  // most words are plain ASCII; skip the decoder's call
+      ++pos_;
+      return b;
+    }
+    return text::decode(s_, pos_);
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t pos_ = 0;
+};
+
+// The lower-cased word being corrected, prepared once for all candidates.
+class Query {
+ public:
+  explicit Query(std::string_view low) : low_(low), chars_(decode_all(low)) {
+    for (std::size_t i = 0; i < chars_.size(); ++i) {
+      signature_ = add_to_signature(signature_, chars_[i]);
+      if (const int l = letter_of(chars_[i]); l >= 0) ++letters_[l];
+      if (i < 64) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (chars_[i] < peq_small_.size()) {
+          peq_small_[chars_[i]] |= bit;
+        } else {
+          auto it = std::find_if(peq_large_.begin(), peq_large_.end(),
+                                 [&](const auto& e) { return e.first == chars_[i]; });
+          if (it == peq_large_.end()) {
+            peq_large_.emplace_back(chars_[i], bit);
+          } else {
+            it->second |= bit;
+          }
+        }
+      }
+    }
+  }
+
+  std::string_view low() const { return low_; }
+  std::size_t char_count() const { return chars_.size(); }
+  std::uint64_t signature() const { return signature_; }
+
+  /// Optimal string alignment distance to the candidate (exact).
+  int distance(std::string_view candidate) const {
+    if (chars_.empty()) {
+      int m = 0;
+      for (Chars c(candidate); !c.done(); c.next()) ++m;
+      return m;
+    }
+    return chars_.size() <= 64 ? distance_bits(candidate) : distance_table(candidate);
+  }
+
+  /// Sum over a-z of the smaller letter count of the word and the candidate.
+  int shared_letters(std::string_view candidate) const {
+    std::array<int, 26> counts{};
+    for (Chars c(candidate); !c.done();) {
+      if (const int l = letter_of(c.next()); l >= 0) ++counts[l];
+    }
+    int shared = 0;
+    for (int l = 0; l < 26; ++l) shared += std::min(counts[l], letters_[l]);
+    return shared;
+  }
+
+  /// Number of leading characters the word and the candidate have in common.
+  int common_prefix(std::string_view candidate) const {
+    int n = 0;
+    Chars c(candidate);
+    while (!c.done() && std::size_t(n) < chars_.size() && c.next() == chars_[n]) ++n;
+    return n;
+  }
+
+ private:
+  std::uint64_t peq(char32_t c) const {
+    if (c < peq_small_.size()) return peq_small_[c];
+    for (const auto& [ch, bits] : peq_large_) {
+      if (ch == c) return bits;
+    }
+    return 0;
+  }
+
+  // Hyyrö (2003): the columns of the distance table as bit vectors of vertical deltas, with
+  // the transposition term; the word (at most 64 characters) is the pattern.
+  int distance_bits(std::string_view candidate) const {
+    const std::uint64_t last = std::uint64_t{1} << (chars_.size() - 1);
+    std::uint64_t vp = ~std::uint64_t{0}, vn = 0, d0 = 0, pm_before = 0;
+    int dist = static_cast<int>(chars_.size());
+    for (Chars c(candidate); !c.done();) {
+      const std::uint64_t pm = peq(c.next());
+      const std::uint64_t tr = (((~d0) & pm) << 1) & pm_before;
+      d0 = (((pm & vp) + vp) ^ vp) | pm | vn | tr;
+      std::uint64_t hp = vn | ~(d0 | vp);
+      std::uint64_t hn = d0 & vp;
+      dist += (hp & last) != 0;
+      dist -= (hn & last) != 0;
+      hp = (hp << 1) | 1;
+      hn <<= 1;
+      vp = hn | ~(d0 | hp);
+      vn = hp & d0;
+      pm_before = pm;
+    }
+    return dist;
+  }
+
+  // The plain table, three rows at a time, for words longer than 64 characters.
+  int distance_table(std::string_view candidate) const {
+    const std::vector<char32_t> b = decode_all(candidate);
+    const std::size_t n = chars_.size(), m = b.size();
+    if (m == 0) return static_cast<int>(n);
+    std::vector<std::uint32_t> before(m + 1), previous(m + 1), current(m + 1);
+    for (std::size_t j = 0; j <= m; ++j) previous[j] = static_cast<std::uint32_t>(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+      current[0] = static_cast<std::uint32_t>(i);
+      for (std::size_t j = 1; j <= m; ++j) {
+        const std::uint32_t cost = chars_[i - 1] == b[j - 1] ? 0 : 1;
+        std::uint32_t d = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+        if (i > 1 && j > 1 && chars_[i - 1] == b[j - 2] && chars_[i - 2] == b[j - 1]) {
+          d = std::min(d, before[j - 2] + cost);
+        }
+        current[j] = d;
+      }
+      std::swap(before, previous);
+      std::swap(previous, current);
+    }
+    return static_cast<int>(previous[m]);
+  }
+
+  std::string_view low_;
+  std::vector<char32_t> chars_;
+  std::uint64_t signature_ = 0;
+  std::array<int, 26> letters_{};
+  std::array<std::uint64_t, 256> peq_small_{};
+  std::vector<std::pair<char32_t, std::uint64_t>> peq_large_;
+};
+
+// The best candidate so far, with the keys it won on.
+struct Best {
+  int distance = std::numeric_limits<int>::max();
+  int shared = 0;
+  std::size_t bytes = 0;
+  int prefix = 0;
+  std::uint32_t rank = 0;  // place in its bucket, which is the order of the list
+  std::string_view word;
+
+  bool beaten_by(const Best& o) const {
+    if (o.distance != distance) return o.distance < distance;
+    if (o.shared != shared) return o.shared > shared;
+    if (o.bytes != bytes) return o.bytes < bytes;
+    if (o.prefix != prefix) return o.prefix > prefix;
+    return o.rank < rank;
+  }
+};
+
+}  // namespace
+
+struct SpellChecker::Impl {
+  // The words of one byte length with the same number of characters: [begin, end) of the
+  // bucket's signatures and ranks.
+  struct Group {
+    std::size_t chars;
+    std::uint32_t begin, end;
+  };
+  struct Bucket {
+    std::vector<std::uint64_t> signatures;  // grouped by number of characters
+    std::vector<std::uint32_t> ranks;       // each entry's index in words_by_length
+    std::vector<Group> groups;              // ascending number of characters
+  };
+
+  std::string owned;  // a word list given by the caller; the built-in one is static
+  WordSet words;
+  std::vector<std::vector<std::string_view>> by_length;
+  std::vector<Bucket> buckets;
+  // auto_fix answers by lower-cased word; a view into the list, or none.
+  mutable std::unordered_map<std::string, std::optional<std::string_view>> cache;
+
+  void build(std::string_view list);
+  std::optional<std::string_view> search(std::string_view low) const;
+  void scan(const Query& q, std::size_t bytes, const Group& g, int& bound, Best& best) const;
+};
+
+void SpellChecker::Impl::build(std::string_view list) {
+  // The words in list order.
+  std::vector<std::string_view> all;
+  all.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')) + 1);
+  const bool valid = text::is_valid_utf8(list);
+  std::size_t longest = 0;
+  for (std::size_t pos = 0; pos < list.size();) {
+    const std::size_t newline = list.find('\n', pos);
+    const std::size_t end = newline == std::string_view::npos ? list.size() : newline;
+    std::string_view line = list.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A line that is not UTF-8 could never equal a (valid) word; it is left out.
+    if (!valid && !text::is_valid_utf8(line)) continue;
+    line = text::trim(line);
+    if (line.empty()) continue;
+    all.push_back(line);
+    longest = std::max(longest, line.size());
+  }
+
+  words.reserve(std::max(kReservedWords, all.size()));
+  words.insert_all(all);
+
+  if (all.empty()) return;
+  by_length.resize(longest + 1);
+  {
+    std::vector<std::size_t> sizes(longest + 1, 0);
+    for (std::string_view w : all) ++sizes[w.size()];
+    for (std::size_t bytes = 0; bytes <= longest; ++bytes) by_length[bytes].reserve(sizes[bytes]);
+  }
+  for (std::string_view w : all) by_length[w.size()].push_back(w);
+
+  buckets.resize(by_length.size());
+  std::vector<std::uint64_t> signatures;
+  std::vector<std::uint32_t> counts;
+  for (std::size_t bytes = 0; bytes < by_length.size(); ++bytes) {
+    const std::vector<std::string_view>& list_order = by_length[bytes];
+    const std::size_t size = list_order.size();
+    if (size == 0) continue;
+    Bucket& bucket = buckets[bytes];
+    signatures.resize(size);
+    counts.resize(size);
+    std::uint32_t fewest = std::numeric_limits<std::uint32_t>::max(), most = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      std::uint64_t signature = 0;
+      std::uint32_t chars = 0;
+      for (Chars c(list_order[i]); !c.done(); ++chars) {
+        signature = add_to_signature(signature, c.next());
+      }
+      signatures[i] = signature;
+      counts[i] = chars;
+      fewest = std::min(fewest, chars);
+      most = std::max(most, chars);
+    }
+    bucket.ranks.resize(size);
+    if (fewest == most) {  // the usual case: all plain ASCII, one group in list order
+      bucket.signatures = signatures;
+      for (std::uint32_t i = 0; i < size; ++i) bucket.ranks[i] = i;
+      bucket.groups.push_back({fewest, 0, static_cast<std::uint32_t>(size)});
+      continue;
+    }
+    // Stable counting sort by number of characters.
+    std::vector<std::uint32_t> start(most - fewest + 2, 0);
+    for (std::uint32_t c : counts) ++start[c - fewest + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (std::size_t i = 0; i + 1 < start.size(); ++i) {
+      if (start[i] != start[i + 1]) bucket.groups.push_back({fewest + i, start[i], start[i + 1]});
+    }
+    bucket.signatures.resize(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+      const std::uint32_t at = start[counts[i] - fewest]++;
+      bucket.signatures[at] = signatures[i];
+      bucket.ranks[at] = i;
+    }
+  }
+}
+
+void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g, int& bound,
+                              Best& best) const {
+  static const NearSignatures near_signatures = pick_near_signatures();
+  const Bucket& bucket = buckets[bytes];
+  const std::vector<std::string_view>& words = by_length[bytes];
+  for (std::uint32_t begin = g.begin; begin < g.end; begin += 64) {
+    const std::size_t count = std::min<std::size_t>(64, g.end - begin);
+    std::uint64_t near =
+        near_signatures(bucket.signatures.data() + begin, count, q.signature(), bound);
+    for (; near != 0; near &= near - 1) {
+      const std::uint32_t rank = bucket.ranks[begin + std::countr_zero(near)];
+      const std::string_view word = words[rank];
+      const int d = q.distance(word);
+      if (d > bound) continue;
+      const Best candidate{d, q.shared_letters(word), bytes, q.common_prefix(word), rank, word};
+      if (best.beaten_by(candidate)) {
+        best = candidate;
+        // Nothing is at distance 0 (the word itself would be known), so 1 is final.
+        bound = std::min(bound, d);
+      }
+    }
+  }
+}
+
+std::optional<std::string_view> SpellChecker::Impl::search(std::string_view low) const {
+  const Query q(low);
+  const std::size_t n = low.size();
+  std::size_t lengths[5];
+  std::size_t count = 0;
+  lengths[count++] = n;
+  if (n >= 1) lengths[count++] = n - 1;
+  lengths[count++] = n + 1;
+  if (n >= 2) lengths[count++] = n - 2;
+  lengths[count++] = n + 2;
+
+  Best best;
+  int bound = kMaxDistance;
+  // First the groups within one character of the word, then (while distance 2 can still
+  // win) those two characters away; further groups are out of reach.
+  for (std::size_t apart : {0, 2}) {
+    if (int(apart) > bound) break;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t bytes = lengths[i];
+      if (bytes >= buckets.size()) continue;
+      for (const Group& g : buckets[bytes].groups) {
+        const std::size_t diff =
+            g.chars > q.char_count() ? g.chars - q.char_count() : q.char_count() - g.chars;
+        if ((apart == 0 ? diff <= 1 : diff == 2) && int(diff) <= bound) {
+          scan(q, bytes, g, bound, best);
+        }
+      }
+    }
+  }
+  if (best.word.data() == nullptr) return std::nullopt;
+  return best.word;
+}
+
+SpellChecker::SpellChecker() : impl_(std::make_unique<Impl>()) {
+  impl_->build(builtin_word_list());
+}
+
+SpellChecker::SpellChecker(std::string_view word_list) : impl_(std::make_unique<Impl>()) {
+  impl_->owned.assign(word_list);
+  impl_->build(impl_->owned);
+}
+
+SpellChecker::SpellChecker(SpellChecker&&) noexcept = default;
+SpellChecker& SpellChecker::operator=(SpellChecker&&) noexcept = default;
+SpellChecker::~SpellChecker() = default;
+
+bool SpellChecker::check(std::string_view word) const {
+  if (!text::is_valid_utf8(word)) return false;
+  return impl_->words.contains(text::to_lower(word));
+}
+
+std::optional<std::string> SpellChecker::auto_fix(std::string_view word) const {
+  if (!text::is_valid_utf8(word)) return std::nullopt;
+  std::string low = text::to_lower(word);
+  if (impl_->words.contains(low)) return std::nullopt;
+  auto [it, inserted] = impl_->cache.try_emplace(std::move(low));
+  if (inserted) it->second = impl_->search(it->first);
+  if (!it->second) return std::nullopt;
+
+  std::string fix(*it->second);
+  // Raise the first letter when the word as written starts with an upper-case letter.
+  std::size_t pos = 0;
+  if (!word.empty() && text::is_uppercase(text::decode(word, pos)) && fix[0] >= 'a' &&
+      fix[0] <= 'z') {
+    fix[0] = static_cast<char>(fix[0] - 'a' + 'A');
+  }
+  return fix;
+}
+
+const std::vector<std::vector<std::string_view>>& SpellChecker::words_by_length() const {
+  return impl_->by_length;
+}
+
+}  // namespace mendwise

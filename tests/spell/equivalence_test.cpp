@@ -1,0 +1,145 @@
+// The checker's indexed suggestion search against the plain procedure (reference.h): the same
+// answer, including which of several equally good candidates wins, for generated words.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "spell/inputs.h"
+#include "spell/reference.h"
+#include "spell/spell.h"
+
+namespace mendwise {
+namespace {
+
+std::vector<std::string_view> all_words(const SpellChecker& checker) {
+  std::vector<std::string_view> out;
+  for (const auto& bucket : checker.words_by_length())
+    out.insert(out.end(), bucket.begin(), bucket.end());
+  return out;
+}
+
+// Runs both on `count` words from `next` and reports the first few differences.
+template <typename Next>
+void expect_same_answers(const SpellChecker& checker, const reference::Checker& plain, int count,
+                         Next next) {
+  int differences = 0;
+  int suggestions = 0;
+  for (int i = 0; i < count && differences < 10; ++i) {
+    const std::string word = next();
+    const std::optional<std::string> want = plain.auto_fix(word);
+    const std::optional<std::string> got = checker.auto_fix(word);
+    if (got != want || checker.check(word) != plain.check(word)) {
+      ++differences;
+      ADD_FAILURE() << "word '" << word << "': got " << got.value_or("(none)") << ", want "
+                    << want.value_or("(none)");
+    }
+    if (want) ++suggestions;
+  }
+  // The mix must exercise both outcomes.
+  EXPECT_GT(suggestions, count / 10);
+  EXPECT_LT(suggestions, count);
+}
+
+TEST(SpellEquivalence, BuiltInListGeneratedWords) {
+  const SpellChecker checker;
+  const reference::Checker plain(builtin_word_list(), reference::Shortcut::kCharacterCounts);
+  spell_inputs::Generator gen(all_words(checker), 20261217);
+  expect_same_answers(checker, plain, 20000, [&] { return gen.any(); });
+}
+
+// The procedure exactly as written (a full table for every candidate) is slow, so it sees
+// fewer words; it also vouches for the shortcut the test above takes.
+TEST(SpellEquivalence, BuiltInListWithoutShortcut) {
+  const SpellChecker checker;
+  const reference::Checker plain(builtin_word_list());
+  spell_inputs::Generator gen(all_words(checker), 4);
+  expect_same_answers(checker, plain, 200, [&] { return gen.any(); });
+}
+
+TEST(SpellEquivalence, BuiltInListCachedAnswersKeepCapitalisation) {
+  const SpellChecker checker;
+  const reference::Checker plain(builtin_word_list(), reference::Shortcut::kCharacterCounts);
+  spell_inputs::Generator gen(all_words(checker), 7);
+  // Every misspelling is asked in three spellings; the later ones come from the cache.
+  for (int i = 0; i < 300; ++i) {
+    const std::string word = gen.misspelling(1 + gen.below(2));
+    std::string upper = word;
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    for (const std::string& w : {word, upper, word}) {
+      SCOPED_TRACE(w);
+      EXPECT_EQ(checker.auto_fix(w), plain.auto_fix(w));
+    }
+  }
+}
+
+// Small lists over a few letters make distance ties, transpositions and neighbouring lengths
+// common; the accented letter makes byte and character lengths differ.
+TEST(SpellEquivalence, SmallAlphabetLists) {
+  std::mt19937 rng(99);
+  const std::u32string alphabet = U"abcé";
+  auto random_word = [&](int min, int max) {
+    std::string w;
+    const int n = std::uniform_int_distribution<int>(min, max)(rng);
+    for (int i = 0; i < n; ++i) {
+      text::append_utf8(w, alphabet[std::uniform_int_distribution<int>(0, 3)(rng)]);
+    }
+    return w;
+  };
+  for (int list_number = 0; list_number < 40; ++list_number) {
+    std::string list;
+    const int size = std::uniform_int_distribution<int>(1, 120)(rng);
+    for (int i = 0; i < size; ++i) list += random_word(1, 7) + "\n";
+    SCOPED_TRACE(list);
+    const SpellChecker checker(list);
+    const reference::Checker plain(list);
+    ASSERT_EQ(checker.words_by_length().size(), plain.words_by_length().size());
+    int differences = 0;
+    for (int i = 0; i < 1000 && differences < 5; ++i) {
+      std::string word = random_word(0, 9);
+      if (i % 7 == 0 && !word.empty()) word[0] = char(std::toupper(word[0]));
+      const auto want = plain.auto_fix(word);
+      const auto got = checker.auto_fix(word);
+      if (got != want) {
+        ++differences;
+        ADD_FAILURE() << "word '" << word << "': got " << got.value_or("(none)") << ", want "
+                      << want.value_or("(none)");
+      }
+    }
+  }
+}
+
+// Words longer than 64 characters take the table instead of the bit-parallel distance.
+TEST(SpellEquivalence, LongWords) {
+  std::mt19937 rng(5);
+  auto random_word = [&](int n) {
+    std::string w;
+    for (int i = 0; i < n; ++i) w.push_back("ab"[std::uniform_int_distribution<int>(0, 1)(rng)]);
+    return w;
+  };
+  std::string list;
+  for (int i = 0; i < 60; ++i) list += random_word(62 + i % 6) + "\n";
+  const SpellChecker checker(list);
+  const reference::Checker plain(list);
+  std::vector<std::string> words;
+  for (const auto& bucket : plain.words_by_length())
+    words.insert(words.end(), bucket.begin(), bucket.end());
+  for (int i = 0; i < 400; ++i) {
+    std::string w = words[i % words.size()];
+    const int edits = i % 4;
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = std::uniform_int_distribution<std::size_t>(0, w.size() - 2)(rng);
+      if (e % 2) {
+        std::swap(w[at], w[at + 1]);
+      } else {
+        w[at] = w[at] == 'a' ? 'b' : 'a';
+      }
+    }
+    SCOPED_TRACE(w);
+    EXPECT_EQ(checker.auto_fix(w), plain.auto_fix(w));
+  }
+}
+
+}  // namespace
+}  // namespace mendwise
