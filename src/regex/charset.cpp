@@ -6,7 +6,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "regex/internal.h"
 
@@ -180,12 +179,7 @@ const CharSet& digit_set() {
   return set;
 }
 
-bool is_word_char(char32_t c) {
-  if (c < 128) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  }
-  return word_set().contains(c);
-}
+bool is_word_char_slow(char32_t c) { return word_set().contains(c); }
 
 bool property_set(std::string_view name, CharSet& out) {
   if (name.empty()) return false;

@@ -380,7 +380,9 @@ std::string dump(const Program& prog) {
   std::string out;
   for (std::size_t i = 0; i < prog.insts.size(); ++i) {
     const Inst& in = prog.insts[i];
-    std::string line = std::to_string(i) + (i == prog.start ? "*" : "") + ": ";
+    std::string line = std::to_string(i);
+    if (i == prog.start) line += '*';
+    line += ": ";
     switch (in.op) {
       case Op::kFail:
         line += "fail";

@@ -60,8 +60,14 @@ bool property_set(std::string_view name, CharSet& out);
 /// An ASCII class as in `[[:alpha:]]`; false when the name is unknown.
 bool posix_set(std::string_view name, CharSet& out);
 
-/// Fast test for \w (ASCII table, else a binary search over word_set()).
-bool is_word_char(char32_t c);
+/// Test for \w: ASCII inline, else a binary search over word_set().
+bool is_word_char_slow(char32_t c);
+inline bool is_word_char(char32_t c) {
+  if (c < 128) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+  return is_word_char_slow(c);
+}
 
 // ---------------------------------------------------------------------------------------
 // Syntax tree. Nodes live in one vector and refer to each other by index, so that no
@@ -155,12 +161,22 @@ struct Prefilter {
   bool anchored = false;       // every match starts at the start of the text
   bool first_bytes[256] = {};  // valid when !can_match_empty
   int first_byte_count = 256;
-  unsigned char single_first = 0;  // the one first byte when first_byte_count == 1
+  unsigned char single_first = 0;   // the one first byte when first_byte_count == 1
+  unsigned char few_first[3] = {};  // the first bytes when first_byte_count <= 3
   // A literal every match contains: per position the allowed ASCII bytes (one, or a letter
   // in both cases), and the position of the byte to scan for first.
   std::string lit_lower;       // lower-case form
   std::vector<bool> lit_fold;  // position is a letter matched in either case
   std::size_t rare_index = 0;
+  // Two-byte tests, one of which holds at every position where a match can begin:
+  // (b[i] | mask1) == value1 && (b[i + 1] | mask2) == value2. Empty: not available.
+  struct Pair {
+    unsigned char mask1, value1, mask2, value2;
+  };
+  std::vector<Pair> pairs;
+  // Every match begins at a word boundary with a word character, so a candidate position
+  // cannot follow an ASCII word character.
+  bool word_start = false;
 };
 
 struct Program {
@@ -205,6 +221,10 @@ std::size_t find_literal(const Prefilter& pf, std::string_view text, std::size_t
 
 /// Next position >= from whose byte can begin a match, or text.size() when none.
 std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size_t from);
+
+/// Next position >= from where one of the prefilter's two-byte tests holds, or
+/// text.size() when none (a match cannot begin in the last byte either: it needs two).
+std::size_t next_pair_candidate(const Prefilter& pf, std::string_view text, std::size_t from);
 
 /// Code point before byte `pos` (pos > 0) of valid UTF-8.
 char32_t decode_before(std::string_view s, std::size_t pos);

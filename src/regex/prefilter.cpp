@@ -8,6 +8,7 @@
 // Scans use SSE2 compares where the set of bytes is small.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "regex/internal.h"
@@ -132,6 +133,185 @@ void add_lead_bytes(char32_t lo, char32_t hi, bool* set) {
   for (unsigned b = lead(lo); b <= lead(hi); ++b) set[b] = true;
 }
 
+// The one-byte tests that cover the first bytes of a set's members: an ASCII letter in
+// both cases is one test (mask 0x20); any other member gives its own first byte. Members
+// beyond ASCII are listed in `wide` (their own first two bytes make a pair). False when
+// the set is too big to be worth testing.
+struct ByteTest {
+  unsigned char mask, value;
+  friend bool operator==(const ByteTest&, const ByteTest&) = default;
+};
+
+bool tests_of(const Program& prog, const Inst& in, std::vector<ByteTest>& ascii,
+              std::vector<char32_t>& wide) {
+  std::vector<char32_t> members;
+  if (in.op == Op::kChar) {
+    members.push_back(in.arg);
+  } else if (in.op == Op::kClass) {
+    for (const auto& r : prog.classes[in.arg].ranges) {
+      if (r.hi - r.lo >= 4) return false;
+      for (char32_t c = r.lo; c <= r.hi; ++c) members.push_back(c);
+      if (members.size() > 4) return false;
+    }
+  } else {
+    return false;
+  }
+  for (char32_t c : members) {
+    if (c >= 0x80) {
+      wide.push_back(c);
+      continue;
+    }
+    bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    char32_t other = c ^ 0x20;
+    bool both = letter && std::find(members.begin(), members.end(), other) != members.end();
+    ByteTest t = both ? ByteTest{0x20, static_cast<unsigned char>(c | 0x20)}
+                      : ByteTest{0, static_cast<unsigned char>(c)};
+    if (std::find(ascii.begin(), ascii.end(), t) == ascii.end()) ascii.push_back(t);
+  }
+  return true;
+}
+
+unsigned char lead_byte(char32_t c) {
+  if (c < 0x80) return static_cast<unsigned char>(c);
+  if (c < 0x800) return static_cast<unsigned char>(0xC0 | (c >> 6));
+  if (c < 0x10000) return static_cast<unsigned char>(0xE0 | (c >> 12));
+  return static_cast<unsigned char>(0xF0 | (c >> 18));
+}
+
+unsigned char second_byte(char32_t c) {
+  if (c < 0x800) return static_cast<unsigned char>(0x80 | (c & 0x3F));
+  if (c < 0x10000) return static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+  return static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+}
+
+// Instructions that consume a character, reachable from `from` without consuming one
+// (assertions taken as passable). Sets `match` when Match is reachable.
+std::vector<uint32_t> consumers(const Program& prog, uint32_t from, bool& match) {
+  std::vector<uint32_t> out, stack{from};
+  std::vector<bool> seen(prog.insts.size());
+  while (!stack.empty()) {
+    uint32_t ip = stack.back();
+    stack.pop_back();
+    if (seen[ip]) continue;
+    seen[ip] = true;
+    const Inst& in = prog.insts[ip];
+    switch (in.op) {
+      case Op::kMatch:
+        match = true;
+        break;
+      case Op::kSplit:
+        stack.push_back(in.arg);
+        stack.push_back(in.out);
+        break;
+      case Op::kJmp:
+      case Op::kNop:
+      case Op::kSave:
+      case Op::kAssert:
+        stack.push_back(in.out);
+        break;
+      case Op::kFail:
+        break;
+      default:
+        out.push_back(ip);
+        break;
+    }
+  }
+  return out;
+}
+
+// Two-byte tests covering every way a match can begin, or none when there are too many.
+std::vector<Prefilter::Pair> build_pairs(const Program& prog) {
+  constexpr std::size_t kMaxPairs = 16;
+  std::vector<Prefilter::Pair> pairs;
+  auto add = [&](Prefilter::Pair p) {
+    for (const auto& q : pairs) {
+      if (q.mask1 == p.mask1 && q.value1 == p.value1 && q.mask2 == p.mask2 &&
+          q.value2 == p.value2) {
+        return;
+      }
+    }
+    pairs.push_back(p);
+  };
+  bool match = false;
+  for (uint32_t ip : consumers(prog, prog.start, match)) {
+    std::vector<ByteTest> first;
+    std::vector<char32_t> wide;
+    if (!tests_of(prog, prog.insts[ip], first, wide)) return {};
+    for (char32_t c : wide) add({0, lead_byte(c), 0, second_byte(c)});
+    if (first.empty()) continue;
+    std::vector<ByteTest> second;
+    std::vector<char32_t> second_wide;
+    bool any_second = false;
+    for (uint32_t ip2 : consumers(prog, prog.insts[ip].out, match)) {
+      if (!tests_of(prog, prog.insts[ip2], second, second_wide)) any_second = true;
+    }
+    for (char32_t c : second_wide) {
+      ByteTest t{0, lead_byte(c)};
+      if (std::find(second.begin(), second.end(), t) == second.end()) second.push_back(t);
+    }
+    if (match) return {};  // a one-character match needs no second byte
+    if (any_second) second.assign(1, ByteTest{0xFF, 0xFF});  // (b | 0xFF) == 0xFF always
+    for (const ByteTest& a : first) {
+      for (const ByteTest& b : second) add({a.mask, a.value, b.mask, b.value});
+    }
+    if (pairs.size() > kMaxPairs) return {};
+  }
+  if (match || pairs.size() > kMaxPairs) return {};
+  return pairs;
+}
+
+// True when every path from the start meets a word-boundary assertion before its first
+// character, and that character is always an ASCII word character or beyond ASCII.
+bool starts_at_word(const Program& prog) {
+  struct Item {
+    uint32_t ip;
+    bool passed;
+  };
+  std::vector<Item> stack{{prog.start, false}};
+  std::vector<uint8_t> seen(prog.insts.size());
+  bool any = false;
+  while (!stack.empty()) {
+    Item it = stack.back();
+    stack.pop_back();
+    uint8_t bit = it.passed ? 2 : 1;
+    if (seen[it.ip] & bit) continue;
+    seen[it.ip] |= bit;
+    const Inst& in = prog.insts[it.ip];
+    switch (in.op) {
+      case Op::kSplit:
+        stack.push_back({in.arg, it.passed});
+        stack.push_back({in.out, it.passed});
+        break;
+      case Op::kJmp:
+      case Op::kNop:
+      case Op::kSave:
+        stack.push_back({in.out, it.passed});
+        break;
+      case Op::kAssert:
+        stack.push_back({in.out, it.passed || in.arg == kAssertWordBoundary});
+        break;
+      case Op::kFail:
+        break;
+      case Op::kChar:
+        if (!it.passed || (in.arg < 128 && !is_word_char(in.arg))) return false;
+        any = true;
+        break;
+      case Op::kClass:
+        if (!it.passed) return false;
+        for (const auto& r : prog.classes[in.arg].ranges) {
+          for (char32_t c = r.lo; c <= r.hi && c < 128; ++c) {
+            if (!is_word_char(c)) return false;
+          }
+        }
+        any = true;
+        break;
+      default:
+        return false;
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 void build_prefilter(const Tree& tree, Program& prog) {
@@ -220,6 +400,18 @@ void build_prefilter(const Tree& tree, Program& prog) {
     for (bool& b : pf.first_bytes) b = true;
     pf.first_byte_count = 256;
   }
+  if (pf.first_byte_count <= 3) {
+    int k = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (pf.first_bytes[b]) pf.few_first[k++] = static_cast<unsigned char>(b);
+    }
+    for (; k > 0 && k < 3; ++k) pf.few_first[k] = pf.few_first[k - 1];
+  }
+
+  if (!pf.can_match_empty && !pf.anchored) {
+    pf.pairs = build_pairs(prog);
+    pf.word_start = !pf.pairs.empty() && starts_at_word(prog);
+  }
 
   std::vector<Run> runs;
   collect_runs(tree, runs);
@@ -255,12 +447,7 @@ std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size
   }
   if (pf.first_byte_count <= 3) {
     // Up to three bytes: SSE2 compares, 16 bytes at a time.
-    unsigned char b[3];
-    int k = 0;
-    for (int c = 0; c < 256 && k < 3; ++c) {
-      if (pf.first_bytes[c]) b[k++] = static_cast<unsigned char>(c);
-    }
-    if (k == 2) b[2] = b[1];
+    const unsigned char* b = pf.few_first;
     const __m128i v0 = _mm_set1_epi8(static_cast<char>(b[0]));
     const __m128i v1 = _mm_set1_epi8(static_cast<char>(b[1]));
     const __m128i v2 = _mm_set1_epi8(static_cast<char>(b[2]));
@@ -286,6 +473,59 @@ std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size
   }
   for (; i < n; ++i) {
     if (pf.first_bytes[p[i]]) return i;
+  }
+  return n;
+}
+
+std::size_t next_pair_candidate(const Prefilter& pf, std::string_view text, std::size_t from) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  if (n < 2) return n;
+  std::size_t i = from;
+  auto word_byte = [](unsigned char b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+  };
+  auto scalar = [&](std::size_t at) {
+    if (pf.word_start && at > 0 && word_byte(p[at - 1])) return false;
+    for (const Prefilter::Pair& t : pf.pairs) {
+      if ((p[at] | t.mask1) == t.value1 && (p[at + 1] | t.mask2) == t.value2) return true;
+    }
+    return false;
+  };
+  if (i == 0 && i + 1 < n) {
+    if (scalar(0)) return 0;
+    i = 1;
+  }
+  // 16 positions at a time: the bytes at i-1.., i.. and i+1...
+  for (; i + 17 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    __m128i any = _mm_setzero_si128();
+    __m128i allowed = _mm_set1_epi8(-1);
+    if (pf.word_start) {
+      // The byte before must not be an ASCII word character ([0-9A-Za-z_]); bytes beyond
+      // ASCII are negative as signed and fall outside every range.
+      __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+      __m128i lz = _mm_or_si128(z, _mm_set1_epi8(0x20));
+      __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lz, _mm_set1_epi8('a' - 1)),
+                                     _mm_cmplt_epi8(lz, _mm_set1_epi8('z' + 1)));
+      __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(z, _mm_set1_epi8('0' - 1)),
+                                    _mm_cmplt_epi8(z, _mm_set1_epi8('9' + 1)));
+      __m128i under = _mm_cmpeq_epi8(z, _mm_set1_epi8('_'));
+      allowed = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(letter, digit), under), allowed);
+    }
+    for (const Prefilter::Pair& t : pf.pairs) {
+      __m128i a = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(t.mask1))),
+                                 _mm_set1_epi8(static_cast<char>(t.value1)));
+      __m128i b = _mm_cmpeq_epi8(_mm_or_si128(y, _mm_set1_epi8(static_cast<char>(t.mask2))),
+                                 _mm_set1_epi8(static_cast<char>(t.value2)));
+      any = _mm_or_si128(any, _mm_and_si128(a, b));
+    }
+    int mask = _mm_movemask_epi8(_mm_and_si128(any, allowed));
+    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+  for (; i + 1 < n; ++i) {
+    if (scalar(i)) return i;
   }
   return n;
 }

@@ -48,8 +48,20 @@ bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) co
       return false;
     }
   }
+  std::size_t from = start;
+  if (!pf.anchored && !s.dfa_disabled) {
+    // The DFA finds out cheaply whether there is a match at all and where the leftmost
+    // one can begin; the VM then only runs over that stretch.
+    detail::DfaResult r = detail::dfa_scan(prog, text, start);
+    if (r.kind == detail::DfaResult::kNoMatch) return false;
+    if (r.kind == detail::DfaResult::kMatch) {
+      from = r.lower;
+    } else {
+      s.dfa_disabled = true;  // its states do not fit the cache: the VM alone is faster
+    }
+  }
   std::vector<std::size_t> slots(s.nslots);
-  if (!detail::pike_search(prog, text, start, pf.anchored, slots.data())) return false;
+  if (!detail::pike_search(prog, text, from, pf.anchored, slots.data())) return false;
   caps.assign(group_count() + 1, Span{});
   for (std::size_t g = 0; g <= group_count(); ++g) {
     std::size_t a = slots[2 * g], b = slots[2 * g + 1];

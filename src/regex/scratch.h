@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "regex/internal.h"
@@ -34,6 +36,11 @@ struct ThreadList {
   void clear() { size = 0; }
 };
 
+struct DfaCache;
+struct DfaCacheDeleter {
+  void operator()(DfaCache* p) const;
+};
+
 struct Program::Scratch {
   std::size_t nslots = 2;
   ThreadList a, b;
@@ -48,9 +55,22 @@ struct Program::Scratch {
   // start in [lit_from, lit_at].
   const char* lit_text = nullptr;
   std::size_t lit_size = 0, lit_from = 0, lit_at = 0;
+  std::unique_ptr<DfaCache, DfaCacheDeleter> dfa;
+  bool dfa_disabled = false;
 };
 
 using Scratch = Program::Scratch;
+
+/// Result of a DFA scan.
+struct DfaResult {
+  enum Kind { kNoMatch, kMatch, kGaveUp } kind;
+  std::size_t end = 0;    // kMatch: the earliest position where some match ends
+  std::size_t lower = 0;  // kMatch: the leftmost match starts at or after this position
+};
+
+/// Scans `text` from `start` with a lazily built DFA that only tells whether and where a
+/// match ends; the Pike VM then finds the match itself from `lower`.
+DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start);
 
 Scratch& scratch_for(const Program& prog);
 

@@ -1,0 +1,297 @@
+// Lazy DFA used as a filter in front of the Pike VM. It runs the unanchored program
+// (a start thread is added at every position) as sets of NFA states, built on demand and
+// cached, and only answers "where does the first match end?". It also records the last
+// position where no thread was in flight: the leftmost match cannot start before it, so
+// the Pike VM, which finds the exact leftmost-first match with its groups, starts there.
+//
+// A state is the set of instructions reached right after consuming a character (not yet
+// closed over empty moves), plus what the assertions need to know about the character
+// before: is it a word character, is it \n, is this the start of the text. Assertions
+// are resolved when the next character is known, during the transition, so a transition
+// also says whether a match ends just before that character. Transitions are cached for
+// ASCII (by byte class); a non-ASCII character computes its transition afresh, which is
+// rare in prose. When the state cache grows past its limit it is flushed; a search that
+// flushes too often gives up and leaves the text to the Pike VM.
+//
+// While no thread is in flight, the scan jumps ahead with the prefilter (two-byte tests
+// or first bytes, SSE2), so most of the text is never looked at one byte at a time.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "regex/internal.h"
+#include "regex/scratch.h"
+#include "text/text.h"
+
+namespace mendwise::regex::detail {
+
+namespace {
+constexpr int32_t kUnknown = -1;
+constexpr int32_t kMatchBit = 1 << 30;  // a match ends before the character
+constexpr int32_t kEmptyBit = 1 << 29;  // the target state has no thread in flight
+constexpr int32_t kIdMask = (1 << 24) - 1;
+constexpr std::size_t kMaxStates = 4096;
+constexpr int kMaxFlushes = 8;
+
+enum : uint8_t { kPrevWord = 1, kPrevNL = 2, kAtBegin = 4 };
+}  // namespace
+
+struct DfaCache {
+  uint8_t cls[128] = {};
+  int stride = 0;
+  std::vector<int32_t> trans;          // per state, per byte class
+  std::vector<uint32_t> kernel_pool;   // kernels of all states, back to back
+  std::vector<uint32_t> kernel_start;  // per state: offset in kernel_pool (+1 sentinel)
+  std::vector<uint8_t> flags;          // per state
+  std::unordered_map<std::string, int32_t> ids;
+  int32_t start_ids[8];
+  // Work space for computing transitions.
+  std::vector<uint32_t> sparse, dense, stack, next;
+  uint32_t size = 0;
+  std::string key;
+  int flushes = 0;
+
+  void reset() {
+    trans.clear();
+    kernel_pool.clear();
+    kernel_start.assign(1, 0);
+    flags.clear();
+    ids.clear();
+    std::fill(std::begin(start_ids), std::end(start_ids), kUnknown);
+  }
+  std::size_t states() const { return flags.size(); }
+};
+
+void DfaCacheDeleter::operator()(DfaCache* p) const { delete p; }
+
+namespace {
+
+DfaCache& cache_for(const Program& prog, Scratch& s) {
+  if (s.dfa) return *s.dfa;
+  auto c = std::unique_ptr<DfaCache, DfaCacheDeleter>(new DfaCache());
+  // Byte classes: bytes that no instruction, word test or line test tells apart.
+  bool boundary[129] = {};
+  auto cut = [&](unsigned lo, unsigned hi) {  // [lo, hi] is one side of a distinction
+    if (lo > 127) return;
+    boundary[lo] = true;
+    boundary[std::min(hi, 127u) + 1] = true;
+  };
+  for (const Inst& in : prog.insts) {
+    if (in.op == Op::kChar) cut(in.arg, in.arg);
+    if (in.op == Op::kClass) {
+      for (const auto& r : prog.classes[in.arg].ranges) cut(r.lo, r.hi);
+    }
+  }
+  cut('\n', '\n');
+  cut('0', '9');
+  cut('A', 'Z');
+  cut('_', '_');
+  cut('a', 'z');
+  int k = -1;
+  for (int b = 0; b < 128; ++b) {
+    if (boundary[b] || b == 0) ++k;
+    c->cls[b] = static_cast<uint8_t>(k);
+  }
+  c->stride = k + 1;
+  std::size_t n = prog.insts.size();
+  c->sparse.assign(n, 0);
+  c->dense.assign(n, 0);
+  c->reset();
+  s.dfa = std::move(c);
+  return *s.dfa;
+}
+
+int32_t intern(DfaCache& c, uint8_t flags, const std::vector<uint32_t>& kernel) {
+  c.key.assign(1, static_cast<char>(flags));
+  c.key.append(reinterpret_cast<const char*>(kernel.data()), kernel.size() * sizeof(uint32_t));
+  auto it = c.ids.find(c.key);
+  if (it != c.ids.end()) return it->second;
+  auto id = static_cast<int32_t>(c.states());
+  c.ids.emplace(c.key, id);
+  c.flags.push_back(flags);
+  c.kernel_pool.insert(c.kernel_pool.end(), kernel.begin(), kernel.end());
+  c.kernel_start.push_back(static_cast<uint32_t>(c.kernel_pool.size()));
+  c.trans.resize(c.trans.size() + static_cast<std::size_t>(c.stride), kUnknown);
+  return id;
+}
+
+bool kernel_empty(const DfaCache& c, int32_t id) {
+  return c.kernel_start[id] == c.kernel_start[id + 1];
+}
+
+int32_t start_state(DfaCache& c, uint8_t flags) {
+  if (c.start_ids[flags] == kUnknown) {
+    static const std::vector<uint32_t> kNone;
+    c.start_ids[flags] = intern(c, flags, kNone);
+  }
+  return c.start_ids[flags];
+}
+
+uint8_t flags_before(std::string_view text, std::size_t pos) {
+  if (pos == 0) return kAtBegin;
+  auto b = static_cast<unsigned char>(text[pos - 1]);
+  char32_t prev = b < 0x80 ? b : decode_before(text, pos);
+  return static_cast<uint8_t>((is_word_char(prev) ? kPrevWord : 0) | (prev == '\n' ? kPrevNL : 0));
+}
+
+bool passes(uint32_t a, uint8_t flags, bool have_c, char32_t c) {
+  bool next_word = have_c && is_word_char(c);
+  bool prev_word = flags & kPrevWord;
+  switch (a) {
+    case kAssertBeginText:
+      return flags & kAtBegin;
+    case kAssertEndText:
+      return !have_c;
+    case kAssertBeginLine:
+      return (flags & (kAtBegin | kPrevNL)) != 0;
+    case kAssertEndLine:
+      return !have_c || c == '\n';
+    case kAssertWordBoundary:
+      return prev_word != next_word;
+    case kAssertNotWordBoundary:
+      return prev_word == next_word;
+    default:
+      return false;
+  }
+}
+
+// The transition from state `id` over `c` (or over the end of the text when !have_c).
+// May flush the cache; the returned id is valid in the cache as it is afterwards.
+int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char32_t ch) {
+  const uint8_t fl = c.flags[id];
+  c.size = 0;
+  c.stack.assign(c.kernel_pool.begin() + c.kernel_start[id],
+                 c.kernel_pool.begin() + c.kernel_start[id + 1]);
+  c.stack.push_back(prog.start);
+  c.next.clear();
+  bool matched = false;
+  while (!c.stack.empty()) {
+    uint32_t ip = c.stack.back();
+    c.stack.pop_back();
+    uint32_t i = c.sparse[ip];
+    if (i < c.size && c.dense[i] == ip) continue;
+    c.sparse[ip] = c.size;
+    c.dense[c.size++] = ip;
+    const Inst& in = prog.insts[ip];
+    switch (in.op) {
+      case Op::kFail:
+        break;
+      case Op::kMatch:
+        matched = true;
+        break;
+      case Op::kChar:
+        if (have_c && ch == in.arg) c.next.push_back(in.out);
+        break;
+      case Op::kClass:
+        if (have_c && prog.classes[in.arg].contains(ch)) c.next.push_back(in.out);
+        break;
+      case Op::kAny:
+        if (have_c) c.next.push_back(in.out);
+        break;
+      case Op::kAnyNotNL:
+        if (have_c && ch != '\n') c.next.push_back(in.out);
+        break;
+      case Op::kSplit:
+        c.stack.push_back(in.arg);
+        c.stack.push_back(in.out);
+        break;
+      case Op::kJmp:
+      case Op::kNop:
+      case Op::kSave:
+        c.stack.push_back(in.out);
+        break;
+      case Op::kAssert:
+        if (passes(in.arg, fl, have_c, ch)) c.stack.push_back(in.out);
+        break;
+    }
+  }
+  std::sort(c.next.begin(), c.next.end());
+  c.next.erase(std::unique(c.next.begin(), c.next.end()), c.next.end());
+  auto nfl = static_cast<uint8_t>((have_c && is_word_char(ch) ? kPrevWord : 0) |
+                                  (have_c && ch == '\n' ? kPrevNL : 0));
+  if (c.states() >= kMaxStates) {
+    c.reset();
+    ++c.flushes;
+  }
+  int32_t next = intern(c, nfl, c.next);
+  return next | (matched ? kMatchBit : 0) | (c.next.empty() ? kEmptyBit : 0);
+}
+
+}  // namespace
+
+DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start) {
+  Scratch& s = scratch_for(prog);
+  DfaCache& c = cache_for(prog, s);
+  c.flushes = 0;
+  const Prefilter& pf = prog.prefilter;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const bool skip_pairs = !pf.pairs.empty();
+  const bool skip_first = !pf.can_match_empty && pf.first_byte_count < 256;
+
+  std::size_t p = start;
+  std::size_t lower = start;
+  int32_t st = start_state(c, flags_before(text, p));
+  bool empty = true;
+  while (true) {
+    if (empty) {
+      // No thread in flight: the leftmost match starts here or later. Jump to the next
+      // position where a match can begin.
+      if (skip_pairs || skip_first) {
+        std::size_t q = skip_pairs ? next_pair_candidate(pf, text, p) : next_candidate(pf, text, p);
+        if (q >= n) return {DfaResult::kNoMatch};
+        if (q != p) {
+          p = q;
+          st = start_state(c, flags_before(text, p));
+        }
+      }
+      lower = p;
+    }
+    if (p >= n) {
+      int32_t t = compute(prog, c, st, false, 0);
+      if (t & kMatchBit) return {DfaResult::kMatch, n, lower};
+      return {DfaResult::kNoMatch};
+    }
+    // Hot loop over ASCII with cached transitions.
+    const int stride = c.stride;
+    const int32_t* trans = c.trans.data();
+    int32_t t = kUnknown;
+    while (p < n) {
+      unsigned char b = bytes[p];
+      if (b >= 0x80) break;
+      t = trans[static_cast<std::size_t>(st) * stride + c.cls[b]];
+      if (t < 0 || (t & (kMatchBit | kEmptyBit))) break;
+      st = t;
+      ++p;
+    }
+    if (p >= n) {
+      empty = kernel_empty(c, st);
+      continue;
+    }
+    unsigned char b = bytes[p];
+    std::size_t len = 1;
+    if (b < 0x80) {
+      t = c.trans[static_cast<std::size_t>(st) * stride + c.cls[b]];
+      if (t < 0) {
+        std::size_t before = c.flushes;
+        t = compute(prog, c, st, true, b);
+        if (static_cast<std::size_t>(c.flushes) == before) {
+          c.trans[static_cast<std::size_t>(st) * stride + c.cls[b]] = t;
+        }
+      }
+    } else {
+      std::size_t q = p;
+      char32_t ch = text::decode(text, q);
+      len = q - p;
+      t = compute(prog, c, st, true, ch);
+    }
+    if (c.flushes > kMaxFlushes) return {DfaResult::kGaveUp};
+    if (t & kMatchBit) return {DfaResult::kMatch, p, lower};
+    st = t & kIdMask;
+    empty = (t & kEmptyBit) != 0;
+    p += len;
+  }
+}
+
+}  // namespace mendwise::regex::detail
