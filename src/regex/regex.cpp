@@ -28,6 +28,12 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern) {
 std::size_t Regex::group_count() const { return static_cast<std::size_t>(program_->captures); }
 
 bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) const {
+  // The literal cache only holds within one iteration over one text.
+  if (program_->scratch) program_->scratch->lit_text = nullptr;
+  return search(text, start, caps);
+}
+
+bool Regex::search(std::string_view text, std::size_t start, Captures& caps) const {
   const Program& prog = *program_;
   if (start > text.size()) return false;
   const detail::Prefilter& pf = prog.prefilter;
@@ -72,11 +78,12 @@ bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) co
 
 std::vector<Captures> Regex::find_all(std::string_view text) const {
   std::vector<Captures> out;
+  if (program_->scratch) program_->scratch->lit_text = nullptr;
   std::size_t pos = 0;
   std::size_t last_end = kNoPos;
   Captures caps;
   while (pos <= text.size()) {
-    if (!find_at(text, pos, caps)) break;
+    if (!search(text, pos, caps)) break;
     const Span m = caps[0];
     if (m.start == m.end && m.end == last_end) {
       // An empty match where the previous one ended: move on by one character.

@@ -7,3 +7,8 @@ add_test(NAME regex_suite
          COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/regex/run_suite.py
                  $<TARGET_FILE:regex-probe> ${PROJECT_SOURCE_DIR}/../shared/regex-suite)
 set_tests_properties(regex_suite PROPERTIES SKIP_RETURN_CODE 77)
+
+# The differential test compares with PCRE2, which only the test links.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+target_link_libraries(regex_test PRIVATE PkgConfig::PCRE2)

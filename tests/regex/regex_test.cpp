@@ -385,6 +385,18 @@ TEST(RegexMatch, FormerBugs) {
   a.replace(3, 6, "straws");
   EXPECT_EQ(show(re->find_all(a)), "[18,24]");
   EXPECT_EQ(show(re->find_all("haystack")), "");
+  // A text without the required literal, then other bytes at the same address and of the
+  // same size: the "no literal here" answer must not be reused.
+  std::string buf = "no match";
+  EXPECT_EQ(show(re->find_all(buf)), "");
+  buf.replace(0, 8, "a needle");
+  EXPECT_EQ(show(re->find_all(buf)), "[2,8]");
+  Captures caps;
+  buf.replace(0, 8, "no match");
+  EXPECT_FALSE(re->find_at(buf, 0, caps));
+  buf.replace(0, 8, "a needle");
+  ASSERT_TRUE(re->find_at(buf, 0, caps));
+  EXPECT_EQ(show({caps}), "[2,8]");
 }
 
 }  // namespace

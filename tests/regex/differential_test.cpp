@@ -1,0 +1,202 @@
+// Differential test against PCRE2 (UTF + UCP, so \w, \s, \d and \b are Unicode-aware):
+// random patterns from the ground both dialects share, over random texts of ASCII,
+// accented letters, a combining mark, no-break spaces and line breaks, comparing every
+// match and every group span over all non-overlapping matches. Fixed seed, fixed count.
+//
+// Kept out of the shared ground, because the dialects differ there by design:
+// - (?m) ^: PCRE2 does not match after a final line break; `$` is made end-only.
+// - \w and \b around combining marks: PCRE2 10.42 takes \w as L, N and '_' (marks and
+//   other connector punctuation came in 10.43), we take marks as word characters. Texts
+//   for patterns with \w, \W, \b or \B leave out the combining mark. Beyond that the
+//   texts hold no character where the two \w differ (No, Nl, Mc, Me, other Alphabetic).
+// - Repetition of a group that can match the empty text: PCRE2 ends such a loop on an
+//   empty iteration, the Thompson program records it; generated only over groups that
+//   cannot match empty.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <gtest/gtest.h>
+#include <pcre2.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "regex/regex.h"
+
+namespace mendwise::regex {
+namespace {
+
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : rng_(seed) {}
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  // A pattern and whether it can match the empty text.
+  std::string pattern(int depth, bool& nullable) {
+    int kind = depth > 0 ? pick(10) : pick(4);
+    switch (kind) {
+      case 0:
+      case 1: {
+        static const char* const kLiterals[] = {"a",   "b", "c", "A",  "é",
+                                                "\\.", " ", "1", "ab", "the"};
+        nullable = false;
+        return kLiterals[pick(std::size(kLiterals))];
+      }
+      case 2: {
+        static const char* const kClasses[] = {"[abc]",  "[^a]", "[a-c]", "[é,]", "\\w",
+                                               "\\s",    "\\d",  "\\W",   "\\S",  ".",
+                                               "[-\\s]", "[^.]", "[\\w.]"};
+        nullable = false;
+        return kClasses[pick(std::size(kClasses))];
+      }
+      case 3: {
+        static const char* const kAsserts[] = {"\\b", "\\B", "\\b", "^", "$"};
+        nullable = true;
+        return kAsserts[pick(std::size(kAsserts))];
+      }
+      case 4:
+      case 5: {
+        bool n1 = false, n2 = false;
+        std::string a = pattern(depth - 1, n1);
+        std::string b = pattern(depth - 1, n2);
+        nullable = n1 && n2;
+        return a + b;
+      }
+      case 6: {
+        bool n1 = false, n2 = false;
+        std::string a = pattern(depth - 1, n1);
+        std::string b = pattern(depth - 1, n2);
+        nullable = n1 || n2;
+        return "(?:" + a + "|" + b + ")";
+      }
+      case 7: {
+        bool n1 = false;
+        std::string a = pattern(depth - 1, n1);
+        nullable = n1;
+        return "(" + a + ")";
+      }
+      default: {
+        bool n1 = false;
+        std::string a = pattern(depth - 1, n1);
+        static const char* const kOps[] = {"*", "+", "?", "{1,2}", "{0,3}", "{2}", "{1,}"};
+        std::string op = kOps[pick(std::size(kOps))];
+        if (n1) {
+          // Repeating something that can match empty: only the bounded, optional forms.
+          op = pick(2) ? "?" : "{2}";
+        }
+        nullable = n1 || op == "*" || op == "?" || op == "{0,3}";
+        if (pick(3) == 0) op += "?";
+        return "(" + a + ")" + op;
+      }
+    }
+  }
+
+  // Texts for patterns that use \w or \b (`words`) leave out the combining mark.
+  std::string text(bool words) {
+    static const char* const kPieces[] = {"a",  "b", "c", "A", "B", "é", "É",   "ñ",  "\u00a0", " ",
+                                          "\n", ".", ",", "1", "_", "-", "the", "ab", "e\u0301"};
+    std::string out;
+    int len = pick(14);
+    int pieces = static_cast<int>(std::size(kPieces)) - (words ? 1 : 0);
+    for (int i = 0; i < len; ++i) out += kPieces[pick(pieces)];
+    return out;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// All matches by PCRE2, iterated the way Regex::find_all iterates.
+bool pcre2_all(pcre2_code* code, const std::string& text, std::vector<Captures>& out) {
+  pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+  uint32_t groups = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+  std::size_t pos = 0, last_end = kNoPos;
+  bool ok = true;
+  while (pos <= text.size()) {
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), pos, 0, md,
+                         nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH) break;
+    if (rc < 0) {
+      ok = false;
+      break;
+    }
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    Captures caps(groups + 1);
+    for (uint32_t g = 0; g <= groups; ++g) {
+      if (g < static_cast<uint32_t>(rc) && ov[2 * g] != PCRE2_UNSET) {
+        caps[g] = Span{ov[2 * g], ov[2 * g + 1]};
+      }
+    }
+    if (caps[0].start == caps[0].end && caps[0].end == last_end) {
+      if (pos >= text.size()) break;
+      ++pos;
+      while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+      continue;
+    }
+    out.push_back(caps);
+    pos = caps[0].end;
+    last_end = caps[0].end;
+  }
+  pcre2_match_data_free(md);
+  return ok;
+}
+
+std::string show(const std::vector<Captures>& all) {
+  std::string out;
+  for (const Captures& caps : all) {
+    out += "{";
+    for (const Span& s : caps) {
+      out += s.matched() ? "[" + std::to_string(s.start) + "," + std::to_string(s.end) + "]"
+                         : std::string("-");
+    }
+    out += "}";
+  }
+  return out;
+}
+
+TEST(RegexDifferential, AgreesWithPcre2OnTheSharedDialect) {
+  constexpr int kPatterns = 3000;
+  constexpr int kTextsPerPattern = 8;
+  Generator gen(20240917);
+  int cases = 0, compared = 0, differences = 0;
+  for (int i = 0; i < kPatterns; ++i) {
+    bool nullable = false;
+    std::string pattern = gen.pattern(3, nullable);
+    if (gen.pick(4) == 0) pattern = "(?i)" + pattern;
+    const bool words =
+        pattern.find("\\w") != std::string::npos || pattern.find("\\W") != std::string::npos ||
+        pattern.find("\\b") != std::string::npos || pattern.find("\\B") != std::string::npos;
+    auto re = Regex::compile(pattern);
+    ASSERT_TRUE(re.has_value()) << pattern << ": " << re.error().message;
+    int err = 0;
+    PCRE2_SIZE err_at = 0;
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                      PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY, &err, &err_at, nullptr);
+    ASSERT_NE(code, nullptr) << "PCRE2 rejects " << pattern;
+    for (int t = 0; t < kTextsPerPattern; ++t) {
+      std::string text = gen.text(words);
+      ++cases;
+      std::vector<Captures> want;
+      if (!pcre2_all(code, text, want)) continue;  // PCRE2 hit one of its limits
+      ++compared;
+      std::string got = show(re->find_all(text));
+      if (got != show(want)) {
+        ++differences;
+        if (differences <= 10) {
+          ADD_FAILURE() << "pattern " << pattern << " text '" << text << "'\n  ours:  " << got
+                        << "\n  pcre2: " << show(want);
+        }
+      }
+    }
+    pcre2_code_free(code);
+  }
+  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(compared, cases);
+  std::printf("differential: %d cases (%d patterns x %d texts), %d compared, %d differences\n",
+              cases, kPatterns, kTextsPerPattern, compared, differences);
+}
+
+}  // namespace
+}  // namespace mendwise::regex
