@@ -44,103 +44,126 @@ namespace {
 constexpr std::size_t kReservedWords = 70000;
 constexpr int kMaxDistance = 2;
 
-// Multiplicative hashing of the word's bytes, eight at a time; the table uses the top bits.
-std::uint64_t hash_word(std::string_view s) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t h = (s.size() + 1) * kMul;
-  const char* p = s.data();
-  std::size_t n = s.size();
-  while (n >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * kMul;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
-  }
-  if (n > 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * kMul;
-    h ^= h >> 31;
-  }
-  return h * kMul;
+std::uint64_t load_bytes(const unsigned char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
 }
 
-// An open-addressing set of views into the word list (no allocation per word), at most 60%
-// full.
+// MurmurHash3's finaliser: every input bit reaches every output bit.
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  return h ^ (h >> 33);
+}
+
+// Hash of a word's bytes. Short words (the usual case) are read with two overlapping loads of
+// fixed size instead of byte by byte; with the length mixed in, no two words of up to 8 bytes
+// give the same input to the finaliser.
+std::uint64_t hash_word(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::uint64_t h = n * 0x9E3779B97F4A7C15ULL;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) h = mix(h ^ load_bytes(p + i, 8));
+    return mix(h ^ load_bytes(p + n - 8, 8));
+  }
+  if (n >= 4) return mix(h ^ (load_bytes(p, 4) << 32 | load_bytes(p + n - 4, 4)));
+  if (n > 0) return mix(h ^ (std::uint64_t{p[0]} << 16 | std::uint64_t{p[n / 2]} << 8 | p[n - 1]));
+  return mix(h);
+}
+
+// An open-addressing set of the words of one list, at most 60% full. A slot holds the word's
+// place in the list and a few bits of its hash, so a lookup reads the list's bytes only for a
+// probable match, and building allocates nothing per word.
 class WordSet {
  public:
-  void reserve(std::size_t n) {
-    if (n * 5 > slots_.size() * 3) rehash(n * 5 / 3 + 1);
-    keys_.reserve(n);
-  }
-
-  void insert(std::string_view word) {
-    reserve(keys_.size() + 1);
-    insert_hashed(word, hash_word(word));
-  }
-
-  // Inserts many words. The table is larger than the cache, so the slot of a word a few
-  // places ahead is fetched early instead of waiting for memory at every insertion.
-  void insert_all(const std::vector<std::string_view>& all) {
-    reserve(keys_.size() + all.size());
-    constexpr std::size_t kAhead = 8;
-    std::uint64_t hashes[kAhead];
-    for (std::size_t i = 0; i < std::min(kAhead, all.size()); ++i) {
-      hashes[i] = hash_word(all[i]);
-      __builtin_prefetch(&slots_[hashes[i] >> shift_]);
+  // `words` are views into `list`; a repeated word is stored once.
+  void build(std::string_view list, const std::vector<std::vector<std::string_view>>& by_length,
+             std::size_t reserve) {
+    base_ = list.data();
+    std::size_t count = 0;
+    for (const auto& bucket : by_length) count += bucket.size();
+    std::size_t capacity = 16;
+    int bits = 4;
+    while (capacity * 3 < std::max(reserve, count) * 5) {
+      capacity *= 2;
+      ++bits;
     }
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      const std::uint64_t hash = hashes[i % kAhead];
-      if (i + kAhead < all.size()) {
-        hashes[i % kAhead] = hash_word(all[i + kAhead]);
-        __builtin_prefetch(&slots_[hashes[i % kAhead] >> shift_]);
+    shift_ = 64 - bits;
+    slots_.assign(capacity, Slot{});
+    // The table is larger than the cache, so the slot of a word a few places ahead is
+    // fetched early instead of waiting for memory at every insertion.
+    constexpr std::size_t kAhead = 8;
+    std::string_view pending[kAhead];
+    std::uint64_t hashes[kAhead];
+    std::size_t seen = 0;
+    for (const auto& bucket : by_length) {
+      for (std::string_view word : bucket) {
+        const std::size_t at = seen++ % kAhead;
+        if (seen > kAhead) insert(pending[at], hashes[at]);
+        pending[at] = word;
+        hashes[at] = hash_word(word);
+        __builtin_prefetch(&slots_[hashes[at] >> shift_]);
       }
-      insert_hashed(all[i], hash);
+    }
+    for (std::size_t k = seen > kAhead ? seen - kAhead : 0; k < seen; ++k) {
+      insert(pending[k % kAhead], hashes[k % kAhead]);
     }
   }
 
   bool contains(std::string_view word) const {
-    if (slots_.empty()) return false;
+    if (!outsized_.empty() &&
+        std::find(outsized_.begin(), outsized_.end(), word) != outsized_.end()) {
+      return true;
+    }
+    if (slots_.empty() || word.empty() || word.size() > kMaxLength) return false;
+    const std::uint64_t hash = hash_word(word);
+    const auto tag = static_cast<std::uint16_t>(hash);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash_word(word) >> shift_; slots_[i] != 0; i = (i + 1) & mask) {
-      if (keys_[slots_[i] - 1] == word) return true;
+    for (std::size_t i = hash >> shift_; slots_[i].length != 0; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.tag == tag && s.length == word.size() &&
+          std::memcmp(base_ + s.offset, word.data(), word.size()) == 0) {
+        return true;
+      }
     }
     return false;
   }
 
  private:
-  // Room must have been reserved.
-  void insert_hashed(std::string_view word, std::uint64_t hash) {
+  static constexpr std::size_t kMaxLength = 0xFFFF;
+  struct Slot {
+    std::uint32_t offset = 0;  // of the word in the list
+    std::uint16_t length = 0;  // 0 = empty slot
+    std::uint16_t tag = 0;     // low bits of the hash
+  };
+
+  void insert(std::string_view word, std::uint64_t hash) {
+    const auto offset = static_cast<std::size_t>(word.data() - base_);
+    if (word.size() > kMaxLength || offset > 0xFFFFFFFFu) {  // a line too long for a slot
+      outsized_.push_back(word);
+      return;
+    }
+    const auto tag = static_cast<std::uint16_t>(hash);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash >> shift_;
-    for (; slots_[i] != 0; i = (i + 1) & mask) {
-      if (keys_[slots_[i] - 1] == word) return;
+    for (; slots_[i].length != 0; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.tag == tag && s.length == word.size() &&
+          std::memcmp(base_ + s.offset, word.data(), word.size()) == 0) {
+        return;
+      }
     }
-    keys_.push_back(word);
-    slots_[i] = static_cast<std::uint32_t>(keys_.size());
+    slots_[i] =
+        Slot{static_cast<std::uint32_t>(offset), static_cast<std::uint16_t>(word.size()), tag};
   }
 
-  void rehash(std::size_t at_least) {
-    std::size_t capacity = 16;
-    int bits = 4;
-    while (capacity < at_least) {
-      capacity *= 2;
-      ++bits;
-    }
-    shift_ = 64 - bits;
-    slots_.assign(capacity, 0);
-    const std::size_t mask = capacity - 1;
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-      std::size_t i = hash_word(keys_[k]) >> shift_;
-      while (slots_[i] != 0) i = (i + 1) & mask;
-      slots_[i] = static_cast<std::uint32_t>(k + 1);
-    }
-  }
-
-  std::vector<std::string_view> keys_;
-  std::vector<std::uint32_t> slots_;  // 0 = empty, else 1 + index into keys_
+  const char* base_ = nullptr;
+  std::vector<Slot> slots_;
+  std::vector<std::string_view> outsized_;
   int shift_ = 60;
 };
 
@@ -398,116 +421,140 @@ struct SpellChecker::Impl {
     std::size_t chars;
     std::uint32_t begin, end;
   };
+  // The search index of one byte length, made the first time a search needs it.
   struct Bucket {
+    bool ready = false;
     std::vector<std::uint64_t> signatures;  // grouped by number of characters
     std::vector<std::uint32_t> ranks;       // each entry's index in words_by_length
     std::vector<Group> groups;              // ascending number of characters
+    std::string text;  // the words' bytes in the same order, packed (all have the same length)
   };
 
   std::string owned;  // a word list given by the caller; the built-in one is static
   WordSet words;
   std::vector<std::vector<std::string_view>> by_length;
-  std::vector<Bucket> buckets;
+  mutable std::vector<Bucket> buckets;
   // auto_fix answers by lower-cased word; a view into the list, or none.
   mutable std::unordered_map<std::string, std::optional<std::string_view>> cache;
 
   void build(std::string_view list);
+  const Bucket& bucket(std::size_t bytes) const;
   std::optional<std::string_view> search(std::string_view low) const;
   void scan(const Query& q, std::size_t bytes, const Group& g, int& bound, Best& best) const;
 };
 
 void SpellChecker::Impl::build(std::string_view list) {
-  // The words in list order.
-  std::vector<std::string_view> all;
-  all.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')) + 1);
+  // Room for each byte length first (trimming can only shorten a line, so this is a close
+  // guess), rather than growing 15 vectors of thousands of words.
+  {
+    std::vector<std::size_t> lines;
+    for (std::size_t pos = 0; pos < list.size();) {
+      const char* newline =
+          static_cast<const char*>(std::memchr(list.data() + pos, '\n', list.size() - pos));
+      const std::size_t end = newline ? newline - list.data() : list.size();
+      if (lines.size() <= end - pos) lines.resize(end - pos + 1);
+      ++lines[end - pos];
+      pos = end + 1;
+    }
+    by_length.resize(lines.size());
+    for (std::size_t bytes = 0; bytes < lines.size(); ++bytes)
+      by_length[bytes].reserve(lines[bytes]);
+  }
   const bool valid = text::is_valid_utf8(list);
-  std::size_t longest = 0;
   for (std::size_t pos = 0; pos < list.size();) {
-    const std::size_t newline = list.find('\n', pos);
-    const std::size_t end = newline == std::string_view::npos ? list.size() : newline;
+    const char* newline =
+        static_cast<const char*>(std::memchr(list.data() + pos, '\n', list.size() - pos));
+    const std::size_t end = newline ? static_cast<std::size_t>(newline - list.data()) : list.size();
     std::string_view line = list.substr(pos, end - pos);
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
     // A line that is not UTF-8 could never equal a (valid) word; it is left out.
     if (!valid && !text::is_valid_utf8(line)) continue;
-    line = text::trim(line);
-    if (line.empty()) continue;
-    all.push_back(line);
-    longest = std::max(longest, line.size());
+    const auto first = static_cast<unsigned char>(line.front());
+    const auto last = static_cast<unsigned char>(line.back());
+    if (first <= ' ' || first >= 0x80 || last <= ' ' || last >= 0x80) {
+      line = text::trim(line);
+      if (line.empty()) continue;
+    }
+    if (by_length.size() <= line.size()) by_length.resize(line.size() + 1);
+    by_length[line.size()].push_back(line);
   }
-
-  words.reserve(std::max(kReservedWords, all.size()));
-  words.insert_all(all);
-
-  if (all.empty()) return;
-  by_length.resize(longest + 1);
-  {
-    std::vector<std::size_t> sizes(longest + 1, 0);
-    for (std::string_view w : all) ++sizes[w.size()];
-    for (std::size_t bytes = 0; bytes <= longest; ++bytes) by_length[bytes].reserve(sizes[bytes]);
-  }
-  for (std::string_view w : all) by_length[w.size()].push_back(w);
-
+  while (!by_length.empty() && by_length.back().empty()) by_length.pop_back();
+  words.build(list, by_length, kReservedWords);
   buckets.resize(by_length.size());
-  std::vector<std::uint64_t> signatures;
-  std::vector<std::uint32_t> counts;
-  for (std::size_t bytes = 0; bytes < by_length.size(); ++bytes) {
-    const std::vector<std::string_view>& list_order = by_length[bytes];
-    const std::size_t size = list_order.size();
-    if (size == 0) continue;
-    Bucket& bucket = buckets[bytes];
-    signatures.resize(size);
-    counts.resize(size);
-    std::uint32_t fewest = std::numeric_limits<std::uint32_t>::max(), most = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      std::uint64_t signature = 0;
-      std::uint32_t chars = 0;
-      for (Chars c(list_order[i]); !c.done(); ++chars) {
-        signature = add_to_signature(signature, c.next());
-      }
-      signatures[i] = signature;
-      counts[i] = chars;
-      fewest = std::min(fewest, chars);
-      most = std::max(most, chars);
+}
+
+const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) const {
+  Bucket& bucket = buckets[bytes];
+  if (bucket.ready) return bucket;
+  bucket.ready = true;
+  const std::vector<std::string_view>& list_order = by_length[bytes];
+  const std::size_t size = list_order.size();
+  if (size == 0) return bucket;
+  std::vector<std::uint64_t> signatures(size);
+  std::vector<std::uint32_t> counts(size);
+  std::uint32_t fewest = std::numeric_limits<std::uint32_t>::max(), most = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    std::uint64_t signature = 0;
+    std::uint32_t chars = 0;
+    for (Chars c(list_order[i]); !c.done(); ++chars) {
+      signature = add_to_signature(signature, c.next());
     }
-    bucket.ranks.resize(size);
-    if (fewest == most) {  // the usual case: all plain ASCII, one group in list order
-      bucket.signatures = signatures;
-      for (std::uint32_t i = 0; i < size; ++i) bucket.ranks[i] = i;
-      bucket.groups.push_back({fewest, 0, static_cast<std::uint32_t>(size)});
-      continue;
-    }
-    // Stable counting sort by number of characters.
-    std::vector<std::uint32_t> start(most - fewest + 2, 0);
-    for (std::uint32_t c : counts) ++start[c - fewest + 1];
-    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    for (std::size_t i = 0; i + 1 < start.size(); ++i) {
-      if (start[i] != start[i + 1]) bucket.groups.push_back({fewest + i, start[i], start[i + 1]});
-    }
-    bucket.signatures.resize(size);
-    for (std::uint32_t i = 0; i < size; ++i) {
-      const std::uint32_t at = start[counts[i] - fewest]++;
-      bucket.signatures[at] = signatures[i];
-      bucket.ranks[at] = i;
-    }
+    signatures[i] = signature;
+    counts[i] = chars;
+    fewest = std::min(fewest, chars);
+    most = std::max(most, chars);
   }
+  bucket.ranks.resize(size);
+  // The words a search compares are read from here, next to each other, rather than from
+  // all over the list.
+  auto pack = [&] {
+    bucket.text.resize(size * bytes);
+    for (std::size_t i = 0; i < size; ++i) {
+      std::memcpy(bucket.text.data() + i * bytes, list_order[bucket.ranks[i]].data(), bytes);
+    }
+  };
+  if (fewest == most) {  // the usual case: all plain ASCII, one group in list order
+    bucket.signatures = std::move(signatures);
+    for (std::uint32_t i = 0; i < size; ++i) bucket.ranks[i] = i;
+    bucket.groups.push_back({fewest, 0, static_cast<std::uint32_t>(size)});
+    pack();
+    return bucket;
+  }
+  // Stable counting sort by number of characters.
+  std::vector<std::uint32_t> start(most - fewest + 2, 0);
+  for (std::uint32_t c : counts) ++start[c - fewest + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  for (std::size_t i = 0; i + 1 < start.size(); ++i) {
+    if (start[i] != start[i + 1]) bucket.groups.push_back({fewest + i, start[i], start[i + 1]});
+  }
+  bucket.signatures.resize(size);
+  for (std::uint32_t i = 0; i < size; ++i) {
+    const std::uint32_t at = start[counts[i] - fewest]++;
+    bucket.signatures[at] = signatures[i];
+    bucket.ranks[at] = i;
+  }
+  pack();
+  return bucket;
 }
 
 void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g, int& bound,
                               Best& best) const {
   static const NearSignatures near_signatures = pick_near_signatures();
-  const Bucket& bucket = buckets[bytes];
+  const Bucket& b = bucket(bytes);
   const std::vector<std::string_view>& words = by_length[bytes];
   for (std::uint32_t begin = g.begin; begin < g.end; begin += 64) {
     const std::size_t count = std::min<std::size_t>(64, g.end - begin);
-    std::uint64_t near =
-        near_signatures(bucket.signatures.data() + begin, count, q.signature(), bound);
+    std::uint64_t near = near_signatures(b.signatures.data() + begin, count, q.signature(), bound);
     for (; near != 0; near &= near - 1) {
-      const std::uint32_t rank = bucket.ranks[begin + std::countr_zero(near)];
-      const std::string_view word = words[rank];
+      const std::size_t i = begin + std::countr_zero(near);
+      const std::string_view word(b.text.data() + i * bytes, bytes);
       const int d = q.distance(word);
       if (d > bound) continue;
-      const Best candidate{d, q.shared_letters(word), bytes, q.common_prefix(word), rank, word};
+      const std::uint32_t rank = b.ranks[i];
+      const Best candidate{d,          q.shared_letters(word), bytes, q.common_prefix(word), rank,
+                           words[rank]};
       if (best.beaten_by(candidate)) {
         best = candidate;
         // Nothing is at distance 0 (the word itself would be known), so 1 is final.
@@ -536,8 +583,8 @@ std::optional<std::string_view> SpellChecker::Impl::search(std::string_view low)
     if (int(apart) > bound) break;
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t bytes = lengths[i];
-      if (bytes >= buckets.size()) continue;
-      for (const Group& g : buckets[bytes].groups) {
+      if (bytes >= by_length.size()) continue;
+      for (const Group& g : bucket(bytes).groups) {
         const std::size_t diff =
             g.chars > q.char_count() ? g.chars - q.char_count() : q.char_count() - g.chars;
         if ((apart == 0 ? diff <= 1 : diff == 2) && int(diff) <= bound) {
