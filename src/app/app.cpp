@@ -1,12 +1,279 @@
+// The run driver: parse the command line, load the configuration, settle the run settings,
+// load the rules, take the informational and batch branches, read and correct the input,
+// filter the findings, and deliver the result to a file or to standard output.
+//
+// Every output is built whole before it is written. Errors travel up as values to run_main,
+// the one place that writes "Error: " lines. Files are written through replace_file (a new
+// file renamed over the old one), so a failed write never leaves the user's text truncated.
 #include "app/app.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/review.h"
+#include "cli/cli.h"
+#include "config/config.h"
+#include "diff_correct/diff_correct.h"
+#include "file_handler/file_handler.h"
+#include "output/output.h"
+#include "personal_dictionary/personal_dictionary.h"
+#include "pipeline/pipeline.h"
+#include "rules/rules.h"
 
 namespace mendwise {
+namespace fs = std::filesystem;
+using driver::write_err;
+using driver::write_out;
 
-int run_main(int, const char* const*) {
-  std::fputs("MendWise v0.1.0\nRule-based grammar corrector for the AI content pipeline\n", stdout);
-  return 0;
+namespace {
+
+/// The command line merged with the configuration file.
+struct Settings {
+  bool quiet = false;
+  bool ci = false;
+  bool no_backup = false;
+  bool no_color = false;
+  std::vector<std::string> ignore_words;
+  Format format = Format::Text;
+  SeverityLevel min_severity = SeverityLevel::Warning;
+};
+
+Settings settle(const Args& args, const Config& config) {
+  Settings s;
+  s.quiet = args.quiet || config.quiet.value_or(false);
+  s.ci = args.ci || config.ci.value_or(false);
+  s.no_backup = args.no_backup || config.no_backup.value_or(false);
+  s.no_color = args.no_color || config.no_color.value_or(false);
+  if (args.ignore_words) {
+    s.ignore_words = split_word_list(*args.ignore_words);
+  } else if (config.ignore_words) {
+    s.ignore_words = *config.ignore_words;
+  }
+  s.format = resolve_format(args.format, config);
+  s.min_severity = resolve_severity(args.severity, config);
+  return s;
+}
+
+/// Severity levels and rule severities share one order, from the most severe down.
+bool passes(RuleSeverity severity, SeverityLevel minimum) {
+  return static_cast<int>(severity) <= static_cast<int>(minimum);
+}
+
+std::vector<RuleMatch> filter(const std::vector<RuleMatch>& matches, SeverityLevel minimum) {
+  std::vector<RuleMatch> kept;
+  for (const RuleMatch& m : matches) {
+    if (passes(m.severity, minimum)) kept.push_back(m);
+  }
+  return kept;
+}
+
+int ci_status(const std::vector<RuleMatch>& findings) {
+  int status = 0;
+  for (const RuleMatch& m : findings) {
+    if (m.severity == RuleSeverity::Error) return 1;
+    if (m.severity == RuleSeverity::Warning) status = 2;
+  }
+  return status;
+}
+
+std::string report(Format format, bool no_color, std::string_view input, std::string_view corrected,
+                   const std::vector<RuleMatch>& findings) {
+  if (format == Format::Color && no_color) format = Format::Text;
+  switch (format) {
+    case Format::Color:
+      return OutputFormatter::format_color(input, corrected, findings);
+    case Format::Diff:
+      return OutputFormatter::format_diff(input, corrected, findings);
+    case Format::Json:
+      return OutputFormatter::format_json(input, corrected, findings);
+    case Format::Html:
+      return OutputFormatter::format_html(input, corrected, findings);
+    case Format::Text:
+      break;
+  }
+  return OutputFormatter::format_text(input, corrected, findings);
+}
+
+/// Copies the input file to its backup before an in-place write. The backup name replaces
+/// the last extension with "bak" the way std::filesystem does: "notes.md" and "notes" give
+/// "notes.bak", "a.tar.gz" gives "a.tar.bak", and a dot-file such as ".bashrc", which has no
+/// extension, gives ".bashrc.bak".
+std::expected<fs::path, Error> make_backup(const std::string& input) {
+  const fs::path backup = fs::path(input).replace_extension("bak");
+  auto fail = [&](const std::string& reason) {
+    return make_error("Cannot create backup '" + backup.string() + "': " + reason);
+  };
+  std::error_code ec;
+  // "notes.bak" is its own backup name; copying it onto itself would keep nothing.
+  if (fs::equivalent(input, backup, ec) && !ec) {
+    return fail("it is the input file itself (use --no-backup to edit it in place)");
+  }
+  fs::copy_file(input, backup, fs::copy_options::overwrite_existing, ec);
+  if (ec) return fail(ec.message());
+  return backup;
+}
+
+/// The corrected text into the input file, after a backup copy unless no_backup. A backup
+/// that cannot be made stops the run before the input file is touched.
+std::expected<void, Error> edit_in_place(const std::string& input, std::string_view corrected,
+                                         const Settings& settings, bool verbose) {
+  if (!settings.no_backup) {
+    auto backup = make_backup(input);
+    if (!backup) return std::unexpected(backup.error());
+    if (verbose && !settings.quiet) {
+      write_err("[mendwise] Backup saved to " + backup->string() + "\n");
+    }
+  }
+  if (auto written = replace_file(input, corrected); !written) return written;
+  if (!settings.quiet) write_err("[mendwise] Corrected in-place: " + input + "\n");
+  return {};
+}
+
+/// One run after the command line was parsed; returns the exit status or the run's error.
+std::expected<int, Error> run(const Args& args) {
+  const Config config = Config::load();
+
+  if (args.version) {
+    if (auto w = write_out(driver::version_banner()); !w) return std::unexpected(w.error());
+    return 0;
+  }
+  if (args.check_updates) {
+    if (auto w = write_out(driver::update_notice()); !w) return std::unexpected(w.error());
+    return 0;
+  }
+
+  const Settings settings = settle(args, config);
+  PersonalDictionary dictionary;
+
+  std::vector<Rule> rules;
+  if (args.config) {
+    auto loaded = load_rules(*args.config);
+    if (!loaded) return std::unexpected(loaded.error());
+    rules = std::move(*loaded);
+  } else {
+    rules = load_embedded_rules();
+  }
+
+  if (args.list_rules) {
+    if (auto w = write_out(driver::rule_list(rules)); !w) return std::unexpected(w.error());
+    return 0;
+  }
+  if (args.batch) {
+    auto done = driver::run_batch(*args.batch, std::move(rules), settings.quiet);
+    if (!done) return std::unexpected(done.error());
+    return 0;
+  }
+  if (args.add_word) {
+    dictionary.add_word(*args.add_word);
+    if (!settings.quiet) {
+      write_err("Added '" + *args.add_word + "' to personal dictionary\n");
+    }
+    return 0;
+  }
+  const bool terminal = ::isatty(0) == 1;
+  if (!args.input && !args.output && terminal) {
+    if (!settings.quiet) {
+      if (auto w = write_out(driver::usage_banner()); !w) return std::unexpected(w.error());
+    }
+    return 0;
+  }
+
+  auto read = driver::read_input(args.input);
+  if (!read) {
+    const std::string& message = read.error().message;
+    if (message.find("stream did not contain valid UTF-8") != std::string::npos ||
+        message.find("not valid UTF-8") != std::string::npos) {
+      return make_error("Input is not valid UTF-8. MendWise only supports text files.");
+    }
+    return make_error("Cannot read input: " + message);
+  }
+  const std::string& input = *read;
+  if (input.empty()) {
+    if (!settings.quiet) write_err("Empty input — nothing to do.\n");
+    return 0;
+  }
+
+  std::optional<std::string> original;
+  if (args.original) {
+    auto read_original = driver::read_input(args.original);
+    if (!read_original) return std::unexpected(read_original.error());
+    original = std::move(*read_original);
+  }
+
+  const Pipeline pipeline(std::move(rules), settings.ignore_words);
+  CorrectionResult result;
+  if (original) {
+    if (args.verbose && !settings.quiet) {
+      write_err("[mendwise] Running diff corrector (original vs humanized)\n");
+    }
+    result = DiffCorrector::compare(*original, input, pipeline);
+  } else {
+    result = pipeline.run(input);
+  }
+  const std::vector<RuleMatch> findings = filter(result.matches, settings.min_severity);
+
+  if (args.interactive && terminal) {
+    // The diff corrector's findings name sentences, not byte ranges, so a run with an
+    // original text is reviewed sentence by sentence.
+    std::string text;
+    if (original) {
+      auto reviewed = review_diff_findings(*original, input, findings, args.verbose);
+      if (!reviewed) return std::unexpected(reviewed.error());
+      text = std::move(*reviewed);
+    } else {
+      auto accepted = interactive_review(input, findings, args.verbose);
+      if (!accepted) return std::unexpected(accepted.error());
+      text = apply_selected(input, *accepted);
+    }
+    if (!settings.quiet) {
+      if (auto w = write_out(text + "\n"); !w) return std::unexpected(w.error());
+    }
+    return 0;
+  }
+
+  if (args.in_place) {
+    if (args.input) {
+      auto edited = edit_in_place(*args.input, result.corrected, settings, args.verbose);
+      if (!edited) return std::unexpected(edited.error());
+    }
+  } else if (args.output) {
+    if (auto written = replace_file(*args.output, result.corrected); !written) {
+      return std::unexpected(written.error());
+    }
+    if (args.verbose && !settings.quiet) write_err("[mendwise] Written to " + *args.output + "\n");
+  } else if (!settings.quiet) {
+    const std::string text =
+        report(settings.format, settings.no_color, input, result.corrected, findings) + "\n";
+    if (auto w = write_out(text); !w) return std::unexpected(w.error());
+  }
+
+  if (args.verbose && !settings.quiet) {
+    write_err("[mendwise] " + std::to_string(findings.size()) + " issues found\n");
+  }
+  return settings.ci ? ci_status(findings) : 0;
+}
+
+}  // namespace
+
+int run_main(int argc, const char* const* argv) {
+  // A reader that goes away (`mendwise a.md | head -1`) makes writes fail with EPIPE, which
+  // ends the run with an error instead of killing the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  ParseOutcome parsed = parse_args(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+
+  auto status = run(std::get<Args>(parsed));
+  if (!status) {
+    write_err("Error: " + status.error().message + "\n");
+    return 1;
+  }
+  return *status;
 }
 
 }  // namespace mendwise

@@ -1,0 +1,78 @@
+// Batch mode: every supported file directly inside one folder is corrected into a sibling
+// file whose last extension is "corrected". The folder is listed with readdir, so entries come
+// in the order the file system keeps them; subfolders are not entered. One pipeline serves
+// every file. The first failure ends the run; outputs written before it stay.
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "app/driver.h"
+#include "file_handler/file_handler.h"
+#include "pipeline/pipeline.h"
+
+namespace mendwise::driver {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
+                                     bool quiet) {
+  // The words to ignore of the run do not apply here.
+  const Pipeline pipeline(std::move(rules), {});
+
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return make_error(std::strerror(errno));
+
+  bool processed_any = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return make_error(std::strerror(errno));
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+
+    // Joined to the folder as typed: "./docs" gives "./docs/a.md", and "docs/" gives
+    // "docs/a.md" (no second separator after one the user typed).
+    const fs::path path = fs::path(folder) / entry->d_name;
+    if (!FileHandler::is_supported(path)) continue;
+
+    auto text = FileHandler::read(path);
+    if (!text) return std::unexpected(text.error());
+    const CorrectionResult result = pipeline.run(*text);
+
+    const fs::path output = fs::path(path).replace_extension("corrected");
+    if (output.has_parent_path()) {
+      std::error_code ec;
+      fs::create_directories(output.parent_path(), ec);
+      if (ec) return make_error(ec.message());
+    }
+    if (auto written = replace_file(output, result.corrected); !written) {
+      return std::unexpected(written.error());
+    }
+    processed_any = true;
+    if (!quiet) {
+      auto shown = write_out(path.string() + " → " + output.string() + " (" +
+                             std::to_string(result.matches.size()) + " issues)\n");
+      if (!shown) return shown;
+    }
+  }
+
+  if (!processed_any && !quiet) {
+    write_err("No .txt, .md, .html, .json, or .csv files found in '" + folder + "'\n");
+  }
+  return {};
+}
+
+}  // namespace mendwise::driver

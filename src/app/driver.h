@@ -1,0 +1,38 @@
+// Pieces of the run driver shared by its source files: the streams, reading the input,
+// batch mode and the texts of the informational commands. Private to the app module.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "rules/rules.h"
+
+namespace mendwise::driver {
+
+/// Writes all of `text` to standard output. A failed write (a closed pipe, a full device)
+/// is an error of the run, with the system's message.
+std::expected<void, Error> write_out(std::string_view text);
+
+/// Writes all of `text` to standard error; a failure there has nowhere to be reported.
+void write_err(std::string_view text);
+
+/// The input text: the whole file at `path`, or all of standard input without one. Errors:
+/// the system's message; "File '<path>' is not valid UTF-8" for a file and "stream did not
+/// contain valid UTF-8" for standard input.
+std::expected<std::string, Error> read_input(const std::optional<std::string>& path);
+
+/// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it.
+std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
+                                     bool quiet);
+
+/// The texts of the informational commands, each with its final line feed.
+std::string version_banner();
+std::string update_notice();
+std::string rule_list(const std::vector<Rule>& rules);
+std::string usage_banner();
+
+}  // namespace mendwise::driver

@@ -1,0 +1,69 @@
+// Standard streams of the run, over plain file descriptors: every output is built whole and
+// written with one call here, so a failure can end the run before anything else is written.
+// SIGPIPE is ignored by the driver, so a closed pipe shows up here as EPIPE.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/driver.h"
+#include "file_handler/file_handler.h"
+#include "text/text.h"
+
+namespace mendwise::driver {
+namespace {
+
+/// Writes everything; 0 or the errno of the failing write.
+int write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // A descriptor left non-blocking by whoever started us: wait until it drains.
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, -1);
+        continue;
+      }
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+std::expected<std::string, Error> read_standard_input() {
+  std::string out;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return make_error(std::strerror(errno));
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!text::is_valid_utf8(out)) return make_error("stream did not contain valid UTF-8");
+  return out;
+}
+
+}  // namespace
+
+std::expected<void, Error> write_out(std::string_view text) {
+  if (int err = write_all(1, text)) return make_error(std::strerror(err));
+  return {};
+}
+
+void write_err(std::string_view text) { write_all(2, text); }
+
+std::expected<std::string, Error> read_input(const std::optional<std::string>& path) {
+  if (!path) return read_standard_input();
+  auto bytes = read_file_bytes(*path);
+  if (!bytes) return bytes;
+  if (!text::is_valid_utf8(*bytes)) return make_error("File '" + *path + "' is not valid UTF-8");
+  return bytes;
+}
+
+}  // namespace mendwise::driver
