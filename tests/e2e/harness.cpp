@@ -115,9 +115,13 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
   }
 
   const fs::path cwd = root_ / options.cwd;
+  // A program that exits without reading all of its input must not kill the test with
+  // SIGPIPE when the rest is written; the write fails with EPIPE instead.
+  ::signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);  // The program starts with the default, as from a shell.
     if (options.terminal) {
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
