@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -691,9 +692,18 @@ std::pair<int, std::string> run_with_stdout(const Sandbox& box,
   argv.push_back(nullptr);
   std::string home = "HOME=" + box.home().string(), xdg = "XDG_CONFIG_HOME=" + box.xdg().string();
   std::vector<char*> envp{home.data(), xdg.data(), nullptr};
+  // SIGPIPE at its default, whatever this process did with it: the program must handle it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (spawned != 0) return {-1, std::strerror(spawned)};
   int status = 0;
   waitpid(pid, &status, 0);

@@ -1,0 +1,289 @@
+// Batch mode through the built binary: which entries are taken, where the outputs go, the
+// progress lines in listing order, the options it ignores, and how it fails.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/fixtures.h"
+#include "e2e/harness.h"
+
+namespace mendwise::e2e {
+namespace {
+namespace fs = std::filesystem;
+
+/// The names in a folder in the order the file system lists them (what batch mode sees).
+std::vector<std::string> listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::string stem(const std::string& name) { return fs::path(name).stem().string(); }
+
+struct Source {
+  std::string name;
+  std::string text;
+  int issues;  // Every finding, whatever the minimum severity.
+  std::string corrected;
+};
+
+const Source kSources[] = {
+    {"a.md", kMixed, 3, kMixedCorrected},
+    {"b.txt", "A very day.\n", 1, "A really day.\n"},
+    {"c.htm", "A day.\n", 0, "A day.\n"},
+    {"d.html", "A bad day.\n", 1, "A good day.\n"},
+    {"e.json", "{\"a\": \"plain\"}\n", 1, "{\"a\": \"plain\"}\n"},
+    {"f.csv", "bad,very\n", 2, "good,really\n"},
+    {"g.md", "", 0, ""},
+};
+
+/// Entries that batch mode passes over without a word.
+const char* const kSkipped[] = {"c.pdf", "d.MD", "notes.Md",   "y.html.bak",
+                                "noext", ".md",  "z.corrected"};
+
+TEST(Batch, CorrectsEverySupportedFileBesideItsSource) {
+  struct Typed {
+    std::string folder;  // As typed on the command line.
+    std::string prefix;  // How the paths in the progress lines begin.
+  };
+  const Typed kTyped[] = {
+      {"docs", "docs/"},
+      {"docs/", "docs/"},
+      {"./docs", "./docs/"},
+      {"docs//", "docs//"},
+  };
+  for (const Typed& t : kTyped) {
+    SCOPED_TRACE(t.folder);
+    Sandbox box;
+    box.write("rules.toml", kRules);
+    for (const Source& s : kSources) box.write("docs/" + s.name, s.text);
+    for (const char* name : kSkipped) box.write(std::string("docs/") + name, "bad\n");
+    box.write("docs/sub/h.md", "bad\n");
+
+    // The minimum severity plays no part: every finding is counted.
+    RunResult r = box.run({"-c", "rules.toml", "--severity", "error", "--batch", t.folder});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+
+    std::string expected_out;
+    for (const std::string& name : listing(box.work() / "docs")) {
+      for (const Source& s : kSources) {
+        if (s.name != name) continue;
+        expected_out += t.prefix + s.name + " → " + t.prefix + stem(s.name) + ".corrected (" +
+                        std::to_string(s.issues) + " issues)\n";
+      }
+    }
+    EXPECT_EQ(r.out, expected_out);
+    for (const Source& s : kSources) {
+      SCOPED_TRACE(s.name);
+      EXPECT_EQ(box.read("docs/" + stem(s.name) + ".corrected"), s.corrected);
+      EXPECT_EQ(box.read("docs/" + s.name), s.text);
+    }
+    for (const char* name : kSkipped) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(box.read(std::string("docs/") + name), "bad\n");
+    }
+    EXPECT_FALSE(box.exists("docs/y.html.corrected"));
+    EXPECT_FALSE(box.exists("docs/noext.corrected"));
+    EXPECT_FALSE(box.exists("docs/sub/h.corrected"));
+    EXPECT_EQ(box.read("docs/z.corrected"), "bad\n");
+  }
+}
+
+TEST(Batch, IgnoresTheOptionsOfASingleRun) {
+  Sandbox box;
+  box.write("rules.toml", kRules);
+  box.write("docs/a.md", "A bad zorblat.\n");
+  box.write("orig.md", "A good zorblat.\n");
+  RunResult r = box.run({"-c", "rules.toml", "--batch", "docs", "-i", "-o", "out.txt", "--original",
+                         "orig.md", "--interactive", "--ci", "-v", "--format", "json",
+                         "--ignore-words", "zorblat"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  // The spelling finding counts although the word is among the words to ignore.
+  EXPECT_EQ(r.out, "docs/a.md → docs/a.corrected (2 issues)\n");
+  EXPECT_EQ(box.read("docs/a.md"), "A bad zorblat.\n");
+  EXPECT_FALSE(box.exists("docs/a.bak"));
+  EXPECT_FALSE(box.exists("out.txt"));
+}
+
+TEST(Batch, TheConfigurationsWordsToIgnoreDoNotApplyEither) {
+  Sandbox box;
+  box.write("rules.toml", kRules);
+  box.write(".mendwiserc", "ignore_words = [\"zorblat\"]\nquiet = false\n");
+  box.write("docs/a.md", "A zorblat.\n");
+  RunResult r = box.run({"-c", "rules.toml", "--batch", "docs"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "docs/a.md → docs/a.corrected (1 issues)\n");
+}
+
+TEST(Batch, QuietWritesTheOutputsWithoutProgressLines) {
+  Sandbox box;
+  box.write("rules.toml", kRules);
+  box.write("docs/a.md", kMixed);
+  RunResult r = box.run({"-c", "rules.toml", "-q", "--batch", "docs"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(box.read("docs/a.corrected"), kMixedCorrected);
+
+  box.write(".mendwiserc", "quiet = true\n");
+  box.write("docs/a.md", "A bad day.\n");
+  r = box.run({"-c", "rules.toml", "--batch", "docs"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(box.read("docs/a.corrected"), "A good day.\n");
+}
+
+TEST(Batch, UsesTheBuiltInRulesWithoutARuleFile) {
+  Sandbox box;
+  box.write("docs/a.txt", "There is many reasons.\n");
+  RunResult r = box.run({"--batch", "docs"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "docs/a.txt → docs/a.corrected (1 issues)\n");
+  EXPECT_EQ(box.read("docs/a.corrected"), "There are many reasons.\n");
+}
+
+TEST(Batch, AFolderWithoutSupportedFilesSaysSo) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string folder;
+    std::vector<std::string> extra;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{}, "docs", {}, "No .txt, .md, .html, .json, or .csv files found in 'docs'\n"},
+      {{"a.pdf", "b.MD", "sub/c.md"},
+       "./docs/",
+       {},
+       "No .txt, .md, .html, .json, or .csv files found in './docs/'\n"},
+      {{"a.pdf"}, "docs", {"-q"}, ""},
+      {{}, "docs", {"--ci", "-v"}, "No .txt, .md, .html, .json, or .csv files found in 'docs'\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.folder + joined(c.files) + joined(c.extra));
+    Sandbox box;
+    fs::create_directories(box.work() / "docs");
+    for (const auto& f : c.files) box.write("docs/" + f, "bad\n");
+    std::vector<std::string> args{"--batch", c.folder};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    RunResult r = box.run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(Batch, FailsWithTheSystemsErrorForAFolderItCannotList) {
+  struct Case {
+    std::string folder;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"missing", "Error: No such file or directory\n"},
+      {"file.md", "Error: Not a directory\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.folder);
+    Sandbox box;
+    box.write("file.md", "bad\n");
+    RunResult r = box.run({"--batch", c.folder});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(Batch, StopsAtTheFirstFileItCannotTakeAndKeepsEarlierOutputs) {
+  struct Case {
+    std::string bad_name;
+    bool bad_is_folder;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"c.md", false, "Error: File 'docs/c.md' is not valid UTF-8\n"},
+      {"c.md", true, "Error: Is a directory\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.err);
+    Sandbox box;
+    box.write("rules.toml", kRules);
+    for (const char* name : {"a.md", "b.md", "d.md", "e.md", "f.md"}) {
+      box.write(std::string("docs/") + name, "A bad day.\n");
+    }
+    if (c.bad_is_folder) {
+      box.write("docs/" + c.bad_name + "/inner.md", "A bad day.\n");
+    } else {
+      box.write("docs/" + c.bad_name, "A bad caf\xe9.\n");
+    }
+    RunResult r = box.run({"-c", "rules.toml", "--batch", "docs"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+
+    // Entries listed before the bad one were processed; none after it.
+    std::string expected_out;
+    bool before = true;
+    for (const std::string& name : listing(box.work() / "docs")) {
+      if (name == c.bad_name) {
+        before = false;
+        continue;
+      }
+      if (fs::path(name).extension() != ".md") continue;
+      SCOPED_TRACE(name);
+      EXPECT_EQ(box.exists("docs/" + stem(name) + ".corrected"), before);
+      if (before)
+        expected_out += "docs/" + name + " → docs/" + stem(name) + ".corrected (1 issues)\n";
+    }
+    EXPECT_EQ(r.out, expected_out);
+    EXPECT_FALSE(box.exists("docs/c.corrected"));
+  }
+}
+
+TEST(Batch, AnOutputThatCannotBeWrittenFailsTheRun) {
+  Sandbox box;
+  box.write("rules.toml", kRules);
+  box.write("docs/a.md", "A bad day.\n");
+  fs::create_directories(box.work() / "docs/a.corrected");
+  RunResult r = box.run({"-c", "rules.toml", "--batch", "docs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: Is a directory\n");
+}
+
+TEST(Batch, SourcesSharingAStemShareOneOutputAndTheLaterWins) {
+  Sandbox box;
+  box.write("rules.toml", kRules);
+  box.write("docs/report.md", "A bad day.\n");
+  box.write("docs/report.txt", "A very day.\n");
+  RunResult r = box.run({"-c", "rules.toml", "--batch", "docs"});
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> names = listing(box.work() / "docs");
+  const auto md = std::find(names.begin(), names.end(), "report.md");
+  const auto txt = std::find(names.begin(), names.end(), "report.txt");
+  EXPECT_EQ(box.read("docs/report.corrected"), md > txt ? "A good day.\n" : "A really day.\n");
+}
+
+TEST(Batch, ASecondRunReplacesTheOutputsAndNeverTakesThemAsInput) {
+  Sandbox box;
+  box.write("rules.toml", kRules);
+  box.write("docs/a.md", "A bad day.\n");
+  RunResult first = box.run({"-c", "rules.toml", "--batch", "docs"});
+  box.write("docs/a.md", "A very bad day.\n");
+  RunResult second = box.run({"-c", "rules.toml", "--batch", "docs"});
+  EXPECT_EQ(first.out, "docs/a.md → docs/a.corrected (1 issues)\n");
+  EXPECT_EQ(second.out, "docs/a.md → docs/a.corrected (2 issues)\n");
+  EXPECT_EQ(box.read("docs/a.corrected"), "A really good day.\n");
+}
+
+}  // namespace
+}  // namespace mendwise::e2e
