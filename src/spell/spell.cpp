@@ -277,7 +277,7 @@ class Chars {
 // The lower-cased word being corrected, prepared once for all candidates.
 class Query {
  public:
-  explicit Query(std::string_view low) : low_(low), chars_(decode_all(low)) {
+  explicit Query(std::string_view low) : chars_(decode_all(low)) {
     for (std::size_t i = 0; i < chars_.size(); ++i) {
       signature_ = add_to_signature(signature_, chars_[i]);
       if (const int l = letter_of(chars_[i]); l >= 0) ++letters_[l];
@@ -298,7 +298,6 @@ class Query {
     }
   }
 
-  std::string_view low() const { return low_; }
   std::size_t char_count() const { return chars_.size(); }
   std::uint64_t signature() const { return signature_; }
 
@@ -386,7 +385,6 @@ class Query {
     return static_cast<int>(previous[m]);
   }
 
-  std::string_view low_;
   std::vector<char32_t> chars_;
   std::uint64_t signature_ = 0;
   std::array<int, 26> letters_{};
@@ -457,8 +455,9 @@ void SpellChecker::Impl::build(std::string_view list) {
       pos = end + 1;
     }
     by_length.resize(lines.size());
-    for (std::size_t bytes = 0; bytes < lines.size(); ++bytes)
+    for (std::size_t bytes = 0; bytes < lines.size(); ++bytes) {
       by_length[bytes].reserve(lines[bytes]);
+    }
   }
   const bool valid = text::is_valid_utf8(list);
   for (std::size_t pos = 0; pos < list.size();) {
@@ -492,50 +491,53 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
   const std::vector<std::string_view>& list_order = by_length[bytes];
   const std::size_t size = list_order.size();
   if (size == 0) return bucket;
+  bucket.signatures.resize(size);
+  bucket.ranks.resize(size);
+
+  // Each word's signature and number of characters; plain ASCII words (most) byte by byte.
   std::vector<std::uint64_t> signatures(size);
   std::vector<std::uint32_t> counts(size);
   std::uint32_t fewest = std::numeric_limits<std::uint32_t>::max(), most = 0;
   for (std::size_t i = 0; i < size; ++i) {
+    const std::string_view word = list_order[i];
     std::uint64_t signature = 0;
     std::uint32_t chars = 0;
-    for (Chars c(list_order[i]); !c.done(); ++chars) {
-      signature = add_to_signature(signature, c.next());
+    for (; chars < word.size() && static_cast<unsigned char>(word[chars]) < 0x80; ++chars) {
+      signature = add_to_signature(signature, static_cast<unsigned char>(word[chars]));
+    }
+    if (chars < word.size()) {
+      signature = 0;
+      chars = 0;
+      for (Chars c(word); !c.done(); ++chars) signature = add_to_signature(signature, c.next());
     }
     signatures[i] = signature;
     counts[i] = chars;
     fewest = std::min(fewest, chars);
     most = std::max(most, chars);
   }
-  bucket.ranks.resize(size);
-  // The words a search compares are read from here, next to each other, rather than from
-  // all over the list.
-  auto pack = [&] {
-    bucket.text.resize(size * bytes);
-    for (std::size_t i = 0; i < size; ++i) {
-      std::memcpy(bucket.text.data() + i * bytes, list_order[bucket.ranks[i]].data(), bytes);
-    }
-  };
-  if (fewest == most) {  // the usual case: all plain ASCII, one group in list order
+  if (fewest == most) {  // one group, in list order
     bucket.signatures = std::move(signatures);
     for (std::uint32_t i = 0; i < size; ++i) bucket.ranks[i] = i;
     bucket.groups.push_back({fewest, 0, static_cast<std::uint32_t>(size)});
-    pack();
-    return bucket;
+  } else {  // grouped by number of characters with a stable counting sort
+    std::vector<std::uint32_t> start(most - fewest + 2, 0);
+    for (std::uint32_t c : counts) ++start[c - fewest + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (std::size_t i = 0; i + 1 < start.size(); ++i) {
+      if (start[i] != start[i + 1]) bucket.groups.push_back({fewest + i, start[i], start[i + 1]});
+    }
+    for (std::uint32_t i = 0; i < size; ++i) {
+      const std::uint32_t at = start[counts[i] - fewest]++;
+      bucket.signatures[at] = signatures[i];
+      bucket.ranks[at] = i;
+    }
   }
-  // Stable counting sort by number of characters.
-  std::vector<std::uint32_t> start(most - fewest + 2, 0);
-  for (std::uint32_t c : counts) ++start[c - fewest + 1];
-  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  for (std::size_t i = 0; i + 1 < start.size(); ++i) {
-    if (start[i] != start[i + 1]) bucket.groups.push_back({fewest + i, start[i], start[i + 1]});
+  // The words a search compares are read from here, next to each other, rather than from
+  // all over the list.
+  bucket.text.resize(size * bytes);
+  for (std::size_t i = 0; i < size; ++i) {
+    std::memcpy(bucket.text.data() + i * bytes, list_order[bucket.ranks[i]].data(), bytes);
   }
-  bucket.signatures.resize(size);
-  for (std::uint32_t i = 0; i < size; ++i) {
-    const std::uint32_t at = start[counts[i] - fewest]++;
-    bucket.signatures[at] = signatures[i];
-    bucket.ranks[at] = i;
-  }
-  pack();
   return bucket;
 }
 
@@ -579,8 +581,8 @@ std::optional<std::string_view> SpellChecker::Impl::search(std::string_view low)
   int bound = kMaxDistance;
   // First the groups within one character of the word, then (while distance 2 can still
   // win) those two characters away; further groups are out of reach.
-  for (std::size_t apart : {0, 2}) {
-    if (int(apart) > bound) break;
+  for (const std::size_t apart : {std::size_t{0}, std::size_t{2}}) {
+    if (apart > std::size_t(bound)) break;
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t bytes = lengths[i];
       if (bytes >= by_length.size()) continue;
