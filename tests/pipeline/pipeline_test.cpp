@@ -72,8 +72,8 @@ TEST(ApplyFixes, Cases) {
        "aXYc"},
       {"fix reaching back into replaced text keeps what follows",
        "abcdefgh",
-       {finding(0, 2, "123456"), finding(1, 1, "Z"), finding(6, 2, "!")},
-       "12Z456cdef!"},
+       {finding(0, 2, "123456"), finding(1, 0, "Z"), finding(6, 2, "!")},
+       "12345Z6cdef!"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -108,11 +108,11 @@ TEST(Pipeline, OrdersDeduplicatesAndApplies) {
 
 TEST(Pipeline, OffsetsAreBytesOfTheInput) {
   Pipeline p({rule("r", "(?i)\\bcaf\xC3\xA9\\b", "coffee")}, {});
-  CorrectionResult r = p.run("le caf\xC3\xA9 est");
+  CorrectionResult r = p.run("the caf\xC3\xA9 opens");
   ASSERT_EQ(r.matches.size(), 1u);
-  EXPECT_EQ(r.matches[0].offset, 3u);
+  EXPECT_EQ(r.matches[0].offset, 4u);
   EXPECT_EQ(r.matches[0].length, 5u);
-  EXPECT_EQ(r.corrected, "le coffee est");
+  EXPECT_EQ(r.corrected, "the coffee opens");
 }
 
 TEST(SpellingStage, ReportsUnknownWordsWithSuggestions) {
