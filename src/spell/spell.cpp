@@ -167,12 +167,29 @@ class WordSet {
   int shift_ = 60;
 };
 
-// Signature bit pair of a character: letters a-z have their own, the rest share six.
-std::uint64_t add_to_signature(std::uint64_t signature, char32_t c) {
-  const unsigned group = (c >= 'a' && c <= 'z') ? unsigned(c - 'a') : 26 + unsigned(c % 6);
-  const std::uint64_t bit = std::uint64_t{1} << group;
-  return signature | bit | ((signature & bit) << 32);
+// Signature group of a character: letters a-z have their own, the rest share six.
+constexpr unsigned signature_group(char32_t c) {
+  return (c >= 'a' && c <= 'z') ? unsigned(c - 'a') : 26 + unsigned(c % 6);
 }
+
+constexpr std::array<std::uint32_t, 128> kAsciiGroupBits = [] {
+  std::array<std::uint32_t, 128> bits{};
+  for (char32_t c = 0; c < 128; ++c) bits[c] = std::uint32_t{1} << signature_group(c);
+  return bits;
+}();
+
+// Signature of a word: the "present" bits below, the "twice or more" bits above.
+struct SignatureBuilder {
+  std::uint32_t present = 0, twice = 0;
+  void add_bits(std::uint32_t bit) {
+    twice |= present & bit;
+    present |= bit;
+  }
+  void add(char32_t c) {
+    add_bits(c < 128 ? kAsciiGroupBits[c] : std::uint32_t{1} << signature_group(c));
+  }
+  std::uint64_t signature() const { return present | std::uint64_t{twice} << 32; }
+};
 
 // Which of up to 64 signatures lie within `bound` (1 or 2) bits of `q` in both directions: bit
 // i of the result stands for signatures[i]. "More than k bits" is tested by clearing the lowest
@@ -278,8 +295,9 @@ class Chars {
 class Query {
  public:
   explicit Query(std::string_view low) : chars_(decode_all(low)) {
+    SignatureBuilder signature;
     for (std::size_t i = 0; i < chars_.size(); ++i) {
-      signature_ = add_to_signature(signature_, chars_[i]);
+      signature.add(chars_[i]);
       if (const int l = letter_of(chars_[i]); l >= 0) ++letters_[l];
       if (i < 64) {
         const std::uint64_t bit = std::uint64_t{1} << i;
@@ -296,6 +314,7 @@ class Query {
         }
       }
     }
+    signature_ = signature.signature();
   }
 
   std::size_t char_count() const { return chars_.size(); }
@@ -500,17 +519,17 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
   std::uint32_t fewest = std::numeric_limits<std::uint32_t>::max(), most = 0;
   for (std::size_t i = 0; i < size; ++i) {
     const std::string_view word = list_order[i];
-    std::uint64_t signature = 0;
+    SignatureBuilder signature;
     std::uint32_t chars = 0;
     for (; chars < word.size() && static_cast<unsigned char>(word[chars]) < 0x80; ++chars) {
-      signature = add_to_signature(signature, static_cast<unsigned char>(word[chars]));
+      signature.add_bits(kAsciiGroupBits[static_cast<unsigned char>(word[chars])]);
     }
     if (chars < word.size()) {
-      signature = 0;
+      signature = {};
       chars = 0;
-      for (Chars c(word); !c.done(); ++chars) signature = add_to_signature(signature, c.next());
+      for (Chars c(word); !c.done(); ++chars) signature.add(c.next());
     }
-    signatures[i] = signature;
+    signatures[i] = signature.signature();
     counts[i] = chars;
     fewest = std::min(fewest, chars);
     most = std::max(most, chars);
