@@ -159,6 +159,7 @@ TEST(SpellCheckerBuild, LinesAreSplitTrimmedAndGrouped) {
       {"list order kept in a bucket", "dog\ncat\nant\n", {{3, {"dog", "cat", "ant"}}}},
       {"byte length, not characters", "été\nete\n", {{3, {"ete"}}, {5, {"été"}}}},
       {"a repeated word is listed twice", "cat\ncat\n", {{3, {"cat", "cat"}}}},
+      {"a line that is not UTF-8 is left out", "cat\n\xff\xfe\nox\n", {{2, {"ox"}}, {3, {"cat"}}}},
       {"nothing at all", "", {}},
   };
   for (const Case& c : kCases) {
@@ -174,6 +175,23 @@ TEST(SpellCheckerBuild, LinesAreSplitTrimmedAndGrouped) {
 }
 
 // check.
+
+TEST(SpellCheckerCheck, KnowsEveryWordOfTheList) {
+  const SpellChecker builtin;
+  for (std::string_view w : lines_of(builtin_word_list())) {
+    ASSERT_TRUE(builtin.check(w)) << w;
+  }
+  // Lists of every size around the few words the set hashes ahead while it is built.
+  std::string list;
+  for (int size = 1; size <= 20; ++size) {
+    list += "w" + std::to_string(size) + "\n";
+    const SpellChecker checker(list);
+    for (int k = 1; k <= size; ++k) {
+      EXPECT_TRUE(checker.check("w" + std::to_string(k))) << size << " words, w" << k;
+    }
+    EXPECT_FALSE(checker.check("w" + std::to_string(size + 1)));
+  }
+}
 
 TEST(SpellCheckerCheck, IgnoresCaseOfTheWordButNotOfTheList) {
   const SpellChecker builtin;
