@@ -7,9 +7,11 @@
 //   characters whose folding reaches beyond ASCII (k, s under (?i)) end a run.
 // Scans use SSE2 compares where the set of bytes is small.
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "regex/internal.h"
 
@@ -410,6 +412,11 @@ void build_prefilter(const Tree& tree, Program& prog) {
 
   if (!pf.can_match_empty && !pf.anchored) {
     pf.pairs = build_pairs(prog);
+    // Pairs that share their first test sit together, so the scan compares it once.
+    std::stable_sort(pf.pairs.begin(), pf.pairs.end(),
+                     [](const Prefilter::Pair& a, const Prefilter::Pair& b) {
+                       return (a.mask1 << 8 | a.value1) < (b.mask1 << 8 | b.value1);
+                     });
     pf.word_start = !pf.pairs.empty() && starts_at_word(prog);
   }
 
@@ -477,6 +484,79 @@ std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size
   return n;
 }
 
+namespace {
+
+// The same block test as below, 32 positions at a time, for processors with AVX2.
+// Returns the first candidate in [i, end) with end + 1 <= n, or `end`; needs i >= 1.
+__attribute__((target("avx2"))) std::size_t pair_blocks_avx2(const Prefilter& pf,
+                                                             const unsigned char* p, std::size_t i,
+                                                             std::size_t end) {
+  for (; i + 32 <= end; i += 32) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    __m256i any = _mm256_setzero_si256();
+    __m256i a = _mm256_setzero_si256();
+    int last_first = -1;
+    for (const Prefilter::Pair& t : pf.pairs) {
+      int first = t.mask1 << 8 | t.value1;
+      if (first != last_first) {
+        a = _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(static_cast<char>(t.mask1))),
+                              _mm256_set1_epi8(static_cast<char>(t.value1)));
+        last_first = first;
+      }
+      __m256i b =
+          _mm256_cmpeq_epi8(_mm256_or_si256(y, _mm256_set1_epi8(static_cast<char>(t.mask2))),
+                            _mm256_set1_epi8(static_cast<char>(t.value2)));
+      any = _mm256_or_si256(any, _mm256_and_si256(a, b));
+    }
+    if (_mm256_movemask_epi8(any) == 0) continue;
+    if (pf.word_start) {
+      __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+      __m256i lz = _mm256_or_si256(z, _mm256_set1_epi8(0x20));
+      __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lz, _mm256_set1_epi8('a' - 1)),
+                                        _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), lz));
+      __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(z, _mm256_set1_epi8('0' - 1)),
+                                       _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), z));
+      __m256i under = _mm256_cmpeq_epi8(z, _mm256_set1_epi8('_'));
+      any = _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(letter, digit), under), any);
+    }
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(any));
+    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return i;
+}
+
+// Scans for `rare` (either case when `fold`) from i while i + 32 <= end; returns the
+// first position at or after i where the literal verifies, or the position where it
+// stopped scanning (a multiple of 32 from i) with `found` false.
+__attribute__((target("avx2"))) std::size_t rare_blocks_avx2(
+    const unsigned char* p, std::size_t i, std::size_t end, unsigned char rare, bool fold,
+    std::size_t r, bool& found, const std::function<bool(std::size_t)>& verify) {
+  const __m256i want = _mm256_set1_epi8(static_cast<char>(rare));
+  const __m256i orv = _mm256_set1_epi8(fold ? 0x20 : 0);
+  for (; i + 32 <= end; i += 32) {
+    __m256i x = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), orv);
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, want)));
+    while (mask) {
+      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask)) - r;
+      if (verify(at)) {
+        found = true;
+        return at;
+      }
+      mask &= mask - 1;
+    }
+  }
+  found = false;
+  return i;
+}
+
+bool have_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+}  // namespace
+
 std::size_t next_pair_candidate(const Prefilter& pf, std::string_view text, std::size_t from) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -496,11 +576,30 @@ std::size_t next_pair_candidate(const Prefilter& pf, std::string_view text, std:
     if (scalar(0)) return 0;
     i = 1;
   }
+  if (have_avx2() && i + 33 <= n) {
+    std::size_t q = pair_blocks_avx2(pf, p, i, n - 1);
+    if (q + 32 <= n - 1) return q;  // found before the end of the blocks
+    i = q;
+  }
   // 16 positions at a time: the bytes at i-1.., i.. and i+1...
   for (; i + 17 <= n; i += 16) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
     __m128i any = _mm_setzero_si128();
+    __m128i a = _mm_setzero_si128();
+    int last_first = -1;
+    for (const Prefilter::Pair& t : pf.pairs) {
+      int first = t.mask1 << 8 | t.value1;
+      if (first != last_first) {
+        a = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(t.mask1))),
+                           _mm_set1_epi8(static_cast<char>(t.value1)));
+        last_first = first;
+      }
+      __m128i b = _mm_cmpeq_epi8(_mm_or_si128(y, _mm_set1_epi8(static_cast<char>(t.mask2))),
+                                 _mm_set1_epi8(static_cast<char>(t.value2)));
+      any = _mm_or_si128(any, _mm_and_si128(a, b));
+    }
+    if (_mm_movemask_epi8(any) == 0) continue;
     __m128i allowed = _mm_set1_epi8(-1);
     if (pf.word_start) {
       // The byte before must not be an ASCII word character ([0-9A-Za-z_]); bytes beyond
@@ -513,13 +612,6 @@ std::size_t next_pair_candidate(const Prefilter& pf, std::string_view text, std:
                                     _mm_cmplt_epi8(z, _mm_set1_epi8('9' + 1)));
       __m128i under = _mm_cmpeq_epi8(z, _mm_set1_epi8('_'));
       allowed = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(letter, digit), under), allowed);
-    }
-    for (const Prefilter::Pair& t : pf.pairs) {
-      __m128i a = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(t.mask1))),
-                                 _mm_set1_epi8(static_cast<char>(t.value1)));
-      __m128i b = _mm_cmpeq_epi8(_mm_or_si128(y, _mm_set1_epi8(static_cast<char>(t.mask2))),
-                                 _mm_set1_epi8(static_cast<char>(t.value2)));
-      any = _mm_or_si128(any, _mm_and_si128(a, b));
     }
     int mask = _mm_movemask_epi8(_mm_and_si128(any, allowed));
     if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
@@ -553,6 +645,12 @@ std::size_t find_literal(const Prefilter& pf, std::string_view text, std::size_t
   const __m128i orv = _mm_set1_epi8(rare_fold ? 0x20 : 0);
   std::size_t i = from + r;
   const std::size_t last = n - len + r;  // last position the rare byte can have
+  if (have_avx2()) {
+    bool found = false;
+    std::size_t q = rare_blocks_avx2(p, i, last + 1, rare, rare_fold, r, found, verify);
+    if (found) return q;
+    i = q;
+  }
   for (; i + 16 <= last + 1; i += 16) {
     __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), orv);
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want)));

@@ -28,46 +28,40 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern) {
 std::size_t Regex::group_count() const { return static_cast<std::size_t>(program_->captures); }
 
 bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) const {
-  // The literal cache only holds within one iteration over one text.
-  if (program_->scratch) program_->scratch->lit_text = nullptr;
-  return search(text, start, caps);
+  return search(text, start, caps, true);
 }
 
-bool Regex::search(std::string_view text, std::size_t start, Captures& caps) const {
+bool Regex::search(std::string_view text, std::size_t start, Captures& caps,
+                   bool check_literal) const {
   const Program& prog = *program_;
   if (start > text.size()) return false;
   const detail::Prefilter& pf = prog.prefilter;
   if (pf.anchored && start > 0) return false;
-  detail::Scratch& s = detail::scratch_for(prog);
-  if (!pf.lit_lower.empty()) {
-    // Every match contains the literal: without one at or after `start`, there is none.
-    bool cached = s.lit_text == text.data() && s.lit_size == text.size() && start >= s.lit_from &&
-                  start <= s.lit_at;
-    if (!cached) {
-      std::size_t at = detail::find_literal(pf, text, start);
-      s.lit_text = text.data();
-      s.lit_size = text.size();
-      s.lit_from = start;
-      s.lit_at = at;
-      if (at == std::string_view::npos) return false;
-    } else if (s.lit_at == std::string_view::npos) {
-      return false;
-    }
+  // Every match contains the literal: without one at or after `start`, there is none.
+  if (check_literal && !pf.lit_lower.empty() &&
+      detail::find_literal(pf, text, start) == std::string_view::npos) {
+    return false;
   }
-  std::size_t from = start;
+  detail::Scratch& s = detail::scratch_for(prog);
+  std::vector<std::size_t> slots(s.nslots);
+  bool found = false;
   if (!pf.anchored && !s.dfa_disabled) {
     // The DFA finds out cheaply whether there is a match at all and where the leftmost
-    // one can begin; the VM then only runs over that stretch.
+    // one can begin; the VM then only runs from there.
     detail::DfaResult r = detail::dfa_scan(prog, text, start);
     if (r.kind == detail::DfaResult::kNoMatch) return false;
     if (r.kind == detail::DfaResult::kMatch) {
-      from = r.lower;
+      // Usually the match begins right there: a VM with a single start thread is cheaper.
+      found = detail::pike_search(prog, text, r.lower, true, slots.data()) ||
+              detail::pike_search(prog, text, r.lower, false, slots.data());
     } else {
       s.dfa_disabled = true;  // its states do not fit the cache: the VM alone is faster
+      found = detail::pike_search(prog, text, start, false, slots.data());
     }
+  } else {
+    found = detail::pike_search(prog, text, start, pf.anchored, slots.data());
   }
-  std::vector<std::size_t> slots(s.nslots);
-  if (!detail::pike_search(prog, text, from, pf.anchored, slots.data())) return false;
+  if (!found) return false;
   caps.assign(group_count() + 1, Span{});
   for (std::size_t g = 0; g <= group_count(); ++g) {
     std::size_t a = slots[2 * g], b = slots[2 * g + 1];
@@ -78,12 +72,16 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps) con
 
 std::vector<Captures> Regex::find_all(std::string_view text) const {
   std::vector<Captures> out;
-  if (program_->scratch) program_->scratch->lit_text = nullptr;
+  const detail::Prefilter& pf = program_->prefilter;
+  // The required literal is looked for once: when the text has it, later searches skip it.
+  if (!pf.lit_lower.empty() && detail::find_literal(pf, text, 0) == std::string_view::npos) {
+    return out;
+  }
   std::size_t pos = 0;
   std::size_t last_end = kNoPos;
   Captures caps;
   while (pos <= text.size()) {
-    if (!search(text, pos, caps)) break;
+    if (!search(text, pos, caps, false)) break;
     const Span m = caps[0];
     if (m.start == m.end && m.end == last_end) {
       // An empty match where the previous one ended: move on by one character.

@@ -65,8 +65,8 @@ class Regex {
 
  private:
   explicit Regex(std::unique_ptr<detail::Program> program);
-  // find_at without resetting what find_all keeps between the searches of one text.
-  bool search(std::string_view text, std::size_t start, Captures& caps) const;
+  // find_at; `check_literal` false when the caller knows the required literal is there.
+  bool search(std::string_view text, std::size_t start, Captures& caps, bool check_literal) const;
   std::unique_ptr<detail::Program> program_;
 };
 

@@ -51,10 +51,6 @@ struct Program::Scratch {
   };
   std::vector<Frame> stack;
   std::vector<std::size_t> curr, best;
-  // Where the required literal was last found: valid for searches of the same text that
-  // start in [lit_from, lit_at].
-  const char* lit_text = nullptr;
-  std::size_t lit_size = 0, lit_from = 0, lit_at = 0;
   std::unique_ptr<DfaCache, DfaCacheDeleter> dfa;
   bool dfa_disabled = false;
 };

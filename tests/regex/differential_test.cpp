@@ -198,5 +198,71 @@ TEST(RegexDifferential, AgreesWithPcre2OnTheSharedDialect) {
               cases, kPatterns, kTextsPerPattern, compared, differences);
 }
 
+// Rule-like patterns over long texts made of their own words, so that the prefilters and
+// the DFA (which scan blocks of 16 and 32 bytes) meet candidates everywhere.
+TEST(RegexDifferential, RulePatternsOverLongTexts) {
+  const char* const kRules[] = {
+      R"((?i)\b(the\s+list\s+of\s+\w+)\s+are\b)",
+      R"((?i)\bin\s+order\s+to\b)",
+      R"((?i)\b(could|would|should|might)\s+of\b)",
+      R"([a-z]+,\s+(however|therefore)\s+[a-z]+)",
+      R"((?i)\b(didn't|don't)\b[^.]{0,30}\b(nobody|no one|no\s+\w+)\b)",
+      R"((?i)\b(?:was|were|is|are)\s+(?:\w+ed|\w+en|\w+n)\b)",
+      R"((?i)\bas\s+(?:is|it)\b)",
+      R"((?i)\bkelvin\b)",
+      R"((?:^|\.\s+)(Because|Although)\s+[^.?!]*[.?!])",
+      R"((?i)\ba\s+\w+)",
+      R"(\bé\w*)",
+  };
+  const char* const kWords[] = {
+      "the",    "The",    "list",        "LIST",    "of",       "items",   "are",       "in",
+      "order",  "to",     "could",       "would",   "might",    "however", "therefore", "didn't",
+      "nobody", "no",     "one",         "was",     "used",     "taken",   "is",        "as",
+      "it",     "kelvin", "\u212Aelvin", "Because", "Although", "a",       "é",         "élan",
+      "café",   "aſ",     "_x",          "it's",    "1st"};
+  const char* const kGaps[] = {" ", "  ", ", ", ". ", "\n", "\u00a0", "-", ""};
+  std::mt19937 rng(7);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  int cases = 0, differences = 0;
+  std::size_t matches = 0;
+  for (const char* pattern : kRules) {
+    auto re = Regex::compile(pattern);
+    ASSERT_TRUE(re.has_value()) << pattern;
+    int err = 0;
+    PCRE2_SIZE err_at = 0;
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                      PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY, &err, &err_at, nullptr);
+    ASSERT_NE(code, nullptr) << pattern;
+    for (int t = 0; t < 40; ++t) {
+      std::string text;
+      std::size_t words = 20 + pick(400);
+      for (std::size_t w = 0; w < words; ++w) {
+        text += kWords[pick(std::size(kWords))];
+        text += kGaps[pick(std::size(kGaps))];
+      }
+      std::vector<Captures> want;
+      ASSERT_TRUE(pcre2_all(code, text, want));
+      ++cases;
+      matches += want.size();
+      std::string got = show(re->find_all(text));
+      if (got != show(want)) {
+        ++differences;
+        if (differences <= 5) {
+          ADD_FAILURE() << "pattern " << pattern << " text '" << text << "'\n  ours:  " << got
+                        << "\n  pcre2: " << show(want);
+        }
+      }
+    }
+    pcre2_code_free(code);
+  }
+  EXPECT_EQ(differences, 0);
+  EXPECT_GT(matches, 500u);  // the texts do exercise the patterns
+  std::printf("differential (long texts): %d cases, %zu matches, %d differences\n", cases, matches,
+              differences);
+}
+
 }  // namespace
 }  // namespace mendwise::regex
