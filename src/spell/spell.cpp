@@ -11,7 +11,9 @@
 //     One edit takes at most one character away and brings at most one in, so the number of
 //     signature bits the word has and a candidate lacks (and the other way round) is a lower
 //     bound on their distance: a candidate with more than 2 such bits on either side is
-//     skipped after two AND-NOTs, and the few that pass get the exact distance.
+//     skipped after two AND-NOTs. The "present" halves are scanned first, eight words per
+//     vector instruction where the processor has AVX2; the few that pass are checked on the
+//     whole signature and then get the exact distance.
 //   - Inside a bucket the words are grouped by their number of characters: groups more than
 //     2 characters shorter or longer are never read. The groups within one character are
 //     searched first; once a candidate at distance 1 is found, the bound drops to 1 and the
@@ -20,7 +22,9 @@
 //     alignment distance), one machine word per candidate character.
 // Every candidate within reach is still compared on all keys including its place in the
 // list, so the answer is the one a plain scan of the buckets gives. Answers are cached by the
-// lower-cased word. Building costs one pass over the list and no per-word allocation.
+// lower-cased word. Building the dictionary costs two passes over the list and no per-word
+// allocation; the search index of a byte length (signatures, and the words' bytes packed side
+// by side) is made the first time a search needs it.
 #include "spell/spell.h"
 
 #include <algorithm>
@@ -191,60 +195,64 @@ struct SignatureBuilder {
   std::uint64_t signature() const { return present | std::uint64_t{twice} << 32; }
 };
 
-// Which of up to 64 signatures lie within `bound` (1 or 2) bits of `q` in both directions: bit
-// i of the result stands for signatures[i]. "More than k bits" is tested by clearing the lowest
-// set bit k times, so no popcount instruction is needed.
-std::uint64_t near_signatures_plain(const std::uint64_t* signatures, std::size_t count,
-                                    std::uint64_t q, int bound) {
+// True when x has more than `bound` (1 or 2) bits set: clearing the lowest set bit `bound`
+// times leaves something. No popcount instruction is needed.
+template <typename Bits>
+bool more_bits_than(Bits x, int bound) {
+  x &= x - 1;
+  if (bound == 2) x &= x - 1;
+  return x != 0;
+}
+
+// Which of up to 64 words have "present" bits within `bound` of the query's in both directions:
+// bit i of the result stands for present[i]. This first look uses only the low half of the
+// signatures, so eight fit in a vector; the few that pass are checked on the whole signature.
+std::uint64_t near_present_plain(const std::uint32_t* present, std::size_t count, std::uint32_t q,
+                                 int bound) {
   std::uint64_t near = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint64_t x = q & ~signatures[i], y = signatures[i] & ~q;
-    x &= x - 1;
-    y &= y - 1;
-    if (bound == 2) {
-      x &= x - 1;
-      y &= y - 1;
-    }
-    near |= std::uint64_t{(x | y) == 0} << i;
+    const bool far =
+        more_bits_than(q & ~present[i], bound) || more_bits_than(present[i] & ~q, bound);
+    near |= std::uint64_t{!far} << i;
   }
   return near;
 }
 
 #if defined(__x86_64__)
-// The same four signatures at a time; the scan over ~30,000 signatures is most of a search.
-__attribute__((target("avx2"))) std::uint64_t near_signatures_avx2(const std::uint64_t* signatures,
-                                                                   std::size_t count,
-                                                                   std::uint64_t q, int bound) {
-  const __m256i vq = _mm256_set1_epi64x(static_cast<long long>(q));
-  const __m256i one = _mm256_set1_epi64x(1);
+// The same eight words at a time; this scan over ~20,000 words is most of a search.
+__attribute__((target("avx2"))) std::uint64_t near_present_avx2(const std::uint32_t* present,
+                                                                std::size_t count, std::uint32_t q,
+                                                                int bound) {
+  const __m256i vq = _mm256_set1_epi32(static_cast<int>(q));
+  const __m256i one = _mm256_set1_epi32(1);
   const __m256i zero = _mm256_setzero_si256();
   std::uint64_t near = 0;
   std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(signatures + i));
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(present + i));
     __m256i x = _mm256_andnot_si256(s, vq);
     __m256i y = _mm256_andnot_si256(vq, s);
-    x = _mm256_and_si256(x, _mm256_sub_epi64(x, one));
-    y = _mm256_and_si256(y, _mm256_sub_epi64(y, one));
+    x = _mm256_and_si256(x, _mm256_sub_epi32(x, one));
+    y = _mm256_and_si256(y, _mm256_sub_epi32(y, one));
     if (bound == 2) {
-      x = _mm256_and_si256(x, _mm256_sub_epi64(x, one));
-      y = _mm256_and_si256(y, _mm256_sub_epi64(y, one));
+      x = _mm256_and_si256(x, _mm256_sub_epi32(x, one));
+      y = _mm256_and_si256(y, _mm256_sub_epi32(y, one));
     }
-    const __m256i ok = _mm256_cmpeq_epi64(_mm256_or_si256(x, y), zero);
-    near |= std::uint64_t(unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(ok)))) << i;
+    const __m256i ok = _mm256_cmpeq_epi32(_mm256_or_si256(x, y), zero);
+    near |= std::uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(ok)))) << i;
   }
-  if (i < count) near |= near_signatures_plain(signatures + i, count - i, q, bound) << i;
+  if (i < count) near |= near_present_plain(present + i, count - i, q, bound) << i;
   return near;
 }
 #endif
 
-using NearSignatures = std::uint64_t (*)(const std::uint64_t*, std::size_t, std::uint64_t, int);
+using NearPresent = std::uint64_t (*)(const std::uint32_t*, std::size_t, std::uint32_t, int);
 
-NearSignatures pick_near_signatures() {
+NearPresent pick_near_present() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return near_signatures_avx2;
+  if (__builtin_cpu_supports("avx2")) return near_present_avx2;
 #endif
-  return near_signatures_plain;
+  return near_present_plain;
 }
 
 // The letter a-z (0-25) that counts a character for the shared-letters score: the first
@@ -442,6 +450,7 @@ struct SpellChecker::Impl {
   struct Bucket {
     bool ready = false;
     std::vector<std::uint64_t> signatures;  // grouped by number of characters
+    std::vector<std::uint32_t> present;     // their low halves
     std::vector<std::uint32_t> ranks;       // each entry's index in words_by_length
     std::vector<Group> groups;              // ascending number of characters
     std::string text;  // the words' bytes in the same order, packed (all have the same length)
@@ -551,6 +560,10 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
       bucket.ranks[at] = i;
     }
   }
+  bucket.present.resize(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    bucket.present[i] = static_cast<std::uint32_t>(bucket.signatures[i]);
+  }
   // The words a search compares are read from here, next to each other, rather than from
   // all over the list.
   bucket.text.resize(size * bytes);
@@ -562,14 +575,18 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
 
 void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g, int& bound,
                               Best& best) const {
-  static const NearSignatures near_signatures = pick_near_signatures();
+  static const NearPresent near_present = pick_near_present();
   const Bucket& b = bucket(bytes);
   const std::vector<std::string_view>& words = by_length[bytes];
+  const std::uint64_t qs = q.signature();
   for (std::uint32_t begin = g.begin; begin < g.end; begin += 64) {
     const std::size_t count = std::min<std::size_t>(64, g.end - begin);
-    std::uint64_t near = near_signatures(b.signatures.data() + begin, count, q.signature(), bound);
+    std::uint64_t near =
+        near_present(b.present.data() + begin, count, static_cast<std::uint32_t>(qs), bound);
     for (; near != 0; near &= near - 1) {
       const std::size_t i = begin + std::countr_zero(near);
+      const std::uint64_t s = b.signatures[i];
+      if (more_bits_than(qs & ~s, bound) || more_bits_than(s & ~qs, bound)) continue;
       const std::string_view word(b.text.data() + i * bytes, bytes);
       const int d = q.distance(word);
       if (d > bound) continue;
