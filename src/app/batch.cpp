@@ -1,8 +1,10 @@
 // Batch mode: every supported file directly inside one folder is corrected into a sibling
 // file whose last extension is "corrected". The folder is listed with readdir, so entries come
 // in the order the file system keeps them; subfolders are not entered. One pipeline serves
-// every file. The first failure ends the run; outputs written before it stay.
+// every file. The first failure ends the run; outputs written before it stay. Entries that
+// are neither files nor folders (pipes, devices) fail the run instead of blocking it.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -48,6 +50,12 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
     const fs::path path = fs::path(folder) / entry->d_name;
     if (!FileHandler::is_supported(path)) continue;
 
+    // A pipe or device with a text's name would block the read or never end; such an entry
+    // stops the run like any other file that cannot be read.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      return make_error("File '" + path.string() + "' is not a regular file");
+    }
     auto text = FileHandler::read(path);
     if (!text) return std::unexpected(text.error());
     const CorrectionResult result = pipeline.run(*text);

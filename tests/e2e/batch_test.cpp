@@ -2,6 +2,7 @@
 // progress lines in listing order, the options it ignores, and how it fails.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -247,6 +248,16 @@ TEST(Batch, StopsAtTheFirstFileItCannotTakeAndKeepsEarlierOutputs) {
     EXPECT_EQ(r.out, expected_out);
     EXPECT_FALSE(box.exists("docs/c.corrected"));
   }
+}
+
+TEST(Batch, APipeWithATextsNameFailsTheRunInsteadOfBlockingIt) {
+  Sandbox box;
+  fs::create_directories(box.work() / "docs");
+  ASSERT_EQ(::mkfifo((box.work() / "docs/p.md").c_str(), 0644), 0);
+  RunResult r = box.run({"--batch", "docs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: File 'docs/p.md' is not a regular file\n");
 }
 
 TEST(Batch, AnOutputThatCannotBeWrittenFailsTheRun) {

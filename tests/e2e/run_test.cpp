@@ -369,15 +369,21 @@ class ReadOnly {
 };
 
 TEST(Run, AnUnwritableInputFailsInPlaceAndStaysIntact) {
-  Sandbox box;
-  box.write("rules.toml", kRules);
-  box.write("a.md", kMixed);
-  ReadOnly read_only(box.work() / "a.md");
-  RunResult r = box.run({"-c", "rules.toml", "-i", "--no-backup", "a.md"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string("Error: ") + std::strerror(read_only.expected_error()) + "\n");
-  EXPECT_EQ(box.read("a.md"), kMixed);
+  for (const char* backup : {"--no-backup", "-v"}) {
+    SCOPED_TRACE(backup);
+    Sandbox box;
+    box.write("rules.toml", kRules);
+    box.write("a.md", kMixed);
+    ReadOnly read_only(box.work() / "a.md");
+    RunResult r = box.run({"-c", "rules.toml", "-i", backup, "a.md"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(
+        r.err.ends_with(std::string("Error: ") + std::strerror(read_only.expected_error()) + "\n"))
+        << r.err;
+    EXPECT_EQ(r.err.find("Corrected in-place"), std::string::npos);
+    EXPECT_EQ(box.read("a.md"), kMixed);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
