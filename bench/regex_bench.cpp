@@ -243,28 +243,47 @@ void BM_SearchOne(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchOne)->DenseRange(0, std::size(kPatterns) - 1)->Unit(benchmark::kMicrosecond);
 
-// Patterns that make backtracking engines quadratic or exponential, over 1 MB of 'a'
-// (of 'x' for the second); the plain word is the baseline.
+// Patterns that make backtracking engines quadratic or exponential, over 1 MB of one
+// letter. Each text holds the pattern's required literal, so neither the literal check
+// nor the prefilter can skip it: the DFA (and the VM, where a match is found) runs over
+// the whole megabyte. The plain word is the baseline; the last case blows up the DFA's
+// state cache, so the Pike VM alone does the work.
 void BM_Pathological(benchmark::State& state) {
-  static const char* const kCases[][2] = {
-      {"hello", "a"},
-      {"(a*)*b", "a"},
-      {"(x+x+)+y", "x"},
-      {R"re([a-z]+,\s+(however)\s+[a-z]+)re", "a"},
-      {R"re((?i)\b(the\s+list\s+of\s+\w+)\s+are\b)re", "a"},
+  struct Case {
+    const char* pattern;
+    std::string text;
+    std::size_t matches;
   };
-  const char* pattern = kCases[state.range(0)][0];
-  const std::string text(1 << 20, kCases[state.range(0)][1][0]);
-  auto re = Regex::compile(pattern);
-  if (!re->find_all(text).empty()) state.SkipWithError("unexpected match");
+  const std::string as(1 << 20, 'a');
+  static const Case kCases[] = {
+      {"hello", as + " hello", 1},
+      {"(a*)*b", "b" + as, 1},
+      {"(x+x+)+y", "y" + std::string(1 << 20, 'x'), 0},
+      {R"re([a-z]+,\s+(however)\s+[a-z]+)re", as + ", however", 0},
+      {R"re((?i)\b(the\s+list\s+of\s+\w+)\s+are\b)re", as + " the list of", 0},
+      {R"re([ab]*a[ab]{20}c)re",
+       [] {
+         std::string t;
+         uint32_t x = 1;
+         for (int i = 0; i < (1 << 20); ++i) {
+           x = x * 1103515245 + 12345;
+           t += (x >> 16) & 1 ? 'a' : 'b';
+         }
+         return t + "a" + std::string(20, 'b') + "c";
+       }(),
+       1},
+  };
+  const Case& c = kCases[state.range(0)];
+  auto re = Regex::compile(c.pattern);
+  if (re->find_all(c.text).size() != c.matches) state.SkipWithError("unexpected matches");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(re->find_all(text).size());
+    benchmark::DoNotOptimize(re->find_all(c.text).size());
   }
-  state.SetLabel(pattern);
+  state.SetLabel(c.pattern);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
+                          static_cast<int64_t>(c.text.size()));
 }
-BENCHMARK(BM_Pathological)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pathological)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -391,35 +391,54 @@ std::string dump(const Program& prog) {
         line += "match";
         break;
       case Op::kChar:
-        line += "char '" + rune_text(in.arg) + "' -> " + std::to_string(in.out);
+        line += "char '";
+        line += rune_text(in.arg);
+        line += "' -> ";
+        line += std::to_string(in.out);
         break;
       case Op::kClass: {
         line += "class [";
         for (const auto& r : prog.classes[in.arg].ranges) {
           line += rune_text(r.lo);
-          if (r.hi != r.lo) line += "-" + rune_text(r.hi);
+          if (r.hi != r.lo) {
+            line += '-';
+            line += rune_text(r.hi);
+          }
         }
-        line += "] -> " + std::to_string(in.out);
+        line += "] -> ";
+        line += std::to_string(in.out);
         break;
       }
       case Op::kAny:
-        line += "any -> " + std::to_string(in.out);
+        line += "any -> ";
+        line += std::to_string(in.out);
         break;
       case Op::kAnyNotNL:
-        line += "any-not-nl -> " + std::to_string(in.out);
+        line += "any-not-nl -> ";
+        line += std::to_string(in.out);
         break;
       case Op::kSplit:
-        line += "split " + std::to_string(in.out) + ", " + std::to_string(in.arg);
+        line += "split ";
+        line += std::to_string(in.out);
+        line += ", ";
+        line += std::to_string(in.arg);
         break;
       case Op::kJmp:
       case Op::kNop:
-        line += "nop -> " + std::to_string(in.out);
+        line += "nop -> ";
+        line += std::to_string(in.out);
         break;
       case Op::kSave:
-        line += "save " + std::to_string(in.arg) + " -> " + std::to_string(in.out);
+        line += "save ";
+        line += std::to_string(in.arg);
+        line += " -> ";
+        line += std::to_string(in.out);
         break;
       case Op::kAssert:
-        line += std::string("assert ") + kAssertNames[in.arg] + " -> " + std::to_string(in.out);
+        line += std::string("assert ");
+        line += kAssertNames[in.arg];
+        line += " -> ";
+        line += std::to_string(in.out);
         break;
     }
     out += line;
