@@ -1,7 +1,8 @@
 // The option table over CLI11, and the help layout.
 //
 // CLI11 is held to what the table says: no configuration file, no environment variables, no
-// version flag of its own, no abbreviated long options, no values glued onto flags ("--quiet=no").
+// version flag of its own, no abbreviated long options, no values on flags ("--quiet=no"; CLI11
+// lets "=true" through), and no option words taken as values ("-o -i" lacks its value).
 // "-h" and "--help" are CLI11's help and help-all flags, so that each can show its own
 // description; the help lists them as one line. Nothing is printed here: the caller gets the
 // help or the usage error as text together with the status.
