@@ -168,12 +168,15 @@ struct Prefilter {
   std::string lit_lower;       // lower-case form
   std::vector<bool> lit_fold;  // position is a letter matched in either case
   std::size_t rare_index = 0;
+  std::size_t rare_index2 = 0;  // the second rarest byte, checked together with the first
   // Two-byte tests, one of which holds at every position where a match can begin:
   // (b[i] | mask1) == value1 && (b[i + 1] | mask2) == value2. Empty: not available.
   struct Pair {
     unsigned char mask1, value1, mask2, value2;
   };
   std::vector<Pair> pairs;
+  std::vector<unsigned char> pair_vectors;  // each pair's four bytes, 32 times each
+  std::vector<uint8_t> pair_new_first;      // the pair's first test differs from the last
   // Every match begins at a word boundary with a word character, so a candidate position
   // cannot follow an ASCII word character.
   bool word_start = false;

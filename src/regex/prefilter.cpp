@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 #include "regex/internal.h"
 
@@ -418,21 +417,35 @@ void build_prefilter(const Tree& tree, Program& prog) {
                        return (a.mask1 << 8 | a.value1) < (b.mask1 << 8 | b.value1);
                      });
     pf.word_start = !pf.pairs.empty() && starts_at_word(prog);
+    for (std::size_t k = 0; k < pf.pairs.size(); ++k) {
+      const Prefilter::Pair& t = pf.pairs[k];
+      for (unsigned char b : {t.mask1, t.value1, t.mask2, t.value2}) {
+        pf.pair_vectors.insert(pf.pair_vectors.end(), 32, b);
+      }
+      pf.pair_new_first.push_back(k == 0 || t.mask1 != pf.pairs[k - 1].mask1 ||
+                                  t.value1 != pf.pairs[k - 1].value1);
+    }
   }
 
   std::vector<Run> runs;
   collect_runs(tree, runs);
   int best_freq = 1 << 30;
   for (const Run& r : runs) {
-    int freq = 1 << 30;
-    std::size_t idx = 0;
+    int freq = 1 << 30, freq2 = 1 << 30;
+    std::size_t idx = 0, idx2 = 0;
     for (std::size_t k = 0; k < r.bytes.size(); ++k) {
       int f = byte_frequency(static_cast<unsigned char>(r.bytes[k]), r.fold[k]);
       if (f < freq) {
+        freq2 = freq;
+        idx2 = idx;
         freq = f;
         idx = k;
+      } else if (f < freq2) {
+        freq2 = f;
+        idx2 = k;
       }
     }
+    if (r.bytes.size() == 1) idx2 = idx;
     // Rarer wins; among equals the longer run verifies better.
     int score = freq * 16 - static_cast<int>(std::min<std::size_t>(r.bytes.size(), 15));
     if (score < best_freq) {
@@ -440,6 +453,7 @@ void build_prefilter(const Tree& tree, Program& prog) {
       pf.lit_lower = r.bytes;
       pf.lit_fold = r.fold;
       pf.rare_index = idx;
+      pf.rare_index2 = idx2;
     }
   }
 }
@@ -491,22 +505,23 @@ namespace {
 __attribute__((target("avx2"))) std::size_t pair_blocks_avx2(const Prefilter& pf,
                                                              const unsigned char* p, std::size_t i,
                                                              std::size_t end) {
+  // The operands, broadcast once when the prefilter was built: per pair mask1, value1,
+  // mask2, value2, 32 bytes each.
+  const std::size_t np = pf.pairs.size();
+  const auto* ops = reinterpret_cast<const __m256i*>(pf.pair_vectors.data());
   for (; i + 32 <= end; i += 32) {
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
     __m256i any = _mm256_setzero_si256();
     __m256i a = _mm256_setzero_si256();
-    int last_first = -1;
-    for (const Prefilter::Pair& t : pf.pairs) {
-      int first = t.mask1 << 8 | t.value1;
-      if (first != last_first) {
-        a = _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(static_cast<char>(t.mask1))),
-                              _mm256_set1_epi8(static_cast<char>(t.value1)));
-        last_first = first;
+    for (std::size_t k = 0; k < np; ++k) {
+      const __m256i* op = ops + 4 * k;
+      if (pf.pair_new_first[k]) {
+        a = _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_loadu_si256(op)),
+                              _mm256_loadu_si256(op + 1));
       }
-      __m256i b =
-          _mm256_cmpeq_epi8(_mm256_or_si256(y, _mm256_set1_epi8(static_cast<char>(t.mask2))),
-                            _mm256_set1_epi8(static_cast<char>(t.value2)));
+      __m256i b = _mm256_cmpeq_epi8(_mm256_or_si256(y, _mm256_loadu_si256(op + 2)),
+                                    _mm256_loadu_si256(op + 3));
       any = _mm256_or_si256(any, _mm256_and_si256(a, b));
     }
     if (_mm256_movemask_epi8(any) == 0) continue;
@@ -526,28 +541,47 @@ __attribute__((target("avx2"))) std::size_t pair_blocks_avx2(const Prefilter& pf
   return i;
 }
 
-// Scans for `rare` (either case when `fold`) from i while i + 32 <= end; returns the
-// first position at or after i where the literal verifies, or the position where it
-// stopped scanning (a multiple of 32 from i) with `found` false.
-__attribute__((target("avx2"))) std::size_t rare_blocks_avx2(
-    const unsigned char* p, std::size_t i, std::size_t end, unsigned char rare, bool fold,
-    std::size_t r, bool& found, const std::function<bool(std::size_t)>& verify) {
-  const __m256i want = _mm256_set1_epi8(static_cast<char>(rare));
-  const __m256i orv = _mm256_set1_epi8(fold ? 0x20 : 0);
-  for (; i + 32 <= end; i += 32) {
-    __m256i x = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), orv);
-    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, want)));
+bool literal_at(const Prefilter& pf, const unsigned char* p, std::size_t at) {
+  const std::size_t len = pf.lit_lower.size();
+  for (std::size_t k = 0; k < len; ++k) {
+    auto want = static_cast<unsigned char>(pf.lit_lower[k]);
+    unsigned char got = p[at + k];
+    if (pf.lit_fold[k] ? (got | 0x20) != want : got != want) return false;
+  }
+  return true;
+}
+
+// Scans for the literal by two of its bytes at once, the rarest (at offset r) and the
+// second rarest (offset r2), 32 candidate starts at a time, from start `at` while all 32
+// candidates fit before `end`. Returns the literal's position with `found`, else where it stopped.
+__attribute__((target("avx2"))) std::size_t literal_blocks_avx2(const Prefilter& pf,
+                                                                const unsigned char* p,
+                                                                std::size_t at, std::size_t end,
+                                                                bool& found) {
+  const std::size_t r = pf.rare_index, r2 = pf.rare_index2;
+  const __m256i w1 = _mm256_set1_epi8(static_cast<char>(pf.lit_lower[r]));
+  const __m256i o1 = _mm256_set1_epi8(pf.lit_fold[r] ? 0x20 : 0);
+  const __m256i w2 = _mm256_set1_epi8(static_cast<char>(pf.lit_lower[r2]));
+  const __m256i o2 = _mm256_set1_epi8(pf.lit_fold[r2] ? 0x20 : 0);
+  const std::size_t len = pf.lit_lower.size();  // r, r2 < len: the loads stay inside too
+  for (; at + len + 31 <= end; at += 32) {
+    __m256i x =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + r)), o1);
+    __m256i y =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + r2)), o2);
+    auto mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(x, w1), _mm256_cmpeq_epi8(y, w2))));
     while (mask) {
-      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask)) - r;
-      if (verify(at)) {
+      std::size_t cand = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (literal_at(pf, p, cand)) {
         found = true;
-        return at;
+        return cand;
       }
       mask &= mask - 1;
     }
   }
   found = false;
-  return i;
+  return at;
 }
 
 bool have_avx2() {
@@ -647,9 +681,9 @@ std::size_t find_literal(const Prefilter& pf, std::string_view text, std::size_t
   const std::size_t last = n - len + r;  // last position the rare byte can have
   if (have_avx2()) {
     bool found = false;
-    std::size_t q = rare_blocks_avx2(p, i, last + 1, rare, rare_fold, r, found, verify);
-    if (found) return q;
-    i = q;
+    std::size_t at = literal_blocks_avx2(pf, p, from, n, found);
+    if (found) return at;
+    i = at + r;
   }
   for (; i + 16 <= last + 1; i += 16) {
     __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), orv);
