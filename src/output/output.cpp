@@ -2,16 +2,18 @@
 //
 // Every operation is a pure function that appends to one std::string and returns it; nothing
 // is written to a stream here. The line comparison (diff and HTML) pairs lines by position
-// only, so it is linear in the size of both texts. The JSON document goes through nlohmann's
-// writer: its default object type is a std::map, which gives the members in byte order of their
-// names, and dump() without indentation writes the compact form.
+// only, so it is linear in the size of both texts. The JSON document is written directly in
+// compact form, the members in byte order of their names.
 #include "output/output.h"
 
+#include <array>
+#include <charconv>
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/text.h"
 
 namespace mendwise {
 namespace {
@@ -132,6 +134,132 @@ constexpr std::string_view kHtmlHead =
     "<h1>MendWise Report</h1>\n"
     "<div class=\"stats\">\n";
 
+// Which bytes a JSON string cannot hold as they are: the control characters, the quotation
+// mark and the reverse solidus. Bytes from 0x80 up are copied (the text is UTF-8).
+constexpr std::array<bool, 256> kJsonSpecial = [] {
+  std::array<bool, 256> special{};
+  for (int c = 0; c < 0x20; ++c) special[c] = true;
+  special['"'] = true;
+  special['\\'] = true;
+  return special;
+}();
+
+void append_json_escape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default: {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      out.append(escaped, 6);
+    }
+  }
+}
+
+// The string body of valid UTF-8: runs of bytes that need no escape are copied whole.
+void append_json_body(std::string& out, std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!kJsonSpecial[p[i]]) continue;
+    out.append(s.data() + run, i - run);
+    append_json_escape(out, p[i]);
+    run = i + 1;
+  }
+  out.append(s.data() + run, n - run);
+}
+
+// Length of the well-formed UTF-8 sequence at p[0] (lead byte >= 0x80), or 0 when it is not
+// one; then `bad` is the length of its longest start that could still have become one (at
+// least 1), which is replaced by one U+FFFD.
+std::size_t utf8_sequence(const unsigned char* p, std::size_t left, std::size_t& bad) {
+  const unsigned char c = p[0];
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    bad = 1;
+    return 0;
+  }
+  std::size_t k = 1;
+  for (; k < len && k < left; ++k) {
+    const unsigned char b = p[k];
+    if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
+  }
+  if (k == len) return len;
+  bad = k;
+  return 0;
+}
+
+// A JSON string. The program's texts are valid UTF-8; should one not be, each ill-formed
+// sequence (its longest start that could have become a character) becomes U+FFFD rather than
+// breaking the document.
+void append_json_string(std::string& out, std::string_view s) {
+  out += '"';
+  if (text::is_valid_utf8(s)) {
+    append_json_body(out, s);
+  } else {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t i = 0;
+    while (i < s.size()) {
+      if (p[i] < 0x80) {
+        if (kJsonSpecial[p[i]]) {
+          append_json_escape(out, p[i]);
+        } else {
+          out += static_cast<char>(p[i]);
+        }
+        ++i;
+        continue;
+      }
+      std::size_t bad = 0;
+      const std::size_t len = utf8_sequence(p + i, s.size() - i, bad);
+      if (len != 0) {
+        out.append(s.data() + i, len);
+        i += len;
+      } else {
+        out += "\xEF\xBF\xBD";
+        i += bad;
+      }
+    }
+  }
+  out += '"';
+}
+
+void append_decimal(std::string& out, std::size_t value) {
+  char digits[20];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
 }  // namespace
 
 std::string escape(std::string_view text) {
@@ -225,26 +353,45 @@ std::string OutputFormatter::format_diff(std::string_view original, std::string_
 
 std::string OutputFormatter::format_json(std::string_view original, std::string_view corrected,
                                          std::span<const RuleMatch> findings) {
-  nlohmann::json changes = nlohmann::json::array();
+  std::size_t size = original.size() + corrected.size() + 64;
   for (const RuleMatch& m : findings) {
-    nlohmann::json change = nlohmann::json::object();
-    change["category"] = category_word(m.category);
-    change["description"] = m.description;
-    change["length"] = m.length;
-    change["offset"] = m.offset;
-    change["original"] = m.original;
-    change["rule"] = m.rule_id;
-    change["severity"] = severity_word(m.severity);
-    change["suggestion"] = m.suggestion ? nlohmann::json(*m.suggestion) : nlohmann::json(nullptr);
-    changes.push_back(std::move(change));
+    size += 160 + m.description.size() + m.original.size() + m.rule_id.size() +
+            (m.suggestion ? m.suggestion->size() : 0);
   }
-  nlohmann::json document = nlohmann::json::object();
-  document["changes"] = std::move(changes);
-  document["corrected"] = std::string(corrected);
-  document["original"] = std::string(original);
-  // The texts are valid UTF-8 by the time they get here; `replace` keeps dump() from throwing
-  // should that ever not hold (a bad byte becomes U+FFFD instead of ending the run).
-  return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  out.reserve(size + size / 16);
+  out += "{\"changes\":[";
+  bool first = true;
+  for (const RuleMatch& m : findings) {
+    out += first ? "{\"category\":\"" : ",{\"category\":\"";
+    first = false;
+    out += category_word(m.category);
+    out += "\",\"description\":";
+    append_json_string(out, m.description);
+    out += ",\"length\":";
+    append_decimal(out, m.length);
+    out += ",\"offset\":";
+    append_decimal(out, m.offset);
+    out += ",\"original\":";
+    append_json_string(out, m.original);
+    out += ",\"rule\":";
+    append_json_string(out, m.rule_id);
+    out += ",\"severity\":\"";
+    out += severity_word(m.severity);
+    out += "\",\"suggestion\":";
+    if (m.suggestion) {
+      append_json_string(out, *m.suggestion);
+    } else {
+      out += "null";
+    }
+    out += '}';
+  }
+  out += "],\"corrected\":";
+  append_json_string(out, corrected);
+  out += ",\"original\":";
+  append_json_string(out, original);
+  out += '}';
+  return out;
 }
 
 std::string OutputFormatter::format_html(std::string_view original, std::string_view corrected,

@@ -10,6 +10,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,65 @@ TEST(FormatJson, InvalidUtf8DoesNotThrow) {
             R"(","rule":"r","severity":"error","suggestion":null}],"corrected":"ok","original":"a)"
             "\xEF\xBF\xBD"
             "b\"}");
+}
+
+// The document nlohmann's writer makes from the same values, with bad UTF-8 replaced.
+std::string nlohmann_document(const std::string& original, const std::string& corrected,
+                              const std::vector<RuleMatch>& findings) {
+  nlohmann::json changes = nlohmann::json::array();
+  for (const RuleMatch& m : findings) {
+    changes.push_back(
+        {{"category", test::word(m.category)},
+         {"description", m.description},
+         {"length", m.length},
+         {"offset", m.offset},
+         {"original", m.original},
+         {"rule", m.rule_id},
+         {"severity", test::word(m.severity)},
+         {"suggestion", m.suggestion ? nlohmann::json(*m.suggestion) : nlohmann::json(nullptr)}});
+  }
+  const nlohmann::json doc = {
+      {"changes", changes}, {"corrected", corrected}, {"original", original}};
+  return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+TEST(FormatJson, SameBytesAsAGeneralJsonWriterForRandomTexts) {
+  // Bytes drawn mostly from the awkward ones: controls, quotes, backslashes, UTF-8 lead and
+  // continuation bytes (so both well-formed characters and every kind of bad sequence occur).
+  static constexpr unsigned char kBytes[] = {0x00, 0x01, 0x08, 0x09, 0x0A, 0x0C, 0x0D, 0x1F, ' ',
+                                             '"',  '\\', '/',  'a',  'Z',  0x7F, 0x80, 0x8F, 0x90,
+                                             0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xC3, 0xDF, 0xE0, 0xE2,
+                                             0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::mt19937 rng(17);
+  auto random_text = [&](bool valid_only) {
+    std::string s;
+    const int n = std::uniform_int_distribution<int>(0, 24)(rng);
+    for (int i = 0; i < n; ++i) {
+      if (valid_only || std::uniform_int_distribution<int>(0, 3)(rng) == 0) {
+        static const char* const kPieces[] = {"x",  "\xC3\xA9", "\xE2\x80\x9C", "\xF0\x9F\x98\x80",
+                                              "\"", "\n",       "\x1b",         "ab cd"};
+        s += kPieces[std::uniform_int_distribution<int>(0, 7)(rng)];
+      } else {
+        s += static_cast<char>(
+            kBytes[std::uniform_int_distribution<std::size_t>(0, std::size(kBytes) - 1)(rng)]);
+      }
+    }
+    return s;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const bool valid_only = round % 2 == 0;
+    std::vector<RuleMatch> findings;
+    for (int k = std::uniform_int_distribution<int>(0, 3)(rng); k > 0; --k) {
+      findings.push_back(
+          finding(random_text(valid_only), RuleCategory(rng() % 4), RuleSeverity(rng() % 3),
+                  random_text(valid_only), rng(), rng() % 100, random_text(valid_only),
+                  rng() % 2 ? std::optional(random_text(valid_only)) : std::nullopt));
+    }
+    const std::string original = random_text(valid_only), corrected = random_text(valid_only);
+    const std::string want = nlohmann_document(original, corrected, findings);
+    const std::string got = OutputFormatter::format_json(original, corrected, findings);
+    ASSERT_EQ(got, want) << "round " << round;
+  }
 }
 
 // Findings whose texts need every kind of JSON escape, plus non-ASCII text.
