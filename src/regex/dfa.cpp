@@ -28,9 +28,9 @@ namespace mendwise::regex::detail {
 
 namespace {
 constexpr int32_t kUnknown = -1;
-constexpr int32_t kMatchBit = 1 << 30;  // a match ends before the character
-constexpr int32_t kEmptyBit = 1 << 29;  // the target state has no thread in flight
-constexpr int32_t kIdMask = (1 << 24) - 1;
+constexpr int32_t kMatchBit = 1 << 30;      // a match ends before the character
+constexpr int32_t kEmptyBit = 1 << 29;      // the target state has no thread in flight
+constexpr int32_t kIdMask = (1 << 24) - 1;  // the target row offset (< 4096 x 129)
 constexpr std::size_t kMaxStates = 4096;
 constexpr int kMaxFlushes = 8;
 
@@ -214,7 +214,9 @@ int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char3
     c.reset();
     ++c.flushes;
   }
-  int32_t next = intern(c, nfl, c.next);
+  // Transitions hold the target's row offset (id x stride), which saves a multiply in the
+  // hot loop.
+  int32_t next = intern(c, nfl, c.next) * c.stride;
   return next | (matched ? kMatchBit : 0) | (c.next.empty() ? kEmptyBit : 0);
 }
 
@@ -228,11 +230,14 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const bool skip_pairs = !pf.pairs.empty();
-  const bool skip_first = !pf.can_match_empty && pf.first_byte_count < 256;
+  // Jumping ahead pays when a scan is faster than the DFA: SIMD scans (two-byte tests, up
+  // to three first bytes) or a table scan over a small set of first bytes.
+  const bool skip_first = !pf.can_match_empty && pf.first_byte_count <= 16;
 
+  const int stride = c.stride;
   std::size_t p = start;
   std::size_t lower = start;
-  int32_t st = start_state(c, flags_before(text, p));
+  int32_t st = start_state(c, flags_before(text, p)) * stride;  // row offset of the state
   bool empty = true;
   while (true) {
     if (empty) {
@@ -243,48 +248,49 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
         if (q >= n) return {DfaResult::kNoMatch};
         if (q != p) {
           p = q;
-          st = start_state(c, flags_before(text, p));
+          st = start_state(c, flags_before(text, p)) * stride;
         }
       }
       lower = p;
     }
     if (p >= n) {
-      int32_t t = compute(prog, c, st, false, 0);
+      int32_t t = compute(prog, c, st / stride, false, 0);
       if (t & kMatchBit) return {DfaResult::kMatch, n, lower};
       return {DfaResult::kNoMatch};
     }
     // Hot loop over ASCII with cached transitions.
-    const int stride = c.stride;
     const int32_t* trans = c.trans.data();
     int32_t t = kUnknown;
+    const bool skipping = skip_pairs || skip_first;
     while (p < n) {
       unsigned char b = bytes[p];
       if (b >= 0x80) break;
-      t = trans[static_cast<std::size_t>(st) * stride + c.cls[b]];
-      if (t < 0 || (t & (kMatchBit | kEmptyBit))) break;
-      st = t;
+      t = trans[static_cast<std::size_t>(st) + c.cls[b]];
+      if (t < 0 || (t & kMatchBit) || ((t & kEmptyBit) && skipping)) break;
+      st = t & kIdMask;
       ++p;
+      if (t & kEmptyBit) lower = p;  // no thread in flight (when not skipping)
     }
     if (p >= n) {
-      empty = kernel_empty(c, st);
+      empty = kernel_empty(c, st / stride);
       continue;
     }
     unsigned char b = bytes[p];
     std::size_t len = 1;
     if (b < 0x80) {
-      t = c.trans[static_cast<std::size_t>(st) * stride + c.cls[b]];
+      t = c.trans[static_cast<std::size_t>(st) + c.cls[b]];
       if (t < 0) {
         std::size_t before = c.flushes;
-        t = compute(prog, c, st, true, b);
+        t = compute(prog, c, st / stride, true, b);
         if (static_cast<std::size_t>(c.flushes) == before) {
-          c.trans[static_cast<std::size_t>(st) * stride + c.cls[b]] = t;
+          c.trans[static_cast<std::size_t>(st) + c.cls[b]] = t;
         }
       }
     } else {
       std::size_t q = p;
       char32_t ch = text::decode(text, q);
       len = q - p;
-      t = compute(prog, c, st, true, ch);
+      t = compute(prog, c, st / stride, true, ch);
     }
     if (c.flushes > kMaxFlushes) return {DfaResult::kGaveUp};
     if (t & kMatchBit) return {DfaResult::kMatch, p, lower};
