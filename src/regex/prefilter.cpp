@@ -262,7 +262,8 @@ std::vector<Prefilter::Pair> build_pairs(const Program& prog) {
 }
 
 // True when every path from the start meets a word-boundary assertion before its first
-// character, and that character is always an ASCII word character or beyond ASCII.
+// character, and that character is always a word character: then a match cannot begin
+// right after a word character.
 bool starts_at_word(const Program& prog) {
   struct Item {
     uint32_t ip;
@@ -294,18 +295,21 @@ bool starts_at_word(const Program& prog) {
       case Op::kFail:
         break;
       case Op::kChar:
-        if (!it.passed || (in.arg < 128 && !is_word_char(in.arg))) return false;
+        if (!it.passed || !is_word_char(in.arg)) return false;
         any = true;
         break;
-      case Op::kClass:
+      case Op::kClass: {
         if (!it.passed) return false;
-        for (const auto& r : prog.classes[in.arg].ranges) {
-          for (char32_t c = r.lo; c <= r.hi && c < 128; ++c) {
-            if (!is_word_char(c)) return false;
-          }
-        }
+        // Every member must be a word character, beyond ASCII too.
+        CharSet set;
+        for (const auto& r : prog.classes[in.arg].ranges) set.add(r.lo, r.hi);
+        CharSet non_word = word_set();
+        non_word.negate();
+        set.intersect(non_word);
+        if (!set.empty()) return false;
         any = true;
         break;
+      }
       default:
         return false;
     }

@@ -373,6 +373,11 @@ TEST(RegexMatch, FormerBugs) {
       {"(?i)xyz", "abc xyz XYZ", "[4,7][8,11]"},
       // A first-byte skip must recompute the word context of the new position.
       {"\\bab", "xab ab", "[4,6]"},
+      // A word boundary before a character that is not a word character holds after a
+      // word character: the word-start prefilter must not skip those positions.
+      {"\\b«", "x«", "[1,3]"},
+      {"\\b[é«]", "x« xé", "[1,3]"},
+      {"\\b(?:«|é)", "x«", "[1,3]"},
       // Multi-byte first bytes.
       {"é+", "aéé", "[1,5]"},
       {"[é☃]", "x☃", "[1,4]"},
