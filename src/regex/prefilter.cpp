@@ -303,8 +303,11 @@ bool starts_at_word(const Program& prog) {
         // Every member must be a word character, beyond ASCII too.
         CharSet set;
         for (const auto& r : prog.classes[in.arg].ranges) set.add(r.lo, r.hi);
-        CharSet non_word = word_set();
-        non_word.negate();
+        static const CharSet non_word = [] {
+          CharSet w = word_set();
+          w.negate();
+          return w;
+        }();
         set.intersect(non_word);
         if (!set.empty()) return false;
         any = true;
