@@ -3,6 +3,7 @@
 #include "pipeline/pipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "text/text.h"
@@ -38,12 +39,18 @@ CorrectionResult Pipeline::run(std::string_view text) const {
 
 namespace {
 
-bool is_word_char(char32_t c) {
+constexpr bool is_word_char(char32_t c) {
   if (c < 0x80) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'';
   }
   return text::is_alphabetic(c) || text::is_numeric(c);
 }
+
+constexpr std::array<bool, 128> kAsciiWordChar = [] {
+  std::array<bool, 128> table{};
+  for (char32_t c = 0; c < 128; ++c) table[c] = is_word_char(c);
+  return table;
+}();
 
 // Answers "does any span overlap [start, end)?" in O(log n) over spans sorted by start, using
 // the running maximum of their ends.
@@ -86,20 +93,26 @@ std::vector<RuleMatch> spelling_stage(std::string_view text,
   if (text.empty()) return findings;
   const SpanIndex fixed_spans(rule_findings);
 
+  // Is the character at `at` a word character; `next` is moved past it. ASCII by table.
+  auto word_char_at = [&](std::size_t at, std::size_t& next) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) {
+      next = at + 1;
+      return kAsciiWordChar[b];
+    }
+    next = at;
+    return is_word_char(text::decode(text, next));
+  };
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t next = pos;
-    if (!is_word_char(text::decode(text, next))) {
+    std::size_t next;
+    if (!word_char_at(pos, next)) {
       pos = next;
       continue;
     }
     const std::size_t start = pos;
     pos = next;
-    while (pos < text.size()) {
-      next = pos;
-      if (!is_word_char(text::decode(text, next))) break;
-      pos = next;
-    }
+    while (pos < text.size() && word_char_at(pos, next)) pos = next;
     const std::string_view word = text.substr(start, pos - start);
     if (word.size() == 1 || spell_checker.check(word)) continue;
     if (!ignore_words.empty() && ignore_words.contains(text::to_lower(word))) continue;

@@ -20,6 +20,8 @@
 //     groups 2 characters away are skipped.
 //   - The exact distance is computed bit-parallel (Hyyrö's algorithm for the optimal string
 //     alignment distance), one machine word per candidate character.
+//   - A word with three or more characters that no list word has (digits, apostrophes, other
+//     scripts) has nothing within distance 2 and is answered before any search.
 // Every candidate within reach is still compared on all keys including its place in the
 // list, so the answer is the one a plain scan of the buckets gives. Answers are cached by the
 // lower-cased word. Building the dictionary costs two passes over the list and no per-word
@@ -326,6 +328,7 @@ class Query {
   }
 
   std::size_t char_count() const { return chars_.size(); }
+  const std::vector<char32_t>& chars() const { return chars_; }
   std::uint64_t signature() const { return signature_; }
 
   /// Optimal string alignment distance to the candidate (exact).
@@ -462,8 +465,13 @@ struct SpellChecker::Impl {
   mutable std::vector<Bucket> buckets;
   // auto_fix answers by lower-cased word; a view into the list, or none.
   mutable std::unordered_map<std::string, std::optional<std::string_view>> cache;
+  // Which characters occur in some word (made on first use): ASCII as bits, the rest sorted.
+  mutable bool alphabet_ready = false;
+  mutable std::uint64_t ascii_alphabet[2] = {0, 0};
+  mutable std::vector<char32_t> other_alphabet;
 
   void build(std::string_view list);
+  bool in_alphabet(char32_t c) const;
   const Bucket& bucket(std::size_t bytes) const;
   std::optional<std::string_view> search(std::string_view low) const;
   void scan(const Query& q, std::size_t bytes, const Group& g, int& bound, Best& best) const;
@@ -602,8 +610,36 @@ void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g,
   }
 }
 
+bool SpellChecker::Impl::in_alphabet(char32_t c) const {
+  if (!alphabet_ready) {
+    alphabet_ready = true;
+    for (const auto& group : by_length) {
+      for (const std::string_view word : group) {
+        for (Chars chars(word); !chars.done();) {
+          const char32_t x = chars.next();
+          if (x < 128) {
+            ascii_alphabet[x >> 6] |= std::uint64_t{1} << (x & 63);
+          } else if (std::find(other_alphabet.begin(), other_alphabet.end(), x) ==
+                     other_alphabet.end()) {
+            other_alphabet.push_back(x);
+          }
+        }
+      }
+    }
+    std::sort(other_alphabet.begin(), other_alphabet.end());
+  }
+  if (c < 128) return (ascii_alphabet[c >> 6] >> (c & 63)) & 1;
+  return std::binary_search(other_alphabet.begin(), other_alphabet.end(), c);
+}
+
 std::optional<std::string_view> SpellChecker::Impl::search(std::string_view low) const {
   const Query q(low);
+  // A character that no word has costs an edit of its own (deleted or replaced; no swap of
+  // neighbours can bring it into place), so with three of them every word is out of reach.
+  int foreign = 0;
+  for (const char32_t c : q.chars()) {
+    if (!in_alphabet(c) && ++foreign > kMaxDistance) return std::nullopt;
+  }
   const std::size_t n = low.size();
   std::size_t lengths[5];
   std::size_t count = 0;
@@ -649,6 +685,18 @@ SpellChecker& SpellChecker::operator=(SpellChecker&&) noexcept = default;
 SpellChecker::~SpellChecker() = default;
 
 bool SpellChecker::check(std::string_view word) const {
+  // Short ASCII words (most of any text) are lower-cased on the stack.
+  constexpr std::size_t kShort = 32;
+  if (word.size() <= kShort) {
+    char low[kShort];
+    unsigned high = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const auto b = static_cast<unsigned char>(word[i]);
+      high |= b;
+      low[i] = static_cast<char>(unsigned{b} - 'A' < 26u ? b + ('a' - 'A') : b);
+    }
+    if (high < 0x80) return impl_->words.contains(std::string_view(low, word.size()));
+  }
   if (!text::is_valid_utf8(word)) return false;
   return impl_->words.contains(text::to_lower(word));
 }

@@ -74,6 +74,68 @@ TEST(SpellEquivalence, BuiltInListCachedAnswersKeepCapitalisation) {
   }
 }
 
+// Words with characters no list word has (digits, apostrophes, other scripts): with three
+// or more of them nothing is within reach; with one or two the search still runs. Also words
+// around the longest list words' byte lengths.
+TEST(SpellEquivalence, BuiltInListForeignCharactersAndLengthLimits) {
+  const SpellChecker checker;
+  const reference::Checker plain(builtin_word_list(), reference::Shortcut::kCharacterCounts);
+  const char* const kWords[] = {"1",
+                                "10",
+                                "100",
+                                "1000",
+                                "1st",
+                                "3rd",
+                                "a1b2",
+                                "x1y2z3",
+                                "teh1",
+                                "teh12",
+                                "teh123",
+                                "don't",
+                                "'tis",
+                                "o'clock",
+                                "''",
+                                "'''",
+                                "'a'b'",
+                                "rock'n'roll",
+                                "ΣΙΓΜΑ",
+                                "σί",
+                                "σίγ",
+                                "жук",
+                                "жу",
+                                "日本",
+                                "日本語",
+                                "cafés",
+                                "éé",
+                                "ééé",
+                                "ñu",
+                                "ÅÄÖ",
+                                "ß",
+                                "straße",
+                                "naïve",
+                                "coöperate",
+                                "K",
+                                "İstanbul",
+                                "ǆungla",
+                                "e’er",
+                                "counterrevolutionaries",
+                                "counterrevolutionar",
+                                "internationalizations",
+                                "abcdefghijklmn",
+                                "abcdefghijklmno",
+                                "abcdefghijklmnop",
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxx1"};
+  for (const char* word : kWords) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(checker.auto_fix(word), plain.auto_fix(word));
+    EXPECT_EQ(checker.check(word), plain.check(word));
+  }
+  EXPECT_EQ(checker.auto_fix("1000"), std::nullopt);
+  EXPECT_EQ(checker.auto_fix("x1y2z3"), std::nullopt);
+  EXPECT_EQ(checker.auto_fix("10"), "ad");
+  EXPECT_EQ(checker.auto_fix("teh1"), "the");
+}
+
 // Small lists over a few letters make distance ties, transpositions and neighbouring lengths
 // common; the accented letter makes byte and character lengths differ.
 TEST(SpellEquivalence, SmallAlphabetLists) {
