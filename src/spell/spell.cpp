@@ -465,19 +465,19 @@ struct SpellChecker::Impl {
   mutable std::vector<Bucket> buckets;
   // auto_fix answers by lower-cased word; a view into the list, or none.
   mutable std::unordered_map<std::string, std::optional<std::string_view>> cache;
-  // Which characters occur in some word (made on first use): ASCII as bits, the rest sorted.
-  mutable bool alphabet_ready = false;
-  mutable std::uint64_t ascii_alphabet[2] = {0, 0};
-  mutable std::vector<char32_t> other_alphabet;
+  std::string_view source;  // the word list as given
+  // Characters other than a-z looked up in the list so far, and whether it has them.
+  mutable std::vector<std::pair<char32_t, bool>> seen_characters;
 
   void build(std::string_view list);
-  bool in_alphabet(char32_t c) const;
+  bool in_list(char32_t c) const;
   const Bucket& bucket(std::size_t bytes) const;
   std::optional<std::string_view> search(std::string_view low) const;
   void scan(const Query& q, std::size_t bytes, const Group& g, int& bound, Best& best) const;
 };
 
 void SpellChecker::Impl::build(std::string_view list) {
+  source = list;
   // Room for each byte length first (trimming can only shorten a line, so this is a close
   // guess), rather than growing 15 vectors of thousands of words.
   {
@@ -610,35 +610,41 @@ void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g,
   }
 }
 
-bool SpellChecker::Impl::in_alphabet(char32_t c) const {
-  if (!alphabet_ready) {
-    alphabet_ready = true;
-    for (const auto& group : by_length) {
-      for (const std::string_view word : group) {
-        for (Chars chars(word); !chars.done();) {
-          const char32_t x = chars.next();
-          if (x < 128) {
-            ascii_alphabet[x >> 6] |= std::uint64_t{1} << (x & 63);
-          } else if (std::find(other_alphabet.begin(), other_alphabet.end(), x) ==
-                     other_alphabet.end()) {
-            other_alphabet.push_back(x);
-          }
-        }
-      }
-    }
-    std::sort(other_alphabet.begin(), other_alphabet.end());
+bool SpellChecker::Impl::in_list(char32_t c) const {
+  for (const auto& [known, present] : seen_characters) {
+    if (known == c) return present;
   }
-  if (c < 128) return (ascii_alphabet[c >> 6] >> (c & 63)) & 1;
-  return std::binary_search(other_alphabet.begin(), other_alphabet.end(), c);
+  // One fast pass over the list's bytes; a character that is not there is in no word (one
+  // found only in a line that was left out just keeps the search going).
+  std::string bytes;
+  text::append_utf8(bytes, c);
+  bool present = false;
+  const char* p = source.data();
+  const char* const end = source.data() + source.size();
+  while (!present && p < end) {
+    p = static_cast<const char*>(std::memchr(p, bytes[0], static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    present = static_cast<std::size_t>(end - p) >= bytes.size() &&
+              std::memcmp(p, bytes.data(), bytes.size()) == 0;
+    ++p;
+  }
+  seen_characters.emplace_back(c, present);
+  return present;
 }
 
 std::optional<std::string_view> SpellChecker::Impl::search(std::string_view low) const {
   const Query q(low);
   // A character that no word has costs an edit of its own (deleted or replaced; no swap of
   // neighbours can bring it into place), so with three of them every word is out of reach.
-  int foreign = 0;
-  for (const char32_t c : q.chars()) {
-    if (!in_alphabet(c) && ++foreign > kMaxDistance) return std::nullopt;
+  // Only a word with three characters outside a-z can be answered so; the list is asked
+  // about those characters alone.
+  int outside = 0;
+  for (const char32_t c : q.chars()) outside += c < 'a' || c > 'z';
+  if (outside > kMaxDistance) {
+    int foreign = 0;
+    for (const char32_t c : q.chars()) {
+      if ((c < 'a' || c > 'z') && !in_list(c) && ++foreign > kMaxDistance) return std::nullopt;
+    }
   }
   const std::size_t n = low.size();
   std::size_t lengths[5];

@@ -306,6 +306,11 @@ TEST(SpellCheckerAutoFix, ChoosesByDistanceLettersLengthPrefixThenListOrder) {
       {"... two bytes more is still in", "abéé\n", "abcd", "abéé"},
       {"characters count the edits", "éb\n", "eb", "éb"},
       {"a capital in the list counts as its letter", "xab\nTab\n", "tab", "Tab"},
+      {"digits the list has are letters like any other", "a1b2c3\n", "a1b2c3x", "a1b2c3"},
+      {"... and accented letters", "\u00e9\u00e8\u00eaa\n", "\u00e9\u00e8\u00eaab",
+       "\u00e9\u00e8\u00eaa"},
+      {"... and apostrophes", "'n'\n", "'n''", "'n'"},
+      {"three characters the list lacks", "abcd\n", "ab1'\u00e9", std::nullopt},
       {"a one-letter word", "a\nb\n", "q", "a"},
       {"... raised", "a\nb\n", "Q", "A"},
   };
