@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/fixtures.h"
 #include "e2e/harness.h"
+#include "regex/regex.h"
 
 namespace mendwise::e2e {
 namespace {
@@ -107,10 +107,11 @@ TEST(Info, TheBuiltInRuleListHasOneLinePerRule) {
   EXPECT_EQ(list.front(),
             "grammar-sv-agreement-1 [error] grammar - Subject-verb agreement: 'The list of items "
             "are'");
-  const std::regex shape(
-      R"([a-z0-9-]+ \[(error|warning|suggestion)\] (grammar|style|artifact) - .+)");
+  auto shape = regex::Regex::compile(
+      R"(^[a-z0-9-]+ \[(error|warning|suggestion)\] (grammar|style|artifact) - .+$)");
+  ASSERT_TRUE(shape.has_value());
   for (const std::string& line : list) {
-    EXPECT_TRUE(std::regex_match(line, shape)) << line;
+    EXPECT_EQ(shape->find_all(line).size(), 1u) << line;
   }
   // Grammar, then style, then artifact.
   EXPECT_TRUE(list.back().starts_with("artifact-")) << list.back();
