@@ -13,6 +13,16 @@ namespace mendwise::regex::detail {
 
 void CharSet::add(char32_t lo, char32_t hi) {
   if (lo > hi) return;
+  // Ranges mostly arrive in order (ICU sets, class items): append or widen the last range
+  // without re-sorting, which would make building a large property class quadratic.
+  if (ranges_.empty() || lo > ranges_.back().hi + 1) {
+    ranges_.push_back({lo, hi});
+    return;
+  }
+  if (lo >= ranges_.back().lo) {
+    ranges_.back().hi = std::max(ranges_.back().hi, hi);
+    return;
+  }
   ranges_.push_back({lo, hi});
   normalize();
 }
