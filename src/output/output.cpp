@@ -18,33 +18,6 @@
 namespace mendwise {
 namespace {
 
-// Local word forms so this module does not depend on the rules library's object code.
-std::string_view severity_word(RuleSeverity severity) {
-  switch (severity) {
-    case RuleSeverity::Error:
-      return "error";
-    case RuleSeverity::Warning:
-      return "warning";
-    case RuleSeverity::Suggestion:
-      return "suggestion";
-  }
-  return "warning";
-}
-
-std::string_view category_word(RuleCategory category) {
-  switch (category) {
-    case RuleCategory::Grammar:
-      return "grammar";
-    case RuleCategory::Style:
-      return "style";
-    case RuleCategory::Spelling:
-      return "spelling";
-    case RuleCategory::Artifact:
-      return "artifact";
-  }
-  return "grammar";
-}
-
 std::string_view severity_colour(RuleSeverity severity) {
   switch (severity) {
     case RuleSeverity::Error:
@@ -365,7 +338,7 @@ std::string OutputFormatter::format_json(std::string_view original, std::string_
   for (const RuleMatch& m : findings) {
     out += first ? "{\"category\":\"" : ",{\"category\":\"";
     first = false;
-    out += category_word(m.category);
+    out += to_string(m.category);
     out += "\",\"description\":";
     append_json_string(out, m.description);
     out += ",\"length\":";
@@ -377,7 +350,7 @@ std::string OutputFormatter::format_json(std::string_view original, std::string_
     out += ",\"rule\":";
     append_json_string(out, m.rule_id);
     out += ",\"severity\":\"";
-    out += severity_word(m.severity);
+    out += to_string(m.severity);
     out += "\",\"suggestion\":";
     if (m.suggestion) {
       append_json_string(out, *m.suggestion);
@@ -421,13 +394,13 @@ std::string OutputFormatter::format_html(std::string_view original, std::string_
       "<table><tr><th>Rule</th><th>Category</th><th>Severity</th><th>Original</th><th>Fix</th>"
       "</tr>\n";
   for (const RuleMatch& m : findings) {
-    const std::string_view severity = severity_word(m.severity);
+    const std::string_view severity = to_string(m.severity);
     out += "<tr class=\"";
     out += severity;
     out += "\"><td>";
     out += escape(m.rule_id);
     out += "</td><td>";
-    out += category_word(m.category);
+    out += to_string(m.category);
     out += "</td><td>";
     out += severity;
     out += "</td><td>";
