@@ -53,39 +53,6 @@ std::optional<std::vector<std::string>> read_word_list(const toml::table& table)
   return words;
 }
 
-/// Trims Unicode white space from both ends of bytes that may not be valid UTF-8 (command-line
-/// values are not checked): only whole, well-formed characters count as white space.
-std::string_view trim_bytes(std::string_view s) {
-  if (text::is_valid_utf8(s)) return text::trim(s);
-  auto white_at = [&](std::size_t pos, std::size_t len) {
-    if (pos + len > s.size() || !text::is_valid_utf8(s.substr(pos, len))) return false;
-    std::size_t p = pos;
-    return text::is_white_space(text::decode(s, p));
-  };
-  std::size_t begin = 0;
-  while (begin < s.size()) {
-    const std::size_t len = text::sequence_length(static_cast<unsigned char>(s[begin]));
-    if (!white_at(begin, len)) break;
-    begin += len;
-  }
-  std::size_t end = s.size();
-  while (end > begin) {
-    bool found = false;
-    // A character of one to four bytes may end here.
-    for (std::size_t len = 1; len <= 4 && len <= end - begin; ++len) {
-      const std::size_t start = end - len;
-      if (text::sequence_length(static_cast<unsigned char>(s[start])) == len &&
-          white_at(start, len)) {
-        end = start;
-        found = true;
-        break;
-      }
-    }
-    if (!found) break;
-  }
-  return s.substr(begin, end - begin);
-}
-
 }  // namespace
 
 Config Config::load() {
@@ -139,7 +106,7 @@ std::vector<std::string> split_word_list(std::string_view value) {
   std::vector<std::string> words;
   for (;;) {
     const std::size_t comma = value.find(',');
-    words.emplace_back(trim_bytes(value.substr(0, comma)));
+    words.emplace_back(text::trim(value.substr(0, comma)));
     if (comma == std::string_view::npos) break;
     value.remove_prefix(comma + 1);
   }

@@ -13,7 +13,7 @@ bool is_valid_utf8(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    // Fast path over ASCII, eight bytes at a time where aligned runs allow.
+    // Fast path over ASCII, eight bytes at a time.
     while (i + 8 <= n) {
       unsigned long long word;
       __builtin_memcpy(&word, p + i, 8);
@@ -145,19 +145,36 @@ bool is_char_boundary(std::string_view s, std::size_t pos) {
   return (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
 }
 
+namespace {
+
+// Length of the white-space character at `pos`, or 0. Only well-formed characters count, so
+// trimming is safe on bytes that are not valid UTF-8 (command-line values are not checked).
+std::size_t white_space_at(std::string_view s, std::size_t pos) {
+  const std::size_t len = sequence_length(static_cast<unsigned char>(s[pos]));
+  if (len > s.size() - pos || !is_valid_utf8(s.substr(pos, len))) return 0;
+  std::size_t p = pos;
+  return is_white_space(decode(s, p)) ? len : 0;
+}
+
+}  // namespace
+
 std::string_view trim(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {
-    std::size_t next = begin;
-    if (!is_white_space(decode(s, next))) break;
-    begin = next;
+    const std::size_t len = white_space_at(s, begin);
+    if (len == 0) break;
+    begin += len;
   }
   std::size_t end = s.size();
   while (end > begin) {
+    // The last character starts at most three continuation bytes back.
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    std::size_t probe = start;
-    if (!is_white_space(decode(s, probe))) break;
+    while (start > begin && end - start < 4 &&
+           (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    const std::size_t len = white_space_at(s, start);
+    if (len == 0 || start + len != end) break;
     end = start;
   }
   return s.substr(begin, end - begin);

@@ -20,7 +20,8 @@ bool is_numeric(char32_t c);      // General category Nd, Nl or No
 bool is_white_space(char32_t c);  // White_Space
 bool is_uppercase(char32_t c);    // Uppercase
 
-/// The text without Unicode White_Space at either end.
+/// The text without Unicode White_Space at either end. Safe on bytes that are not valid
+/// UTF-8: only well-formed white-space characters are removed.
 std::string_view trim(std::string_view s);
 
 /// Decodes the code point that starts at byte `pos` of valid UTF-8 and moves `pos` past it.

@@ -53,6 +53,11 @@ TEST(Trim, UnicodeWhiteSpace) {
   EXPECT_EQ(trim("  \t\n a b \xC2\xA0\xE3\x80\x80"), "a b");
   EXPECT_EQ(trim(" \xC2\xA0 "), "");
   EXPECT_EQ(trim("\xC3\xA9"), "\xC3\xA9");
+  // Bytes that are not UTF-8 stay, and nothing is read past the end of a cut character.
+  EXPECT_EQ(trim(" \xC2"), "\xC2");
+  EXPECT_EQ(trim("\xE2\x80 "), "\xE2\x80");
+  EXPECT_EQ(trim("\x80\xA0 x \xC2"), "\x80\xA0 x \xC2");
+  EXPECT_EQ(trim("\xA0\xC2\xA0"), "\xA0");
 }
 
 TEST(Decode, RoundTripsEveryLength) {
