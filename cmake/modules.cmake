@@ -45,3 +45,15 @@ function(mendwise_embed module)
     endif()
   endforeach()
 endfunction()
+
+# mendwise_generated(tool file): build/generated/<file> is made by running the tool (a target
+# of this build) with the file's path, and made again whenever the tool changes.
+function(mendwise_generated tool file)
+  set(out ${CMAKE_BINARY_DIR}/generated/${file})
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+    COMMAND ${tool} ${out}
+    DEPENDS ${tool}
+    COMMENT "Making ${file}")
+endfunction()

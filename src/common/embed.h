@@ -9,11 +9,14 @@
 #define MENDWISE_EMBED_STR(x) MENDWISE_EMBED_STR2(x)
 
 /// Defines `std::string_view name()` over the bytes of `file` (relative to the source root).
-#define MENDWISE_EMBED(name, file)                                                    \
+#define MENDWISE_EMBED(name, file) MENDWISE_EMBED_PATH(name, MENDWISE_SOURCE_DIR "/" file)
+
+/// The same for a file given by its full path (a file made by the build).
+#define MENDWISE_EMBED_PATH(name, path)                                               \
   __asm__(".pushsection .rodata\n"                                                    \
           ".balign 16\n"                                                              \
           "mendwise_embed_" #name "_begin:\n"                                         \
-          ".incbin \"" MENDWISE_SOURCE_DIR "/" file "\"\n"                            \
+          ".incbin \"" path "\"\n"                                                   \
           "mendwise_embed_" #name "_end:\n"                                           \
           ".byte 0\n"                                                                 \
           ".popsection\n");                                                           \

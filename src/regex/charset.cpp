@@ -1,11 +1,14 @@
 // Code-point sets and the Unicode data behind classes: Perl classes, property classes,
-// ASCII (POSIX) classes and simple case folding. All Unicode data comes from ICU and is
-// turned into range lists once per process.
+// ASCII (POSIX) classes and simple case folding. All Unicode data comes from ICU: the tables
+// of \w, \s, \d and case folding are made from it at build time, named properties (\p{..})
+// are asked of it when a pattern uses one.
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 
 #include "regex/internal.h"
 
@@ -88,42 +91,20 @@ bool CharSet::contains(char32_t c) const {
 
 namespace {
 
-// Simple case-folding orbits: groups of code points that fold to the same code point.
-struct FoldTable {
-  std::vector<std::vector<char32_t>> orbits;
-  std::vector<std::pair<char32_t, uint32_t>> index;  // code point -> orbit, sorted
+// Made at build time from ICU by tools/gen_unicode_tables.cpp.
+struct CodeRange {
+  char32_t lo, hi;
 };
+struct FoldEntry {
+  char32_t c;
+  unsigned short orbit;
+};
+#include "unicode_tables.inc"
 
-const FoldTable& fold_table() {
-  static const FoldTable table = [] {
-    FoldTable t;
-    UErrorCode status = U_ZERO_ERROR;
-    // Every code point whose simple folding differs from itself changes when case-folded.
-    icu::UnicodeSet cwcf(icu::UnicodeString(u"[:Changes_When_Casefolded:]"), status);
-    std::vector<std::pair<char32_t, char32_t>> pairs;  // (folded, original)
-    for (int32_t i = 0; i < cwcf.getRangeCount(); ++i) {
-      for (UChar32 c = cwcf.getRangeStart(i); c <= cwcf.getRangeEnd(i); ++c) {
-        UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-        if (f != c) pairs.push_back({static_cast<char32_t>(f), static_cast<char32_t>(c)});
-      }
-    }
-    std::sort(pairs.begin(), pairs.end());
-    for (std::size_t i = 0; i < pairs.size();) {
-      std::vector<char32_t> orbit{pairs[i].first};
-      std::size_t j = i;
-      for (; j < pairs.size() && pairs[j].first == pairs[i].first; ++j) {
-        orbit.push_back(pairs[j].second);
-      }
-      std::sort(orbit.begin(), orbit.end());
-      auto id = static_cast<uint32_t>(t.orbits.size());
-      for (char32_t c : orbit) t.index.push_back({c, id});
-      t.orbits.push_back(std::move(orbit));
-      i = j;
-    }
-    std::sort(t.index.begin(), t.index.end());
-    return t;
-  }();
-  return table;
+CharSet from_ranges(std::span<const CodeRange> ranges) {
+  CharSet out;
+  for (const CodeRange& r : ranges) out.add(r.lo, r.hi);
+  return out;
 }
 
 CharSet from_icu(const icu::UnicodeSet& set) {
@@ -134,10 +115,9 @@ CharSet from_icu(const icu::UnicodeSet& set) {
   return out;
 }
 
-CharSet icu_set(const char16_t* pattern) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeSet set(icu::UnicodeString(pattern), status);
-  return from_icu(set);
+std::span<const char32_t> orbit_members(unsigned short orbit) {
+  return std::span<const char32_t>(kFoldOrbitChars + kFoldOrbitStart[orbit],
+                                   kFoldOrbitChars + kFoldOrbitStart[orbit + 1]);
 }
 
 }  // namespace
@@ -148,25 +128,25 @@ std::vector<char32_t> fold_orbit(char32_t c) {
     if (c >= 'A' && c <= 'Z') return {c, c + 32};
     return {c};
   }
-  const FoldTable& t = fold_table();
-  auto it = std::lower_bound(t.index.begin(), t.index.end(), std::make_pair(c, uint32_t{0}));
-  if (it == t.index.end() || it->first != c) return {c};
-  return t.orbits[it->second];
+  const auto* it = std::lower_bound(std::begin(kFoldIndex), std::end(kFoldIndex), c,
+                                    [](const FoldEntry& e, char32_t v) { return e.c < v; });
+  if (it == std::end(kFoldIndex) || it->c != c) return {c};
+  const auto members = orbit_members(it->orbit);
+  return std::vector<char32_t>(members.begin(), members.end());
 }
 
 void CharSet::fold_case() {
   if (ranges_.empty()) return;
-  const FoldTable& t = fold_table();
+  // Every orbit with a member in the set joins it whole (an orbit already inside adds
+  // nothing new).
   std::vector<Range> extra;
-  for (const auto& orbit : t.orbits) {
-    bool any = false, all = true;
-    for (char32_t c : orbit) {
-      bool in = contains(c);
-      any = any || in;
-      all = all && in;
-    }
-    if (any && !all) {
-      for (char32_t c : orbit) extra.push_back({c, c});
+  for (const Range& r : ranges_) {
+    const auto* it = std::lower_bound(std::begin(kFoldIndex), std::end(kFoldIndex), r.lo,
+                                      [](const FoldEntry& e, char32_t v) { return e.c < v; });
+    for (; it != std::end(kFoldIndex) && it->c <= r.hi; ++it) {
+      for (char32_t m : orbit_members(it->orbit)) {
+        if ((m < r.lo || m > r.hi) && !contains(m)) extra.push_back({m, m});
+      }
     }
   }
   if (extra.empty()) return;
@@ -175,17 +155,17 @@ void CharSet::fold_case() {
 }
 
 const CharSet& word_set() {
-  static const CharSet set = icu_set(u"[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\p{Join_Control}]");
+  static const CharSet set = from_ranges(kWordRanges);
   return set;
 }
 
 const CharSet& space_set() {
-  static const CharSet set = icu_set(u"[\\p{White_Space}]");
+  static const CharSet set = from_ranges(kSpaceRanges);
   return set;
 }
 
 const CharSet& digit_set() {
-  static const CharSet set = icu_set(u"[\\p{Nd}]");
+  static const CharSet set = from_ranges(kDigitRanges);
   return set;
 }
 

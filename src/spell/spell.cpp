@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -99,7 +100,8 @@ class WordSet {
       ++bits;
     }
     shift_ = 64 - bits;
-    slots_.assign(capacity, Slot{});
+    own_slots_.assign(capacity, Slot{});
+    slots_ = own_slots_;
     // The table is larger than the cache, so the slot of a word a few places ahead is
     // fetched early instead of waiting for memory at every insertion.
     constexpr std::size_t kAhead = 8;
@@ -112,7 +114,7 @@ class WordSet {
         if (seen > kAhead) insert(pending[at], hashes[at]);
         pending[at] = word;
         hashes[at] = hash_word(word);
-        __builtin_prefetch(&slots_[hashes[at] >> shift_]);
+        __builtin_prefetch(&own_slots_[hashes[at] >> shift_]);
       }
     }
     for (std::size_t k = seen > kAhead ? seen - kAhead : 0; k < seen; ++k) {
@@ -139,13 +141,25 @@ class WordSet {
     return false;
   }
 
- private:
-  static constexpr std::size_t kMaxLength = 0xFFFF;
   struct Slot {
     std::uint32_t offset = 0;  // of the word in the list
     std::uint16_t length = 0;  // 0 = empty slot
     std::uint16_t tag = 0;     // low bits of the hash
   };
+
+  // The table as it stands, for an index image; only a set without outsized words has one.
+  bool imageable() const { return outsized_.empty(); }
+  std::span<const Slot> slots() const { return slots_; }
+  int shift() const { return shift_; }
+  // Takes the table of an image made for this same list.
+  void adopt(std::string_view list, std::span<const Slot> slots, int shift) {
+    base_ = list.data();
+    slots_ = slots;
+    shift_ = shift;
+  }
+
+ private:
+  static constexpr std::size_t kMaxLength = 0xFFFF;
 
   void insert(std::string_view word, std::uint64_t hash) {
     const auto offset = static_cast<std::size_t>(word.data() - base_);
@@ -154,21 +168,22 @@ class WordSet {
       return;
     }
     const auto tag = static_cast<std::uint16_t>(hash);
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = own_slots_.size() - 1;
     std::size_t i = hash >> shift_;
-    for (; slots_[i].length != 0; i = (i + 1) & mask) {
-      const Slot& s = slots_[i];
+    for (; own_slots_[i].length != 0; i = (i + 1) & mask) {
+      const Slot& s = own_slots_[i];
       if (s.tag == tag && s.length == word.size() &&
           std::memcmp(base_ + s.offset, word.data(), word.size()) == 0) {
         return;
       }
     }
-    slots_[i] =
+    own_slots_[i] =
         Slot{static_cast<std::uint32_t>(offset), static_cast<std::uint16_t>(word.size()), tag};
   }
 
   const char* base_ = nullptr;
-  std::vector<Slot> slots_;
+  std::vector<Slot> own_slots_;  // when built here
+  std::span<const Slot> slots_;  // own_slots_, or an image's
   std::vector<std::string_view> outsized_;
   int shift_ = 60;
 };
@@ -452,16 +467,23 @@ struct SpellChecker::Impl {
   // The search index of one byte length, made the first time a search needs it.
   struct Bucket {
     bool ready = false;
-    std::vector<std::uint64_t> signatures;  // grouped by number of characters
-    std::vector<std::uint32_t> present;     // their low halves
-    std::vector<std::uint32_t> ranks;       // each entry's index in words_by_length
-    std::vector<Group> groups;              // ascending number of characters
-    std::string text;  // the words' bytes in the same order, packed (all have the same length)
+    std::span<const std::uint64_t> signatures;  // grouped by number of characters
+    std::span<const std::uint32_t> present;     // their low halves
+    std::span<const std::uint32_t> ranks;       // each entry's index in words_by_length
+    std::span<const Group> groups;              // ascending number of characters
+    std::string_view text;  // the words' bytes in the same order, packed (all the same length)
+    // What the spans above show when the index is made at run time rather than taken from an
+    // image.
+    std::vector<std::uint64_t> own_signatures;
+    std::vector<std::uint32_t> own_present, own_ranks;
+    std::vector<Group> own_groups;
+    std::string own_text;
   };
 
   std::string owned;  // a word list given by the caller; the built-in one is static
   WordSet words;
-  std::vector<std::vector<std::string_view>> by_length;
+  // Made from the list, or (with an index image) from the buckets when first asked for.
+  mutable std::vector<std::vector<std::string_view>> by_length;
   mutable std::vector<Bucket> buckets;
   // auto_fix answers by lower-cased word; a view into the list, or none.
   mutable std::unordered_map<std::string, std::optional<std::string_view>> cache;
@@ -470,6 +492,8 @@ struct SpellChecker::Impl {
   mutable std::vector<std::pair<char32_t, bool>> seen_characters;
 
   void build(std::string_view list);
+  bool adopt(std::string_view list, std::string_view image);
+  std::string image() const;
   bool in_list(char32_t c) const;
   const Bucket& bucket(std::size_t bytes) const;
   std::optional<std::string_view> search(std::string_view low) const;
@@ -527,8 +551,11 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
   const std::vector<std::string_view>& list_order = by_length[bytes];
   const std::size_t size = list_order.size();
   if (size == 0) return bucket;
-  bucket.signatures.resize(size);
-  bucket.ranks.resize(size);
+  std::vector<std::uint64_t>& grouped = bucket.own_signatures;
+  std::vector<std::uint32_t>& ranks = bucket.own_ranks;
+  std::vector<Group>& groups = bucket.own_groups;
+  grouped.resize(size);
+  ranks.resize(size);
 
   // Each word's signature and number of characters; plain ASCII words (most) byte by byte.
   std::vector<std::uint64_t> signatures(size);
@@ -552,32 +579,37 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
     most = std::max(most, chars);
   }
   if (fewest == most) {  // one group, in list order
-    bucket.signatures = std::move(signatures);
-    for (std::uint32_t i = 0; i < size; ++i) bucket.ranks[i] = i;
-    bucket.groups.push_back({fewest, 0, static_cast<std::uint32_t>(size)});
+    grouped = std::move(signatures);
+    for (std::uint32_t i = 0; i < size; ++i) ranks[i] = i;
+    groups.push_back({fewest, 0, static_cast<std::uint32_t>(size)});
   } else {  // grouped by number of characters with a stable counting sort
     std::vector<std::uint32_t> start(most - fewest + 2, 0);
     for (std::uint32_t c : counts) ++start[c - fewest + 1];
     for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
     for (std::size_t i = 0; i + 1 < start.size(); ++i) {
-      if (start[i] != start[i + 1]) bucket.groups.push_back({fewest + i, start[i], start[i + 1]});
+      if (start[i] != start[i + 1]) groups.push_back({fewest + i, start[i], start[i + 1]});
     }
     for (std::uint32_t i = 0; i < size; ++i) {
       const std::uint32_t at = start[counts[i] - fewest]++;
-      bucket.signatures[at] = signatures[i];
-      bucket.ranks[at] = i;
+      grouped[at] = signatures[i];
+      ranks[at] = i;
     }
   }
-  bucket.present.resize(size);
+  bucket.own_present.resize(size);
   for (std::size_t i = 0; i < size; ++i) {
-    bucket.present[i] = static_cast<std::uint32_t>(bucket.signatures[i]);
+    bucket.own_present[i] = static_cast<std::uint32_t>(grouped[i]);
   }
   // The words a search compares are read from here, next to each other, rather than from
   // all over the list.
-  bucket.text.resize(size * bytes);
+  bucket.own_text.resize(size * bytes);
   for (std::size_t i = 0; i < size; ++i) {
-    std::memcpy(bucket.text.data() + i * bytes, list_order[bucket.ranks[i]].data(), bytes);
+    std::memcpy(bucket.own_text.data() + i * bytes, list_order[ranks[i]].data(), bytes);
   }
+  bucket.signatures = grouped;
+  bucket.present = bucket.own_present;
+  bucket.ranks = ranks;
+  bucket.groups = groups;
+  bucket.text = bucket.own_text;
   return bucket;
 }
 
@@ -585,7 +617,6 @@ void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g,
                               Best& best) const {
   static const NearPresent near_present = pick_near_present();
   const Bucket& b = bucket(bytes);
-  const std::vector<std::string_view>& words = by_length[bytes];
   const std::uint64_t qs = q.signature();
   for (std::uint32_t begin = g.begin; begin < g.end; begin += 64) {
     const std::size_t count = std::min<std::size_t>(64, g.end - begin);
@@ -598,9 +629,8 @@ void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g,
       const std::string_view word(b.text.data() + i * bytes, bytes);
       const int d = q.distance(word);
       if (d > bound) continue;
-      const std::uint32_t rank = b.ranks[i];
-      const Best candidate{d,          q.shared_letters(word), bytes, q.common_prefix(word), rank,
-                           words[rank]};
+      const Best candidate{d,   q.shared_letters(word), bytes, q.common_prefix(word), b.ranks[i],
+                           word};
       if (best.beaten_by(candidate)) {
         best = candidate;
         // Nothing is at distance 0 (the word itself would be known), so 1 is final.
@@ -608,6 +638,98 @@ void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g,
       }
     }
   }
+}
+
+// The index image: a header, a table of seven numbers per byte length, then the arrays, each
+// starting on an 8-byte boundary. Offsets count from the image's start; the image is only
+// valid for the very list it was made from (its size is checked).
+namespace {
+
+constexpr char kImageMagic[8] = {'M', 'W', 'S', 'P', 'E', 'L', 'L', '1'};
+constexpr std::size_t kImageHeader = 5;  // magic, list size, slot count, shift, byte lengths
+constexpr std::size_t kImageRow = 7;     // per byte length: words, groups, five array offsets
+
+template <typename T>
+std::uint64_t append_array(std::string& out, std::span<const T> items) {
+  out.resize((out.size() + 7) / 8 * 8, '\0');
+  const std::uint64_t at = out.size();
+  out.append(reinterpret_cast<const char*>(items.data()), items.size_bytes());
+  return at;
+}
+
+// The `count` items of type T at `offset`, or nullopt when they would not lie within the image
+// on a boundary of their alignment.
+template <typename T>
+std::optional<std::span<const T>> image_array(std::string_view image, std::uint64_t offset,
+                                              std::uint64_t count) {
+  if (offset > image.size() || count > (image.size() - offset) / sizeof(T)) return std::nullopt;
+  const char* at = image.data() + offset;
+  if (reinterpret_cast<std::uintptr_t>(at) % alignof(T) != 0) return std::nullopt;
+  return std::span<const T>(reinterpret_cast<const T*>(at), count);
+}
+
+}  // namespace
+
+std::string SpellChecker::Impl::image() const {
+  if (!words.imageable()) return {};
+  for (std::size_t bytes = 0; bytes < buckets.size(); ++bytes) bucket(bytes);
+  std::string out(sizeof(std::uint64_t) * (kImageHeader + kImageRow * buckets.size()), '\0');
+  std::vector<std::uint64_t> table(kImageHeader + kImageRow * buckets.size());
+  std::memcpy(table.data(), kImageMagic, sizeof kImageMagic);
+  table[1] = source.size();
+  table[2] = words.slots().size();
+  table[3] = static_cast<std::uint64_t>(words.shift());
+  table[4] = buckets.size();
+  for (std::size_t bytes = 0; bytes < buckets.size(); ++bytes) {
+    const Bucket& b = buckets[bytes];
+    std::uint64_t* row = table.data() + kImageHeader + kImageRow * bytes;
+    row[0] = b.ranks.size();
+    row[1] = b.groups.size();
+    row[2] = append_array(out, b.signatures);
+    row[3] = append_array(out, b.present);
+    row[4] = append_array(out, b.ranks);
+    row[5] = append_array(out, b.groups);
+    row[6] = append_array(out, std::span<const char>(b.text));
+  }
+  const std::uint64_t slots_at = append_array(out, words.slots());
+  out.append(reinterpret_cast<const char*>(&slots_at), sizeof slots_at);
+  std::memcpy(out.data(), table.data(), table.size() * sizeof(std::uint64_t));
+  return out;
+}
+
+bool SpellChecker::Impl::adopt(std::string_view list, std::string_view image) {
+  const auto header = image_array<std::uint64_t>(image, 0, kImageHeader);
+  if (!header || std::memcmp(header->data(), kImageMagic, sizeof kImageMagic) != 0 ||
+      (*header)[1] != list.size() || (*header)[3] > 63) {
+    return false;
+  }
+  const std::uint64_t lengths = (*header)[4];
+  const auto table = image_array<std::uint64_t>(image, 0, kImageHeader + kImageRow * lengths);
+  const auto tail = image_array<std::uint64_t>(image, image.size() - sizeof(std::uint64_t), 1);
+  if (!table || !tail) return false;
+  const auto slots = image_array<WordSet::Slot>(image, (*tail)[0], (*header)[2]);
+  if (!slots || slots->empty() || !std::has_single_bit(slots->size())) return false;
+  std::vector<Bucket> adopted(lengths);
+  for (std::size_t bytes = 0; bytes < lengths; ++bytes) {
+    const std::uint64_t* row = table->data() + kImageHeader + kImageRow * bytes;
+    const auto signatures = image_array<std::uint64_t>(image, row[2], row[0]);
+    const auto present = image_array<std::uint32_t>(image, row[3], row[0]);
+    const auto ranks = image_array<std::uint32_t>(image, row[4], row[0]);
+    const auto groups = image_array<Group>(image, row[5], row[1]);
+    const auto text = image_array<char>(image, row[6], row[0] * bytes);
+    if (!signatures || !present || !ranks || !groups || !text) return false;
+    Bucket& b = adopted[bytes];
+    b.ready = true;
+    b.signatures = *signatures;
+    b.present = *present;
+    b.ranks = *ranks;
+    b.groups = *groups;
+    b.text = std::string_view(text->data(), text->size());
+  }
+  source = list;
+  words.adopt(list, *slots, static_cast<int>((*header)[3]));
+  buckets = std::move(adopted);
+  return true;
 }
 
 bool SpellChecker::Impl::in_list(char32_t c) const {
@@ -663,7 +785,7 @@ std::optional<std::string_view> SpellChecker::Impl::search(std::string_view low)
     if (apart > std::size_t(bound)) break;
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t bytes = lengths[i];
-      if (bytes >= by_length.size()) continue;
+      if (bytes >= buckets.size()) continue;
       for (const Group& g : bucket(bytes).groups) {
         const std::size_t diff =
             g.chars > q.char_count() ? g.chars - q.char_count() : q.char_count() - g.chars;
@@ -678,13 +800,16 @@ std::optional<std::string_view> SpellChecker::Impl::search(std::string_view low)
 }
 
 SpellChecker::SpellChecker() : impl_(std::make_unique<Impl>()) {
-  impl_->build(builtin_word_list());
+  // The index made at build time, unless this is the tool that makes it.
+  if (!impl_->adopt(builtin_word_list(), builtin_index_image())) impl_->build(builtin_word_list());
 }
 
 SpellChecker::SpellChecker(std::string_view word_list) : impl_(std::make_unique<Impl>()) {
   impl_->owned.assign(word_list);
   impl_->build(impl_->owned);
 }
+
+std::string SpellChecker::index_image() const { return impl_->image(); }
 
 SpellChecker::SpellChecker(SpellChecker&&) noexcept = default;
 SpellChecker& SpellChecker::operator=(SpellChecker&&) noexcept = default;
@@ -726,7 +851,18 @@ std::optional<std::string> SpellChecker::auto_fix(std::string_view word) const {
 }
 
 const std::vector<std::vector<std::string_view>>& SpellChecker::words_by_length() const {
-  return impl_->by_length;
+  Impl& m = *impl_;
+  if (m.by_length.empty() && !m.buckets.empty()) {  // taken from an image: rebuild the views
+    m.by_length.resize(m.buckets.size());
+    for (std::size_t bytes = 0; bytes < m.buckets.size(); ++bytes) {
+      const Impl::Bucket& b = m.buckets[bytes];
+      m.by_length[bytes].resize(b.ranks.size());
+      for (std::size_t i = 0; i < b.ranks.size(); ++i) {
+        m.by_length[bytes][b.ranks[i]] = b.text.substr(i * bytes, bytes);
+      }
+    }
+  }
+  return m.by_length;
 }
 
 }  // namespace mendwise

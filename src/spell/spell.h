@@ -13,6 +13,10 @@ namespace mendwise {
 /// The built-in word list, one lower-case word per line, as compiled into the program.
 std::string_view builtin_word_list();
 
+/// The checker's search index for the built-in word list (`SpellChecker::index_image`), made
+/// at build time and compiled into the program; empty in the tool that makes it.
+std::string_view builtin_index_image();
+
 /// The dictionary and its suggestion search. Read-only after construction except for a private
 /// cache of `auto_fix` answers, so one checker must not be used from two threads at once.
 class SpellChecker {
@@ -32,6 +36,10 @@ class SpellChecker {
   /// The closest dictionary word within edit distance 2, or none (also for a known word and
   /// for text that is not UTF-8).
   std::optional<std::string> auto_fix(std::string_view word) const;
+
+  /// The whole search index as bytes, to be compiled into the program so that the checker of
+  /// the built-in list needs no building at start-up; empty when the list cannot have one.
+  std::string index_image() const;
 
   /// The dictionary's words grouped by byte length, each group in word-list order.
   const std::vector<std::vector<std::string_view>>& words_by_length() const;

@@ -144,6 +144,27 @@ TEST(SpellCheckerBuild, BuiltInListGroupsEveryWordByByteLength) {
   EXPECT_EQ(by_length[15].size(), 1u);
 }
 
+// The built-in checker takes the index the build compiled in; it must be the one the list
+// gives today and answer exactly as a checker built at run time does.
+TEST(SpellCheckerBuild, BuiltInIndexIsTheListsOwn) {
+  const SpellChecker builtin;
+  const SpellChecker built(builtin_word_list());
+  ASSERT_FALSE(builtin_index_image().empty());
+  EXPECT_TRUE(built.index_image() == builtin_index_image());
+  EXPECT_TRUE(builtin.index_image() == builtin_index_image());
+  EXPECT_EQ(builtin.words_by_length(), built.words_by_length());
+  // Its words are read from the compiled-in index, not from a copy made at start-up.
+  const std::string_view image = builtin_index_image();
+  const char* first = builtin.words_by_length()[2].front().data();
+  EXPECT_TRUE(first >= image.data() && first < image.data() + image.size());
+  for (const char* word : {"teh", "recieve", "Wendesday", "zzzzqx", "naive", "na\u00efvet", "a",
+                           "colour", "seperately", "xylophonist", "\u00e9lan"}) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(builtin.check(word), built.check(word));
+    EXPECT_EQ(builtin.auto_fix(word), built.auto_fix(word));
+  }
+}
+
 TEST(SpellCheckerBuild, LinesAreSplitTrimmedAndGrouped) {
   struct Case {
     const char* name;
