@@ -11,9 +11,9 @@
 //     One edit takes at most one character away and brings at most one in, so the number of
 //     signature bits the word has and a candidate lacks (and the other way round) is a lower
 //     bound on their distance: a candidate with more than 2 such bits on either side is
-//     skipped after two AND-NOTs. The "present" halves are scanned first, eight words per
-//     vector instruction where the processor has AVX2; the few that pass are checked on the
-//     whole signature and then get the exact distance.
+//     skipped after two AND-NOTs. The "present" halves are tested first, bit-sliced, 256
+//     words per pass of a few vector instructions per bit where the processor has AVX2; the
+//     few that pass are checked on the whole signature and then get the exact distance.
 //   - Inside a bucket the words are grouped by their number of characters: groups more than
 //     2 characters shorter or longer are never read. The groups within one character are
 //     searched first; once a candidate at distance 1 is found, the bound drops to 1 and the
@@ -39,6 +39,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "spell/internal.h"
 #include "text/text.h"
 
 #if defined(__x86_64__)
@@ -221,55 +222,73 @@ bool more_bits_than(Bits x, int bound) {
   return x != 0;
 }
 
-// Which of up to 64 words have "present" bits within `bound` of the query's in both directions:
-// bit i of the result stands for present[i]. This first look uses only the low half of the
-// signatures, so eight fit in a vector; the few that pass are checked on the whole signature.
-std::uint64_t near_present_plain(const std::uint32_t* present, std::size_t count, std::uint32_t q,
-                                 int bound) {
-  std::uint64_t near = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const bool far =
-        more_bits_than(q & ~present[i], bound) || more_bits_than(present[i] & ~q, bound);
-    near |= std::uint64_t{!far} << i;
-  }
-  return near;
-}
+}  // namespace
 
-#if defined(__x86_64__)
-// The same eight words at a time; this scan over ~20,000 words is most of a search.
-__attribute__((target("avx2"))) std::uint64_t near_present_avx2(const std::uint32_t* present,
-                                                                std::size_t count, std::uint32_t q,
-                                                                int bound) {
-  const __m256i vq = _mm256_set1_epi32(static_cast<int>(q));
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i zero = _mm256_setzero_si256();
-  std::uint64_t near = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(present + i));
-    __m256i x = _mm256_andnot_si256(s, vq);
-    __m256i y = _mm256_andnot_si256(vq, s);
-    x = _mm256_and_si256(x, _mm256_sub_epi32(x, one));
-    y = _mm256_and_si256(y, _mm256_sub_epi32(y, one));
-    if (bound == 2) {
-      x = _mm256_and_si256(x, _mm256_sub_epi32(x, one));
-      y = _mm256_and_si256(y, _mm256_sub_epi32(y, one));
+namespace spell_detail {
+
+// One pass over a block's slices counts, for all 256 words at once, the query's bits a word
+// lacks and the word's bits the query lacks (saturating counters, one bit vector per count),
+// so a word costs a fraction of an instruction.
+void near_block_plain(const std::uint64_t* slices, std::uint32_t q, int bound,
+                      std::uint64_t near[4]) {
+  for (int w = 0; w < 4; ++w) {
+    std::uint64_t lack1 = 0, lack2 = 0, lack3 = 0, extra1 = 0, extra2 = 0, extra3 = 0;
+    for (int k = 0; k < 32; ++k) {
+      const std::uint64_t slice = slices[k * 4 + w];
+      if ((q >> k) & 1) {
+        const std::uint64_t m = ~slice;
+        lack3 |= lack2 & m;
+        lack2 |= lack1 & m;
+        lack1 |= m;
+      } else {
+        extra3 |= extra2 & slice;
+        extra2 |= extra1 & slice;
+        extra1 |= slice;
+      }
     }
-    const __m256i ok = _mm256_cmpeq_epi32(_mm256_or_si256(x, y), zero);
-    near |= std::uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(ok)))) << i;
+    near[w] = bound == 2 ? ~(lack3 | extra3) : ~(lack2 | extra2);
   }
-  if (i < count) near |= near_present_plain(present + i, count - i, q, bound) << i;
-  return near;
+}
+
+#if defined(__x86_64__)
+// The same with the four 64-bit words in one vector.
+__attribute__((target("avx2"))) void near_block_avx2(const std::uint64_t* slices, std::uint32_t q,
+                                                     int bound, std::uint64_t near[4]) {
+  const auto* v = reinterpret_cast<const __m256i*>(slices);
+  const __m256i ones = _mm256_set1_epi32(-1);
+  __m256i lack1 = _mm256_setzero_si256(), lack2 = lack1, lack3 = lack1;
+  __m256i extra1 = lack1, extra2 = lack1, extra3 = lack1;
+  for (std::uint32_t in = q; in != 0; in &= in - 1) {  // the query's bits: count the lacking
+    const __m256i m = _mm256_andnot_si256(_mm256_loadu_si256(v + std::countr_zero(in)), ones);
+    lack3 = _mm256_or_si256(lack3, _mm256_and_si256(lack2, m));
+    lack2 = _mm256_or_si256(lack2, _mm256_and_si256(lack1, m));
+    lack1 = _mm256_or_si256(lack1, m);
+  }
+  for (std::uint32_t out = ~q; out != 0; out &= out - 1) {  // the others: count the extra
+    const __m256i m = _mm256_loadu_si256(v + std::countr_zero(out));
+    extra3 = _mm256_or_si256(extra3, _mm256_and_si256(extra2, m));
+    extra2 = _mm256_or_si256(extra2, _mm256_and_si256(extra1, m));
+    extra1 = _mm256_or_si256(extra1, m);
+  }
+  const __m256i far = bound == 2 ? _mm256_or_si256(lack3, extra3) : _mm256_or_si256(lack2, extra2);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(near), _mm256_andnot_si256(far, ones));
 }
 #endif
 
-using NearPresent = std::uint64_t (*)(const std::uint32_t*, std::size_t, std::uint32_t, int);
+}  // namespace spell_detail
 
-NearPresent pick_near_present() {
+namespace {
+
+using spell_detail::kBlockSlices;
+using spell_detail::kBlockWords;
+
+using NearBlock = void (*)(const std::uint64_t*, std::uint32_t, int, std::uint64_t*);
+
+NearBlock pick_near_block() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return near_present_avx2;
+  if (__builtin_cpu_supports("avx2")) return spell_detail::near_block_avx2;
 #endif
-  return near_present_plain;
+  return spell_detail::near_block_plain;
 }
 
 // The letter a-z (0-25) that counts a character for the shared-letters score: the first
@@ -459,23 +478,25 @@ struct Best {
 
 struct SpellChecker::Impl {
   // The words of one byte length with the same number of characters: [begin, end) of the
-  // bucket's signatures and ranks.
+  // bucket's signatures and ranks, and the first of their blocks of slices.
   struct Group {
-    std::size_t chars;
+    std::uint32_t chars;
     std::uint32_t begin, end;
+    std::uint32_t first_block;
   };
   // The search index of one byte length, made the first time a search needs it.
   struct Bucket {
     bool ready = false;
     std::span<const std::uint64_t> signatures;  // grouped by number of characters
-    std::span<const std::uint32_t> present;     // their low halves
+    std::span<const std::uint64_t> slices;      // their low halves, bit-sliced by group
     std::span<const std::uint32_t> ranks;       // each entry's index in words_by_length
     std::span<const Group> groups;              // ascending number of characters
     std::string_view text;  // the words' bytes in the same order, packed (all the same length)
     // What the spans above show when the index is made at run time rather than taken from an
     // image.
     std::vector<std::uint64_t> own_signatures;
-    std::vector<std::uint32_t> own_present, own_ranks;
+    std::vector<std::uint64_t> own_slices;
+    std::vector<std::uint32_t> own_ranks;
     std::vector<Group> own_groups;
     std::string own_text;
   };
@@ -581,13 +602,15 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
   if (fewest == most) {  // one group, in list order
     grouped = std::move(signatures);
     for (std::uint32_t i = 0; i < size; ++i) ranks[i] = i;
-    groups.push_back({fewest, 0, static_cast<std::uint32_t>(size)});
+    groups.push_back({fewest, 0, static_cast<std::uint32_t>(size), 0});
   } else {  // grouped by number of characters with a stable counting sort
     std::vector<std::uint32_t> start(most - fewest + 2, 0);
     for (std::uint32_t c : counts) ++start[c - fewest + 1];
     for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
     for (std::size_t i = 0; i + 1 < start.size(); ++i) {
-      if (start[i] != start[i + 1]) groups.push_back({fewest + i, start[i], start[i + 1]});
+      if (start[i] != start[i + 1]) {
+        groups.push_back({static_cast<std::uint32_t>(fewest + i), start[i], start[i + 1], 0});
+      }
     }
     for (std::uint32_t i = 0; i < size; ++i) {
       const std::uint32_t at = start[counts[i] - fewest]++;
@@ -595,9 +618,22 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
       ranks[at] = i;
     }
   }
-  bucket.own_present.resize(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    bucket.own_present[i] = static_cast<std::uint32_t>(grouped[i]);
+  std::uint32_t blocks = 0;
+  for (Group& g : groups) {
+    g.first_block = blocks;
+    blocks += static_cast<std::uint32_t>((g.end - g.begin + kBlockWords - 1) / kBlockWords);
+  }
+  bucket.own_slices.assign(std::size_t{blocks} * kBlockSlices, 0);
+  for (const Group& g : groups) {
+    for (std::uint32_t j = 0; j < g.end - g.begin; ++j) {
+      std::uint64_t* block =
+          bucket.own_slices.data() + (g.first_block + j / kBlockWords) * kBlockSlices;
+      const std::uint64_t lane = std::uint64_t{1} << (j % 64);
+      for (auto present = static_cast<std::uint32_t>(grouped[g.begin + j]); present != 0;
+           present &= present - 1) {
+        block[std::countr_zero(present) * 4 + (j % kBlockWords) / 64] |= lane;
+      }
+    }
   }
   // The words a search compares are read from here, next to each other, rather than from
   // all over the list.
@@ -606,7 +642,7 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
     std::memcpy(bucket.own_text.data() + i * bytes, list_order[ranks[i]].data(), bytes);
   }
   bucket.signatures = grouped;
-  bucket.present = bucket.own_present;
+  bucket.slices = bucket.own_slices;
   bucket.ranks = ranks;
   bucket.groups = groups;
   bucket.text = bucket.own_text;
@@ -615,26 +651,32 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
 
 void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g, int& bound,
                               Best& best) const {
-  static const NearPresent near_present = pick_near_present();
+  static const NearBlock near_block = pick_near_block();
   const Bucket& b = bucket(bytes);
   const std::uint64_t qs = q.signature();
-  for (std::uint32_t begin = g.begin; begin < g.end; begin += 64) {
-    const std::size_t count = std::min<std::size_t>(64, g.end - begin);
-    std::uint64_t near =
-        near_present(b.present.data() + begin, count, static_cast<std::uint32_t>(qs), bound);
-    for (; near != 0; near &= near - 1) {
-      const std::size_t i = begin + std::countr_zero(near);
-      const std::uint64_t s = b.signatures[i];
-      if (more_bits_than(qs & ~s, bound) || more_bits_than(s & ~qs, bound)) continue;
-      const std::string_view word(b.text.data() + i * bytes, bytes);
-      const int d = q.distance(word);
-      if (d > bound) continue;
-      const Best candidate{d,   q.shared_letters(word), bytes, q.common_prefix(word), b.ranks[i],
-                           word};
-      if (best.beaten_by(candidate)) {
-        best = candidate;
-        // Nothing is at distance 0 (the word itself would be known), so 1 is final.
-        bound = std::min(bound, d);
+  const std::uint64_t* slices = b.slices.data() + std::size_t{g.first_block} * kBlockSlices;
+  for (std::uint32_t block = g.begin; block < g.end; block += kBlockWords, slices += kBlockSlices) {
+    std::uint64_t nears[4];
+    near_block(slices, static_cast<std::uint32_t>(qs), bound, nears);
+    for (std::uint32_t part = 0; part < 4; ++part) {
+      const std::uint32_t begin = block + part * 64;
+      if (begin >= g.end) break;
+      std::uint64_t near = nears[part];
+      if (g.end - begin < 64) near &= (std::uint64_t{1} << (g.end - begin)) - 1;
+      for (; near != 0; near &= near - 1) {
+        const std::size_t i = begin + std::countr_zero(near);
+        const std::uint64_t s = b.signatures[i];
+        if (more_bits_than(qs & ~s, bound) || more_bits_than(s & ~qs, bound)) continue;
+        const std::string_view word(b.text.data() + i * bytes, bytes);
+        const int d = q.distance(word);
+        if (d > bound) continue;
+        const Best candidate{d,   q.shared_letters(word), bytes, q.common_prefix(word), b.ranks[i],
+                             word};
+        if (best.beaten_by(candidate)) {
+          best = candidate;
+          // Nothing is at distance 0 (the word itself would be known), so 1 is final.
+          bound = std::min(bound, d);
+        }
       }
     }
   }
@@ -647,7 +689,7 @@ namespace {
 
 constexpr char kImageMagic[8] = {'M', 'W', 'S', 'P', 'E', 'L', 'L', '1'};
 constexpr std::size_t kImageHeader = 5;  // magic, list size, slot count, shift, byte lengths
-constexpr std::size_t kImageRow = 7;     // per byte length: words, groups, five array offsets
+constexpr std::size_t kImageRow = 8;     // per byte length: words, groups, five offsets, slices
 
 template <typename T>
 std::uint64_t append_array(std::string& out, std::span<const T> items) {
@@ -686,10 +728,11 @@ std::string SpellChecker::Impl::image() const {
     row[0] = b.ranks.size();
     row[1] = b.groups.size();
     row[2] = append_array(out, b.signatures);
-    row[3] = append_array(out, b.present);
+    row[3] = append_array(out, b.slices);
     row[4] = append_array(out, b.ranks);
     row[5] = append_array(out, b.groups);
     row[6] = append_array(out, std::span<const char>(b.text));
+    row[7] = b.slices.size();
   }
   const std::uint64_t slots_at = append_array(out, words.slots());
   out.append(reinterpret_cast<const char*>(&slots_at), sizeof slots_at);
@@ -713,15 +756,15 @@ bool SpellChecker::Impl::adopt(std::string_view list, std::string_view image) {
   for (std::size_t bytes = 0; bytes < lengths; ++bytes) {
     const std::uint64_t* row = table->data() + kImageHeader + kImageRow * bytes;
     const auto signatures = image_array<std::uint64_t>(image, row[2], row[0]);
-    const auto present = image_array<std::uint32_t>(image, row[3], row[0]);
+    const auto slices = image_array<std::uint64_t>(image, row[3], row[7]);
     const auto ranks = image_array<std::uint32_t>(image, row[4], row[0]);
     const auto groups = image_array<Group>(image, row[5], row[1]);
     const auto text = image_array<char>(image, row[6], row[0] * bytes);
-    if (!signatures || !present || !ranks || !groups || !text) return false;
+    if (!signatures || !slices || !ranks || !groups || !text) return false;
     Bucket& b = adopted[bytes];
     b.ready = true;
     b.signatures = *signatures;
-    b.present = *present;
+    b.slices = *slices;
     b.ranks = *ranks;
     b.groups = *groups;
     b.text = std::string_view(text->data(), text->size());
