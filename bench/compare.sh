@@ -3,6 +3,9 @@
 # corpus files of real English prose: median wall time (hyperfine), throughput and peak
 # memory (GNU time -v). Prints one table. Run from the project's root:
 #   scripts/setup-bench && bench/compare.sh
+# proselint takes about 10 s per 100 KB, so it runs fewer times on the larger files and skips
+# 10 MB unless COMPARE_SLOW=1 (then once: about 20 minutes). Its result cache is cleared
+# before every run so that no run reads the answers of the one before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-bench
@@ -18,12 +21,27 @@ for s in "${sizes[@]}"; do
   [ -f "$out/corpus/$s.txt" ] || scripts/make-corpus "$s" "$out/corpus/$s.txt"
 done
 
+cache="$PWD/$out/proselint-cache"
+export XDG_CACHE_HOME="$cache"
 declare -A tools=(
   [mendwise]="$mendwise --format json --severity suggestion"
+  [proselint]="proselint"
   [codespell]="codespell"
   [write-good]="$write_good"
 )
-order=(mendwise codespell write-good)
+order=(mendwise proselint codespell write-good)
+
+# How many timed runs a tool gets on a size (0: not run).
+runs_for() {
+  case "$1:$2" in
+    proselint:1K) echo 5 ;;
+    proselint:100K) echo 3 ;;
+    proselint:1M) echo 1 ;;
+    proselint:10M) [ "${COMPARE_SLOW:-0}" = 1 ] && echo 1 || echo 0 ;;
+    write-good:10M) echo 3 ;;
+    *) echo 10 ;;
+  esac
+}
 
 bytes_of() { stat -c %s "$1"; }
 printf '%-6s %-11s %12s %14s %12s %10s\n' size tool "median (ms)" "MB/s" "peak (MB)" "mw ratio"
@@ -32,11 +50,18 @@ for s in "${sizes[@]}"; do
   f="$out/corpus/$s.txt"
   for t in "${order[@]}"; do
     cmd="${tools[$t]} $f"
-    if [ "$t" = write-good ] && [ "$s" = 10M ]; then runs=3; else runs=10; fi
+    runs=$(runs_for "$t" "$s")
+    if [ "$runs" = 0 ]; then
+      printf '%-6s %-11s %12s %14s %12s %10s\n' "$s" "$t" "not run" "" "" ""
+      continue
+    fi
     json="$out/hyperfine-$t-$s.json"
+    if [ "$runs" -ge 3 ]; then warmup=1; else warmup=0; fi
     # The checkers exit non-zero when they find something; that is not a failure here.
-    hyperfine -N -i --warmup 1 --runs "$runs" --export-json "$json" "$cmd" >/dev/null 2>&1 || true
+    hyperfine -N -i --warmup "$warmup" --runs "$runs" --prepare "rm -rf $cache/proselint" \
+      --export-json "$json" "$cmd" >/dev/null 2>&1 || true
     ms=$(python3 -c "import json,sys; print(round(json.load(open('$json'))['results'][0]['median']*1000,2))" 2>/dev/null || echo nan)
+    rm -rf "$cache/proselint"
     /usr/bin/time -v -o "$out/time.txt" $cmd >/dev/null 2>&1 || true
     peak=$(awk -F: '/Maximum resident/ {printf "%.1f", $2/1024}' "$out/time.txt")
     median[$t]=$ms
@@ -45,4 +70,4 @@ for s in "${sizes[@]}"; do
     printf '%-6s %-11s %12s %14s %12s %10s\n' "$s" "$t" "$ms" "$mbps" "$peak" "$ratio"
   done
 done
-echo "(mw ratio: the tool's median wall time divided by mendwise's; proselint is not packaged for this Debian release)"
+echo "(mw ratio: the tool's median wall time divided by mendwise's)"
