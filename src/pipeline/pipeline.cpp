@@ -21,19 +21,30 @@ CorrectionResult Pipeline::run(std::string_view text) const {
   matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
                  std::make_move_iterator(spelling.end()));
 
-  std::stable_sort(matches.begin(), matches.end(), [](const RuleMatch& a, const RuleMatch& b) {
-    return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
+  // Stable order by span: the spans are sorted with their places (a finding is large to move
+  // around), and the first finding of each run of equal spans survives.
+  struct Key {
+    std::size_t offset, length;
+    std::size_t place;
+  };
+  std::vector<Key> keys(matches.size());
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    keys[i] = {matches[i].offset, matches[i].length, i};
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.offset != b.offset) return a.offset < b.offset;
+    if (a.length != b.length) return a.length < b.length;
+    return a.place < b.place;
   });
-  // The first finding of each run of equal spans survives.
-  auto last =
-      std::unique(matches.begin(), matches.end(), [](const RuleMatch& a, const RuleMatch& b) {
-        return a.offset == b.offset && a.length == b.length;
-      });
-  matches.erase(last, matches.end());
-
   CorrectionResult result;
-  result.corrected = apply_fixes(text, matches);
-  result.matches = std::move(matches);
+  result.matches.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0 && keys[i].offset == keys[i - 1].offset && keys[i].length == keys[i - 1].length) {
+      continue;
+    }
+    result.matches.push_back(std::move(matches[keys[i].place]));
+  }
+  result.corrected = apply_fixes(text, result.matches);
   return result;
 }
 
