@@ -99,11 +99,13 @@ std::string report(Format format, bool no_color, std::string_view input, std::st
   return OutputFormatter::format_text(input, corrected, findings);
 }
 
-/// Copies the input file to its backup before an in-place write. The backup name replaces
-/// the last extension with "bak" the way std::filesystem does: "notes.md" and "notes" give
-/// "notes.bak", "a.tar.gz" gives "a.tar.bak", and a dot-file such as ".bashrc", which has no
-/// extension, gives ".bashrc.bak".
-std::expected<fs::path, Error> make_backup(const std::string& input) {
+/// Keeps the input text under its backup name before an in-place write. The backup name
+/// replaces the last extension with "bak" the way std::filesystem does: "notes.md" and "notes"
+/// give "notes.bak", "a.tar.gz" gives "a.tar.bak", and a dot-file such as ".bashrc", which has
+/// no extension, gives ".bashrc.bak". The backup is written like every other file, through a
+/// new file renamed into place, so a failure (a full disk) leaves an older backup as it was
+/// and no half-written one; it takes the input file's permission bits.
+std::expected<fs::path, Error> make_backup(const std::string& input, std::string_view text) {
   const fs::path backup = fs::path(input).replace_extension("bak");
   auto fail = [&](const std::string& reason) {
     return make_error("Cannot create backup '" + backup.string() + "': " + reason);
@@ -113,17 +115,26 @@ std::expected<fs::path, Error> make_backup(const std::string& input) {
   if (fs::equivalent(input, backup, ec) && !ec) {
     return fail("it is the input file itself (use --no-backup to edit it in place)");
   }
-  fs::copy_file(input, backup, fs::copy_options::overwrite_existing, ec);
+  // A pipe or device under the backup name would take the text away, or block the run.
+  const fs::file_status existing = fs::status(backup, ec);
+  if (fs::exists(existing) && !fs::is_regular_file(existing) && !fs::is_directory(existing)) {
+    return fail("it is not a regular file");
+  }
+  const fs::file_status source = fs::status(input, ec);
   if (ec) return fail(ec.message());
+  if (auto written = replace_file(backup, text, source.permissions()); !written) {
+    return fail(written.error().message);
+  }
   return backup;
 }
 
-/// The corrected text into the input file, after a backup copy unless no_backup. A backup
-/// that cannot be made stops the run before the input file is touched.
-std::expected<void, Error> edit_in_place(const std::string& input, std::string_view corrected,
-                                         const Settings& settings, bool verbose) {
+/// The corrected text into the input file, after a backup of the input text unless
+/// no_backup. A backup that cannot be made stops the run before the input file is touched.
+std::expected<void, Error> edit_in_place(const std::string& input, std::string_view text,
+                                         std::string_view corrected, const Settings& settings,
+                                         bool verbose) {
   if (!settings.no_backup) {
-    auto backup = make_backup(input);
+    auto backup = make_backup(input, text);
     if (!backup) return std::unexpected(backup.error());
     if (verbose && !settings.quiet) {
       write_err("[mendwise] Backup saved to " + backup->string() + "\n");
@@ -238,7 +249,7 @@ std::expected<int, Error> run(const Args& args) {
 
   if (args.in_place) {
     if (args.input) {
-      auto edited = edit_in_place(*args.input, result.corrected, settings, args.verbose);
+      auto edited = edit_in_place(*args.input, input, result.corrected, settings, args.verbose);
       if (!edited) return std::unexpected(edited.error());
     }
   } else if (args.output) {

@@ -158,7 +158,8 @@ std::expected<std::string, Error> read_file_bytes(const fs::path& path) {
   return out;
 }
 
-std::expected<void, Error> replace_file(const fs::path& path, std::string_view content) {
+std::expected<void, Error> replace_file(const fs::path& path, std::string_view content,
+                                        std::optional<fs::perms> perms) {
   auto target = follow_links(path);
   if (!target) return os_error(target.error());
 
@@ -185,7 +186,10 @@ std::expected<void, Error> replace_file(const fs::path& path, std::string_view c
     if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
       [[maybe_unused]] int ignored = ::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid);
     }
-    if (::fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
+    if (!perms && ::fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
+  }
+  if (perms && ::fchmod(fd.get(), static_cast<mode_t>(*perms & fs::perms::mask)) != 0) {
+    err = errno;
   }
   if (err == 0) err = write_all(fd.get(), content);
   if (err == 0 && ::fsync(fd.get()) != 0) err = errno;

@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,9 @@ std::expected<std::string, Error> read_file_bytes(const std::filesystem::path& p
 
 /// Replaces the file's content with `content` so that no failure leaves a truncated file:
 /// writes a new file beside it and renames it over the old one. Keeps the old file's
-/// permission bits and follows a symbolic link, so the link itself survives.
-std::expected<void, Error> replace_file(const std::filesystem::path& path, std::string_view content);
+/// permission bits and follows a symbolic link, so the link itself survives. With `perms`,
+/// the file gets exactly those permission bits instead (a copy takes its source's).
+std::expected<void, Error> replace_file(const std::filesystem::path& path, std::string_view content,
+                                        std::optional<std::filesystem::perms> perms = {});
 
 }  // namespace mendwise
