@@ -4,6 +4,7 @@
 // Nothing outside src/regex/ includes this file.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -177,6 +178,13 @@ struct Prefilter {
   std::vector<Pair> pairs;
   std::vector<unsigned char> pair_vectors;  // each pair's four bytes, 32 times each
   std::vector<uint8_t> pair_new_first;      // the pair's first test differs from the last
+  // With many pairs, the vector scan asks nibble tables instead of testing pair by pair: the
+  // pairs fall into 8 groups (pairs with the same first test together), and for the first
+  // byte, the low and high nibble tables give the groups with a pair whose first test the
+  // byte could pass (likewise for the second byte). A position where some group is in all
+  // four answers is a candidate. No position a pair accepts is missed; a few more pass.
+  bool pair_nibbles = false;
+  std::array<unsigned char, 64> nibble_tables{};  // first low, first high, second low, high
   // Every match begins at a word boundary with a word character, so a candidate position
   // cannot follow an ASCII word character.
   bool word_start = false;

@@ -15,6 +15,11 @@
 #include "regex/internal.h"
 
 namespace mendwise::regex::detail {
+
+namespace {
+// Above this many two-byte tests the vector scan uses the nibble tables.
+constexpr std::size_t kPairsTestedOneByOne = 1;
+}  // namespace
 namespace {
 
 // Rough frequency of bytes in English prose (per mille; letters count both cases).
@@ -432,6 +437,26 @@ void build_prefilter(const Tree& tree, Program& prog) {
       pf.pair_new_first.push_back(k == 0 || t.mask1 != pf.pairs[k - 1].mask1 ||
                                   t.value1 != pf.pairs[k - 1].value1);
     }
+    // Testing a few pairs one by one is as cheap as the tables and lets nothing extra pass.
+    if (pf.pairs.size() > kPairsTestedOneByOne) {
+      pf.pair_nibbles = true;
+      int group = -1;
+      for (std::size_t k = 0; k < pf.pairs.size(); ++k) {
+        const Prefilter::Pair& t = pf.pairs[k];
+        if (pf.pair_new_first[k]) group = (group + 1) % 8;
+        const auto bit = static_cast<unsigned char>(1u << group);
+        for (int b = 0; b < 256; ++b) {
+          if ((b | t.mask1) == t.value1) {
+            pf.nibble_tables[b & 15] |= bit;
+            pf.nibble_tables[16 + (b >> 4)] |= bit;
+          }
+          if ((b | t.mask2) == t.value2) {
+            pf.nibble_tables[32 + (b & 15)] |= bit;
+            pf.nibble_tables[48 + (b >> 4)] |= bit;
+          }
+        }
+      }
+    }
   }
 
   std::vector<Run> runs;
@@ -516,20 +541,40 @@ __attribute__((target("avx2"))) std::size_t pair_blocks_avx2(const Prefilter& pf
   // mask2, value2, 32 bytes each.
   const std::size_t np = pf.pairs.size();
   const auto* ops = reinterpret_cast<const __m256i*>(pf.pair_vectors.data());
+  const auto* tables = reinterpret_cast<const __m128i*>(pf.nibble_tables.data());
+  const __m256i low1 = _mm256_broadcastsi128_si256(_mm_loadu_si128(tables));
+  const __m256i high1 = _mm256_broadcastsi128_si256(_mm_loadu_si128(tables + 1));
+  const __m256i low2 = _mm256_broadcastsi128_si256(_mm_loadu_si128(tables + 2));
+  const __m256i high2 = _mm256_broadcastsi128_si256(_mm_loadu_si128(tables + 3));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
   for (; i + 32 <= end; i += 32) {
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-    __m256i any = _mm256_setzero_si256();
-    __m256i a = _mm256_setzero_si256();
-    for (std::size_t k = 0; k < np; ++k) {
-      const __m256i* op = ops + 4 * k;
-      if (pf.pair_new_first[k]) {
-        a = _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_loadu_si256(op)),
-                              _mm256_loadu_si256(op + 1));
+    __m256i any;
+    if (pf.pair_nibbles) {
+      const __m256i groups1 = _mm256_and_si256(
+          _mm256_shuffle_epi8(low1, _mm256_and_si256(x, nibble)),
+          _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+      const __m256i groups2 = _mm256_and_si256(
+          _mm256_shuffle_epi8(low2, _mm256_and_si256(y, nibble)),
+          _mm256_shuffle_epi8(high2, _mm256_and_si256(_mm256_srli_epi16(y, 4), nibble)));
+      // 0xFF where some group is in both answers.
+      any = _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(groups1, groups2), zero),
+                             _mm256_set1_epi8(-1));
+    } else {
+      any = _mm256_setzero_si256();
+      __m256i a = _mm256_setzero_si256();
+      for (std::size_t k = 0; k < np; ++k) {
+        const __m256i* op = ops + 4 * k;
+        if (pf.pair_new_first[k]) {
+          a = _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_loadu_si256(op)),
+                                _mm256_loadu_si256(op + 1));
+        }
+        __m256i b = _mm256_cmpeq_epi8(_mm256_or_si256(y, _mm256_loadu_si256(op + 2)),
+                                      _mm256_loadu_si256(op + 3));
+        any = _mm256_or_si256(any, _mm256_and_si256(a, b));
       }
-      __m256i b = _mm256_cmpeq_epi8(_mm256_or_si256(y, _mm256_loadu_si256(op + 2)),
-                                    _mm256_loadu_si256(op + 3));
-      any = _mm256_or_si256(any, _mm256_and_si256(a, b));
     }
     if (_mm256_movemask_epi8(any) == 0) continue;
     if (pf.word_start) {
