@@ -46,14 +46,16 @@ function(mendwise_embed module)
   endforeach()
 endfunction()
 
-# mendwise_generated(tool file): build/generated/<file> is made by running the tool (a target
-# of this build) with the file's path, and made again whenever the tool changes.
+# mendwise_generated(tool file [ARGS arg...] [DEPENDS file...]): build/generated/<file> is made
+# by running the tool (a target of this build) with the file's path and the arguments, and made
+# again whenever the tool or one of the files it depends on changes.
 function(mendwise_generated tool file)
+  cmake_parse_arguments(G "" "" "ARGS;DEPENDS" ${ARGN})
   set(out ${CMAKE_BINARY_DIR}/generated/${file})
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-    COMMAND ${tool} ${out}
-    DEPENDS ${tool}
+    COMMAND ${tool} ${out} ${G_ARGS}
+    DEPENDS ${tool} ${G_DEPENDS}
     COMMENT "Making ${file}")
 endfunction()

@@ -1,15 +1,26 @@
-// The built-in rule documents, compiled into the program with the assembler's .incbin (so an
-// edit of a .toml file rebuilds this file) and parsed on each call; nothing is read from disk.
+// The built-in rules. The build reads src/rules/grammar.toml, style.toml and artifact.toml
+// with the rule-file reader (tools/gen_rule_table.cpp) and compiles the rules in as a table,
+// so nothing is parsed or read from disk at run time.
 #include <iterator>
 
-#include "common/embed.h"
 #include "rules/rules.h"
 
 namespace mendwise {
+namespace {
 
-MENDWISE_EMBED(grammar_toml, "src/rules/grammar.toml")
-MENDWISE_EMBED(style_toml, "src/rules/style.toml")
-MENDWISE_EMBED(artifact_toml, "src/rules/artifact.toml")
+struct BuiltinRule {
+  const char* id;
+  RuleCategory category;
+  RuleSeverity severity;
+  const char* description;
+  const char* pattern;
+  bool has_fix;
+  const char* fix;
+};
+
+#include "rule_table.inc"
+
+}  // namespace
 
 std::vector<Rule> parse_rule_documents(std::span<const std::string_view> documents) {
   std::vector<Rule> rules;
@@ -24,8 +35,13 @@ std::vector<Rule> parse_rule_documents(std::span<const std::string_view> documen
 }
 
 std::vector<Rule> load_embedded_rules() {
-  const std::string_view documents[] = {grammar_toml(), style_toml(), artifact_toml()};
-  return parse_rule_documents(documents);
+  std::vector<Rule> rules;
+  rules.reserve(std::size(kBuiltinRules));
+  for (const BuiltinRule& r : kBuiltinRules) {
+    rules.push_back({r.id, r.category, r.severity, r.description, r.pattern,
+                     r.has_fix ? std::optional<std::string>(r.fix) : std::nullopt});
+  }
+  return rules;
 }
 
 }  // namespace mendwise
