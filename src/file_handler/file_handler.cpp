@@ -108,10 +108,13 @@ std::expected<std::pair<int, fs::path>, int> create_temp(const fs::path& folder)
 }
 
 /// Writes into a device, pipe or socket that already exists, since such a thing cannot be
-/// replaced by a renamed file (think of "-o /dev/stdout").
+/// replaced by a renamed file (think of "-o /dev/stdout"). A named pipe that nobody reads
+/// fails the open with ENXIO instead of blocking; once open, writes wait as usual.
 std::expected<void, Error> write_in_place(const fs::path& path, std::string_view content) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+  Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) return os_error(errno);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return os_error(errno);
   if (int err = write_all(fd.get(), content)) return os_error(err);
   if (int err = fd.close()) return os_error(err);
   return {};
