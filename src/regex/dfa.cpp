@@ -222,7 +222,8 @@ int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char3
 
 }  // namespace
 
-DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start) {
+DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start,
+                   const std::uint8_t* marks, std::uint8_t mark_mask) {
   Scratch& s = scratch_for(prog);
   DfaCache& c = cache_for(prog, s);
   c.flushes = 0;
@@ -244,7 +245,9 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
       // No thread in flight: the leftmost match starts here or later. Jump to the next
       // position where a match can begin.
       if (skip_pairs || skip_first) {
-        std::size_t q = skip_pairs ? next_pair_candidate(pf, text, p) : next_candidate(pf, text, p);
+        std::size_t q = !skip_pairs ? next_candidate(pf, text, p)
+                        : marks     ? next_marked(marks, mark_mask, text, p)
+                                    : next_pair_candidate(pf, text, p);
         if (q >= n) return {DfaResult::kNoMatch};
         if (q != p) {
           p = q;

@@ -185,6 +185,10 @@ struct Prefilter {
   // four answers is a candidate. No position a pair accepts is missed; a few more pass.
   bool pair_nibbles = false;
   std::array<unsigned char, 64> nibble_tables{};  // first low, first high, second low, high
+  // The same for all the pattern's pairs together, as the nibbles present: bit v of
+  // first_low is set when some pair's first test accepts a byte with low nibble v, and so on.
+  // A scan of many patterns at once (mark_starts) uses these.
+  std::uint16_t first_low = 0, first_high = 0, second_low = 0, second_high = 0;
   // Every match begins at a word boundary with a word character, so a candidate position
   // cannot follow an ASCII word character.
   bool word_start = false;
@@ -236,6 +240,16 @@ std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size
 /// Next position >= from where one of the prefilter's two-byte tests holds, or
 /// text.size() when none (a match cannot begin in the last byte either: it needs two).
 std::size_t next_pair_candidate(const Prefilter& pf, std::string_view text, std::size_t from);
+
+/// Marks for up to eight prefilters with two-byte tests in one pass: bit k of marks[p] is set
+/// at every position p where one of prefilters[k]'s tests could hold (and, for a word-start
+/// prefilter, p does not follow an ASCII word character). Needs AVX2: false without it.
+bool mark_pair_candidates(const Prefilter* const* prefilters, std::size_t count,
+                          std::string_view text, std::uint8_t* marks);
+
+/// Next position >= from whose mark has a bit of `mask`, or text.size() when none.
+std::size_t next_marked(const std::uint8_t* marks, std::uint8_t mask, std::string_view text,
+                        std::size_t from);
 
 /// Code point before byte `pos` (pos > 0) of valid UTF-8.
 char32_t decode_before(std::string_view s, std::size_t pos);

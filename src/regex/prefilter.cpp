@@ -437,6 +437,18 @@ void build_prefilter(const Tree& tree, Program& prog) {
       pf.pair_new_first.push_back(k == 0 || t.mask1 != pf.pairs[k - 1].mask1 ||
                                   t.value1 != pf.pairs[k - 1].value1);
     }
+    for (const Prefilter::Pair& t : pf.pairs) {
+      for (int b = 0; b < 256; ++b) {
+        if ((b | t.mask1) == t.value1) {
+          pf.first_low |= static_cast<std::uint16_t>(1u << (b & 15));
+          pf.first_high |= static_cast<std::uint16_t>(1u << (b >> 4));
+        }
+        if ((b | t.mask2) == t.value2) {
+          pf.second_low |= static_cast<std::uint16_t>(1u << (b & 15));
+          pf.second_high |= static_cast<std::uint16_t>(1u << (b >> 4));
+        }
+      }
+    }
     // Testing a few pairs one by one is as cheap as the tables and lets nothing extra pass.
     if (pf.pairs.size() > kPairsTestedOneByOne) {
       pf.pair_nibbles = true;
@@ -751,6 +763,115 @@ std::size_t find_literal(const Prefilter& pf, std::string_view text, std::size_t
     if (b == rare && verify(i - r)) return i - r;
   }
   return std::string_view::npos;
+}
+
+namespace {
+
+bool ascii_word_byte(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
+
+// Position p's marks from the nibble masks, byte by byte (the ends of the text).
+std::uint8_t marks_at(const Prefilter* const* pfs, std::size_t count, const unsigned char* p,
+                      std::size_t at, std::size_t n) {
+  if (at + 1 >= n) return 0;
+  std::uint8_t m = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Prefilter& pf = *pfs[k];
+    const bool pass = (pf.first_low >> (p[at] & 15) & 1) && (pf.first_high >> (p[at] >> 4) & 1) &&
+                      (pf.second_low >> (p[at + 1] & 15) & 1) &&
+                      (pf.second_high >> (p[at + 1] >> 4) & 1);
+    if (pass && !(pf.word_start && at > 0 && ascii_word_byte(p[at - 1]))) {
+      m |= static_cast<std::uint8_t>(1u << k);
+    }
+  }
+  return m;
+}
+
+__attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pfs,
+                                                      std::size_t count, const unsigned char* p,
+                                                      std::size_t n, std::uint8_t* marks) {
+  // Nibble tables with one bit per prefilter.
+  alignas(16) unsigned char tables[4][16] = {};
+  unsigned char word_start_bits = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Prefilter& pf = *pfs[k];
+    const auto bit = static_cast<unsigned char>(1u << k);
+    for (int v = 0; v < 16; ++v) {
+      if (pf.first_low >> v & 1) tables[0][v] |= bit;
+      if (pf.first_high >> v & 1) tables[1][v] |= bit;
+      if (pf.second_low >> v & 1) tables[2][v] |= bit;
+      if (pf.second_high >> v & 1) tables[3][v] |= bit;
+    }
+    if (pf.word_start) word_start_bits |= bit;
+  }
+  const auto* t = reinterpret_cast<const __m128i*>(tables);
+  const __m256i low1 = _mm256_broadcastsi128_si256(_mm_load_si128(t));
+  const __m256i high1 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 1));
+  const __m256i low2 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 2));
+  const __m256i high2 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 3));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i not_word_start = _mm256_set1_epi8(static_cast<char>(~word_start_bits));
+  marks[0] = marks_at(pfs, count, p, 0, n);
+  std::size_t i = 1;
+  for (; i + 33 <= n; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+    __m256i m = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(low1, _mm256_and_si256(x, nibble)),
+            _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble))),
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(low2, _mm256_and_si256(y, nibble)),
+            _mm256_shuffle_epi8(high2, _mm256_and_si256(_mm256_srli_epi16(y, 4), nibble))));
+    // After an ASCII word character, the word-start prefilters' bits go.
+    const __m256i lz = _mm256_or_si256(z, _mm256_set1_epi8(0x20));
+    const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lz, _mm256_set1_epi8('a' - 1)),
+                                            _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), lz));
+    const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(z, _mm256_set1_epi8('0' - 1)),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), z));
+    const __m256i under = _mm256_cmpeq_epi8(z, _mm256_set1_epi8('_'));
+    const __m256i after_word = _mm256_or_si256(_mm256_or_si256(letter, digit), under);
+    m = _mm256_andnot_si256(_mm256_andnot_si256(not_word_start, after_word), m);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(marks + i), m);
+  }
+  for (; i < n; ++i) marks[i] = marks_at(pfs, count, p, i, n);
+}
+
+__attribute__((target("avx2"))) std::size_t next_marked_avx2(const std::uint8_t* marks,
+                                                             std::uint8_t mask, std::size_t from,
+                                                             std::size_t n) {
+  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask));
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t i = from;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(marks + i)), m);
+    const auto hits = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
+    if (hits) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+  for (; i < n; ++i) {
+    if (marks[i] & mask) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool mark_pair_candidates(const Prefilter* const* prefilters, std::size_t count,
+                          std::string_view text, std::uint8_t* marks) {
+  if (!have_avx2() || count > 8) return false;
+  if (text.empty()) return true;
+  mark_blocks_avx2(prefilters, count, reinterpret_cast<const unsigned char*>(text.data()),
+                   text.size(), marks);
+  return true;
+}
+
+std::size_t next_marked(const std::uint8_t* marks, std::uint8_t mask, std::string_view text,
+                        std::size_t from) {
+  // Only reached where mark_pair_candidates ran, so AVX2 is there.
+  return next_marked_avx2(marks, mask, from, text.size());
 }
 
 }  // namespace mendwise::regex::detail

@@ -31,8 +31,8 @@ bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) co
   return search(text, start, caps, true);
 }
 
-bool Regex::search(std::string_view text, std::size_t start, Captures& caps,
-                   bool check_literal) const {
+bool Regex::search(std::string_view text, std::size_t start, Captures& caps, bool check_literal,
+                   const std::uint8_t* marks, std::uint8_t mark_mask) const {
   const Program& prog = *program_;
   if (start > text.size()) return false;
   const detail::Prefilter& pf = prog.prefilter;
@@ -48,7 +48,7 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps,
   if (!pf.anchored && !s.dfa_disabled) {
     // The DFA finds out cheaply whether there is a match at all and where the leftmost
     // one can begin; the VM then only runs from there.
-    detail::DfaResult r = detail::dfa_scan(prog, text, start);
+    detail::DfaResult r = detail::dfa_scan(prog, text, start, marks, mark_mask);
     if (r.kind == detail::DfaResult::kNoMatch) return false;
     if (r.kind == detail::DfaResult::kMatch) {
       // Usually the match begins right there: a VM with a single start thread is cheaper.
@@ -71,6 +71,31 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps,
 }
 
 std::vector<Captures> Regex::find_all(std::string_view text) const {
+  return find_all(text, nullptr, 0);
+}
+
+bool Regex::has_start_test() const { return !program_->prefilter.pairs.empty(); }
+
+bool Regex::mark_starts(std::span<const Regex* const> patterns, std::string_view text,
+                        std::vector<std::uint8_t>& marks) {
+  const detail::Prefilter* prefilters[8];
+  if (patterns.size() > 8) return false;
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    if (!patterns[k]->has_start_test()) return false;
+    prefilters[k] = &patterns[k]->program_->prefilter;
+  }
+  marks.resize(text.size());  // every byte is written
+  return detail::mark_pair_candidates(prefilters, patterns.size(), text, marks.data());
+}
+
+std::vector<Captures> Regex::find_all(std::string_view text, std::span<const std::uint8_t> marks,
+                                      unsigned bit) const {
+  if (marks.size() != text.size() || bit >= 8 || !has_start_test()) return find_all(text);
+  return find_all(text, marks.data(), static_cast<std::uint8_t>(1u << bit));
+}
+
+std::vector<Captures> Regex::find_all(std::string_view text, const std::uint8_t* marks,
+                                      std::uint8_t mark_mask) const {
   std::vector<Captures> out;
   const detail::Prefilter& pf = program_->prefilter;
   // The required literal is looked for once: when the text has it, later searches skip it.
@@ -81,7 +106,7 @@ std::vector<Captures> Regex::find_all(std::string_view text) const {
   std::size_t last_end = kNoPos;
   Captures caps;
   while (pos <= text.size()) {
-    if (!search(text, pos, caps, false)) break;
+    if (!search(text, pos, caps, false, marks, mark_mask)) break;
     const Span m = caps[0];
     if (m.start == m.end && m.end == last_end) {
       // An empty match where the previous one ended: move on by one character.

@@ -66,7 +66,8 @@ struct DfaResult {
 
 /// Scans `text` from `start` with a lazily built DFA that only tells whether and where a
 /// match ends; the Pike VM then finds the match itself from `lower`.
-DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start);
+DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start,
+                   const std::uint8_t* marks = nullptr, std::uint8_t mark_mask = 0);
 
 Scratch& scratch_for(const Program& prog);
 

@@ -1,7 +1,9 @@
 // The rule engine: every pattern is compiled once when the engine is built; checking a text
 // is one pass of the regex engine per rule, and each match becomes a finding whose suggestion
 // is the rule's fix template with the captured groups put in.
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "rules/rules.h"
 
@@ -15,13 +17,40 @@ RuleEngine::RuleEngine(std::vector<Rule> rules) {
     if (!compiled) continue;
     entries_.push_back(Entry{std::move(rule), std::move(*compiled)});
   }
+  int groups = 0;
+  unsigned in_group = 0;
+  for (Entry& entry : entries_) {
+    if (!entry.pattern.has_start_test()) continue;
+    entry.group = groups;
+    entry.bit = in_group;
+    if (++in_group == 8) {
+      ++groups;
+      in_group = 0;
+    }
+  }
 }
 
 std::vector<RuleMatch> RuleEngine::check(std::string_view text) const {
   std::vector<RuleMatch> out;
-  for (const Entry& entry : entries_) {
+  // The marks of one group at a time: a group's rules all come before the next group's.
+  std::vector<std::uint8_t> marks;
+  int marked = -1;
+  bool have_marks = false;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.group >= 0 && entry.group != marked) {
+      std::vector<const regex::Regex*> patterns;
+      for (std::size_t j = i; j < entries_.size(); ++j) {
+        if (entries_[j].group == entry.group) patterns.push_back(&entries_[j].pattern);
+      }
+      marked = entry.group;
+      have_marks = regex::Regex::mark_starts(patterns, text, marks);
+    }
     const Rule& rule = entry.rule;
-    for (const regex::Captures& caps : entry.pattern.find_all(text)) {
+    const std::vector<regex::Captures> found = entry.group >= 0 && have_marks
+                                                   ? entry.pattern.find_all(text, marks, entry.bit)
+                                                   : entry.pattern.find_all(text);
+    for (const regex::Captures& caps : found) {
       const regex::Span whole = caps[0];
       RuleMatch m;
       m.rule_id = rule.id;

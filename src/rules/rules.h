@@ -79,6 +79,11 @@ class RuleEngine {
   struct Entry {
     Rule rule;
     regex::Regex pattern;
+    // Rules whose patterns have start tests are taken eight at a time in rule order, and the
+    // places where each may begin a match are marked in one pass over the text for all eight:
+    // the entry's group, and its bit in the marks (group -1: searched on its own).
+    int group = -1;
+    unsigned bit = 0;
   };
   std::vector<Entry> entries_;
 };

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <pcre2.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -262,6 +263,69 @@ TEST(RegexDifferential, RulePatternsOverLongTexts) {
   EXPECT_GT(matches, 500u);  // the texts do exercise the patterns
   std::printf("differential (long texts): %d cases, %zu matches, %d differences\n", cases, matches,
               differences);
+}
+
+// Starts marked for eight patterns at once (mark_starts) must give every pattern exactly the
+// matches of its own search, and every match must begin on a marked byte.
+TEST(RegexDifferential, MarkedStartsFindTheSameMatches) {
+  const char* const kPatterns[] = {
+      R"((?i)\bin\s+order\s+to\b)",
+      R"((?i)\b(could|would|should|might)\s+of\b)",
+      R"((?i)\b(?:was|were|is|are)\s+(?:\w+ed|\w+en|\w+n)\b)",
+      R"((?i)\bas\s+(?:is|it)\b)",
+      R"((?i)\bkelvin\b)",
+      R"(\bé\w*)",
+      R"((?i)\b(very|really|truly)\s+\w+)",
+      R"(it's|its')",
+      R"((?i)\b(didn't|don't)\b[^.]{0,30}\b(nobody|no one|no\s+\w+)\b)",
+      R"(_x\d?)",
+  };
+  const char* const kWords[] = {
+      "in",     "order", "to",     "could", "would",  "might", "of",     "was",
+      "used",   "taken", "is",     "IS",    "as",     "it",    "kelvin", "\u212Aelvin",
+      "é",      "élan",  "café",   "very",  "Really", "truly", "it's",   "its'",
+      "didn't", "don't", "nobody", "no",    "_x",     "_x1",   "1st",    "ABC"};
+  const char* const kGaps[] = {" ", "  ", ", ", ". ", "\n", "\u00a0", "-", "", "_"};
+  std::vector<Regex> regexes;
+  for (const char* pattern : kPatterns) {
+    auto re = Regex::compile(pattern);
+    ASSERT_TRUE(re.has_value()) << pattern;
+    ASSERT_TRUE(re->has_start_test()) << pattern;
+    regexes.push_back(std::move(*re));
+  }
+  std::mt19937 rng(11);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  std::size_t matches = 0;
+  std::vector<std::uint8_t> marks;
+  for (int t = 0; t < 60; ++t) {
+    std::string text;
+    const std::size_t words = t < 5 ? t : 1 + pick(500);  // the first few are tiny
+    for (std::size_t w = 0; w < words; ++w) {
+      text += kWords[pick(std::size(kWords))];
+      text += kGaps[pick(std::size(kGaps))];
+    }
+    // Groups of eight and of two, from different places in the list.
+    for (const std::size_t size : {std::size_t{8}, std::size_t{2}}) {
+      const std::size_t first = pick(std::size(kPatterns) - size + 1);
+      std::vector<const Regex*> group;
+      for (std::size_t k = 0; k < size; ++k) group.push_back(&regexes[first + k]);
+      if (!Regex::mark_starts(group, text, marks)) GTEST_SKIP() << "no AVX2 here";
+      ASSERT_EQ(marks.size(), text.size());
+      for (std::size_t k = 0; k < size; ++k) {
+        const std::vector<Captures> want = group[k]->find_all(text);
+        matches += want.size();
+        ASSERT_EQ(show(group[k]->find_all(text, marks, static_cast<unsigned>(k))), show(want))
+            << kPatterns[first + k] << " on '" << text << "'";
+        for (const Captures& c : want) {
+          ASSERT_TRUE(marks[c[0].start] >> k & 1)
+              << kPatterns[first + k] << " at " << c[0].start << " of '" << text << "'";
+        }
+      }
+    }
+  }
+  EXPECT_GT(matches, 1000u);  // the texts do exercise the patterns
 }
 
 }  // namespace
