@@ -14,12 +14,13 @@ constexpr std::size_t kBlockSlices = 32 * 4;  // 64-bit words per block
 
 /// Which of a block's 256 words have "present" bits within `bound` (1 or 2) of the query's `q`
 /// in both directions (at most `bound` of the query's bits missing, at most `bound` extra):
-/// four 64-bit masks, word i of the block at bit i % 64 of near[i / 64].
-void near_block_plain(const std::uint64_t* slices, std::uint32_t q, int bound,
+/// four 64-bit masks, word i of the block at bit i % 64 of near[i / 64]. The slices of bits
+/// outside `used` must be empty (they need not be read).
+void near_block_plain(const std::uint64_t* slices, std::uint32_t q, std::uint32_t used, int bound,
                       std::uint64_t near[4]);
 #if defined(__x86_64__)
 /// The same with AVX2; only for processors that have it.
-void near_block_avx2(const std::uint64_t* slices, std::uint32_t q, int bound,
+void near_block_avx2(const std::uint64_t* slices, std::uint32_t q, std::uint32_t used, int bound,
                      std::uint64_t near[4]);
 #endif
 

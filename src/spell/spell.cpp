@@ -229,12 +229,12 @@ namespace spell_detail {
 // One pass over a block's slices counts, for all 256 words at once, the query's bits a word
 // lacks and the word's bits the query lacks (saturating counters, one bit vector per count),
 // so a word costs a fraction of an instruction.
-void near_block_plain(const std::uint64_t* slices, std::uint32_t q, int bound,
+void near_block_plain(const std::uint64_t* slices, std::uint32_t q, std::uint32_t used, int bound,
                       std::uint64_t near[4]) {
   for (int w = 0; w < 4; ++w) {
     std::uint64_t lack1 = 0, lack2 = 0, lack3 = 0, extra1 = 0, extra2 = 0, extra3 = 0;
     for (int k = 0; k < 32; ++k) {
-      const std::uint64_t slice = slices[k * 4 + w];
+      const std::uint64_t slice = (used >> k) & 1 ? slices[k * 4 + w] : 0;
       if ((q >> k) & 1) {
         const std::uint64_t m = ~slice;
         lack3 |= lack2 & m;
@@ -251,20 +251,25 @@ void near_block_plain(const std::uint64_t* slices, std::uint32_t q, int bound,
 }
 
 #if defined(__x86_64__)
-// The same with the four 64-bit words in one vector.
+// The same with the four 64-bit words in one vector. Only the slices of `used` bits are read:
+// the others are empty, so every word lacks those of the query's bits and has no extra there.
 __attribute__((target("avx2"))) void near_block_avx2(const std::uint64_t* slices, std::uint32_t q,
-                                                     int bound, std::uint64_t near[4]) {
+                                                     std::uint32_t used, int bound,
+                                                     std::uint64_t near[4]) {
   const auto* v = reinterpret_cast<const __m256i*>(slices);
   const __m256i ones = _mm256_set1_epi32(-1);
-  __m256i lack1 = _mm256_setzero_si256(), lack2 = lack1, lack3 = lack1;
-  __m256i extra1 = lack1, extra2 = lack1, extra3 = lack1;
-  for (std::uint32_t in = q; in != 0; in &= in - 1) {  // the query's bits: count the lacking
+  const int absent = std::popcount(q & ~used);  // the query's bits no word has
+  __m256i lack1 = absent >= 1 ? ones : _mm256_setzero_si256();
+  __m256i lack2 = absent >= 2 ? ones : _mm256_setzero_si256();
+  __m256i lack3 = absent >= 3 ? ones : _mm256_setzero_si256();
+  __m256i extra1 = _mm256_setzero_si256(), extra2 = extra1, extra3 = extra1;
+  for (std::uint32_t in = q & used; in != 0; in &= in - 1) {  // count the lacking
     const __m256i m = _mm256_andnot_si256(_mm256_loadu_si256(v + std::countr_zero(in)), ones);
     lack3 = _mm256_or_si256(lack3, _mm256_and_si256(lack2, m));
     lack2 = _mm256_or_si256(lack2, _mm256_and_si256(lack1, m));
     lack1 = _mm256_or_si256(lack1, m);
   }
-  for (std::uint32_t out = ~q; out != 0; out &= out - 1) {  // the others: count the extra
+  for (std::uint32_t out = ~q & used; out != 0; out &= out - 1) {  // count the extra
     const __m256i m = _mm256_loadu_si256(v + std::countr_zero(out));
     extra3 = _mm256_or_si256(extra3, _mm256_and_si256(extra2, m));
     extra2 = _mm256_or_si256(extra2, _mm256_and_si256(extra1, m));
@@ -282,7 +287,7 @@ namespace {
 using spell_detail::kBlockSlices;
 using spell_detail::kBlockWords;
 
-using NearBlock = void (*)(const std::uint64_t*, std::uint32_t, int, std::uint64_t*);
+using NearBlock = void (*)(const std::uint64_t*, std::uint32_t, std::uint32_t, int, std::uint64_t*);
 
 NearBlock pick_near_block() {
 #if defined(__x86_64__)
@@ -483,6 +488,7 @@ struct SpellChecker::Impl {
     std::uint32_t chars;
     std::uint32_t begin, end;
     std::uint32_t first_block;
+    std::uint32_t used;  // every "present" bit some word of the group has
   };
   // The search index of one byte length, made the first time a search needs it.
   struct Bucket {
@@ -602,14 +608,14 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
   if (fewest == most) {  // one group, in list order
     grouped = std::move(signatures);
     for (std::uint32_t i = 0; i < size; ++i) ranks[i] = i;
-    groups.push_back({fewest, 0, static_cast<std::uint32_t>(size), 0});
+    groups.push_back({fewest, 0, static_cast<std::uint32_t>(size), 0, 0});
   } else {  // grouped by number of characters with a stable counting sort
     std::vector<std::uint32_t> start(most - fewest + 2, 0);
     for (std::uint32_t c : counts) ++start[c - fewest + 1];
     for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
     for (std::size_t i = 0; i + 1 < start.size(); ++i) {
       if (start[i] != start[i + 1]) {
-        groups.push_back({static_cast<std::uint32_t>(fewest + i), start[i], start[i + 1], 0});
+        groups.push_back({static_cast<std::uint32_t>(fewest + i), start[i], start[i + 1], 0, 0});
       }
     }
     for (std::uint32_t i = 0; i < size; ++i) {
@@ -621,6 +627,8 @@ const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) 
   std::uint32_t blocks = 0;
   for (Group& g : groups) {
     g.first_block = blocks;
+    for (std::uint32_t i = g.begin; i < g.end; ++i)
+      g.used |= static_cast<std::uint32_t>(grouped[i]);
     blocks += static_cast<std::uint32_t>((g.end - g.begin + kBlockWords - 1) / kBlockWords);
   }
   bucket.own_slices.assign(std::size_t{blocks} * kBlockSlices, 0);
@@ -657,7 +665,7 @@ void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g,
   const std::uint64_t* slices = b.slices.data() + std::size_t{g.first_block} * kBlockSlices;
   for (std::uint32_t block = g.begin; block < g.end; block += kBlockWords, slices += kBlockSlices) {
     std::uint64_t nears[4];
-    near_block(slices, static_cast<std::uint32_t>(qs), bound, nears);
+    near_block(slices, static_cast<std::uint32_t>(qs), g.used, bound, nears);
     for (std::uint32_t part = 0; part < 4; ++part) {
       const std::uint32_t begin = block + part * 64;
       if (begin >= g.end) break;

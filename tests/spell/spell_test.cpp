@@ -367,9 +367,14 @@ TEST(SpellCheckerNearBlock, CountsMissingAndExtraBitsOfEveryWord) {
         if ((present[i] >> k) & 1) slices[k * 4 + i / 64] |= std::uint64_t{1} << (i % 64);
       }
     }
+    // Every bit marked as used, or just those some word has (the slices of the others are
+    // empty, which the test may then skip).
+    std::uint32_t used = 0;
+    for (std::uint32_t p : present) used |= p;
+    if (round % 2 == 0) used = ~std::uint32_t{0};
     for (int bound : {1, 2}) {
       std::uint64_t plain[4];
-      near_block_plain(slices.data(), q, bound, plain);
+      near_block_plain(slices.data(), q, used, bound, plain);
       for (std::size_t i = 0; i < kBlockWords; ++i) {
         const bool want =
             std::popcount(q & ~present[i]) <= bound && std::popcount(present[i] & ~q) <= bound;
@@ -379,7 +384,7 @@ TEST(SpellCheckerNearBlock, CountsMissingAndExtraBitsOfEveryWord) {
 #if defined(__x86_64__)
       if (__builtin_cpu_supports("avx2")) {
         std::uint64_t avx2[4];
-        near_block_avx2(slices.data(), q, bound, avx2);
+        near_block_avx2(slices.data(), q, used, bound, avx2);
         ASSERT_EQ(std::vector<std::uint64_t>(avx2, avx2 + 4),
                   std::vector<std::uint64_t>(plain, plain + 4))
             << "round " << round << ", bound " << bound;
