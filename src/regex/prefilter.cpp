@@ -845,6 +845,12 @@ __attribute__((target("avx2"))) std::size_t next_marked_avx2(const std::uint8_t*
   const __m256i m = _mm256_set1_epi8(static_cast<char>(mask));
   const __m256i zero = _mm256_setzero_si256();
   std::size_t i = from;
+  // 64 bytes at a time while nothing is found (marks of one pattern are mostly far apart).
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(marks + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(marks + i + 32));
+    if (!_mm256_testz_si256(_mm256_or_si256(a, b), m)) break;
+  }
   for (; i + 32 <= n; i += 32) {
     const __m256i v =
         _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(marks + i)), m);
