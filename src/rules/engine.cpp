@@ -1,6 +1,7 @@
 // The rule engine: every pattern is compiled once when the engine is built; checking a text
-// is one pass of the regex engine per rule, and each match becomes a finding whose suggestion
-// is the rule's fix template with the captured groups put in.
+// runs each rule's pattern over it (the possible match starts of eight patterns with two-byte
+// start tests are marked in one shared pass first), and each match becomes a finding whose
+// suggestion is the rule's fix template with the captured groups put in.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -17,16 +18,13 @@ RuleEngine::RuleEngine(std::vector<Rule> rules) {
     if (!compiled) continue;
     entries_.push_back(Entry{std::move(rule), std::move(*compiled)});
   }
-  int groups = 0;
-  unsigned in_group = 0;
-  for (Entry& entry : entries_) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
     if (!entry.pattern.has_start_test()) continue;
-    entry.group = groups;
-    entry.bit = in_group;
-    if (++in_group == 8) {
-      ++groups;
-      in_group = 0;
-    }
+    if (groups_.empty() || groups_.back().size() == 8) groups_.emplace_back();
+    entry.group = static_cast<int>(groups_.size() - 1);
+    entry.bit = static_cast<unsigned>(groups_.back().size());
+    groups_.back().push_back(i);
   }
 }
 
@@ -40,8 +38,8 @@ std::vector<RuleMatch> RuleEngine::check(std::string_view text) const {
     const Entry& entry = entries_[i];
     if (entry.group >= 0 && entry.group != marked) {
       std::vector<const regex::Regex*> patterns;
-      for (std::size_t j = i; j < entries_.size(); ++j) {
-        if (entries_[j].group == entry.group) patterns.push_back(&entries_[j].pattern);
+      for (std::size_t j : groups_[static_cast<std::size_t>(entry.group)]) {
+        patterns.push_back(&entries_[j].pattern);
       }
       marked = entry.group;
       have_marks = regex::Regex::mark_starts(patterns, text, marks);

@@ -86,6 +86,7 @@ class RuleEngine {
     unsigned bit = 0;
   };
   std::vector<Entry> entries_;
+  std::vector<std::vector<std::size_t>> groups_;  // the entries of each group, in order
 };
 
 /// Expands a fix template: "{k}" is replaced by group k's text for every group that took
