@@ -3,7 +3,9 @@
 // tables with five required string keys — and reports the first problem with the line and
 // column of the value or table at fault. A file is taken whole or not at all.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <toml++/toml.h>
 #include <unistd.h>
 
@@ -211,14 +213,41 @@ std::expected<std::vector<Rule>, Error> parse_rules(std::string_view document,
   return out;
 }
 
+namespace {
+
+// A pipe made by the shell (`-c <(cmd)`) rather than a named pipe in a folder: anonymous pipes
+// live on the kernel's pipe file system.
+bool anonymous_pipe(int fd, const struct stat& st) {
+  struct statfs fs;
+  return S_ISFIFO(st.st_mode) && ::fstatfs(fd, &fs) == 0 && fs.f_type == PIPEFS_MAGIC;
+}
+
+}  // namespace
+
 std::expected<std::vector<Rule>, Error> load_rules(const std::filesystem::path& path) {
   // open(2) + read(2) rather than a stream: opening a directory succeeds, and it is the read
-  // that fails with EISDIR, which is the error the user should see.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // that fails with EISDIR, which is the error the user should see. Opening does not block:
+  // a named pipe nobody writes to, or an endless device, is refused instead of read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return make_error(std::strerror(errno));
   std::string bytes;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    return make_error(std::strerror(saved));
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !anonymous_pipe(fd, st)) {
+    ::close(fd);
+    return make_error("File '" + path.string() + "' is not a regular file");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    return make_error(std::strerror(saved));
+  }
+  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -1,5 +1,6 @@
 // Rule files: parsing, whole-file rejection with line and column, and reading from disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -270,6 +271,32 @@ TEST_F(LoadRules, FailuresOfReading) {
     ASSERT_FALSE(rules.has_value());
     EXPECT_EQ(rules.error().message, c.message);
   }
+}
+
+// A named pipe nobody writes to and an endless device would block the run or fill memory:
+// they are refused before anything is read. A pipe made by the shell (`-c <(cmd)`) is read.
+TEST_F(LoadRules, PathsThatAreNotFiles) {
+  const fs::path fifo = dir_ / "rules.toml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
+    SCOPED_TRACE(path.string());
+    auto rules = load_rules(path);
+    ASSERT_FALSE(rules.has_value());
+    EXPECT_EQ(rules.error().message, "File '" + path.string() + "' is not a regular file");
+  }
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string doc =
+      "[[rules]]\nid = \"a\"\ncategory = \"grammar\"\nseverity = \"error\"\n"
+      "description = \"d\"\npattern = \"a\"\n";
+  ASSERT_EQ(::write(ends[1], doc.data(), doc.size()), static_cast<ssize_t>(doc.size()));
+  ::close(ends[1]);
+  auto rules = load_rules("/proc/self/fd/" + std::to_string(ends[0]));
+  ::close(ends[0]);
+  ASSERT_TRUE(rules.has_value()) << rules.error().message;
+  ASSERT_EQ(rules->size(), 1u);
+  EXPECT_EQ((*rules)[0].id, "a");
 }
 
 TEST_F(LoadRules, UnreadableFile) {
