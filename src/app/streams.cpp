@@ -10,6 +10,7 @@
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -68,7 +69,7 @@ std::expected<std::string, Error> read_standard_input() {
 }
 
 /// True for what an input path may name besides a regular file: a folder (whose read then
-/// fails with the system's own message), an anonymous pipe and a terminal.
+/// fails with the system's own message), an anonymous pipe, a terminal and /dev/null.
 bool readable_kind(int fd, const struct stat& st) {
   if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
   if (S_ISFIFO(st.st_mode)) {
@@ -76,7 +77,7 @@ bool readable_kind(int fd, const struct stat& st) {
     struct statfs fs;
     return ::fstatfs(fd, &fs) == 0 && fs.f_type == PIPEFS_MAGIC;
   }
-  return S_ISCHR(st.st_mode) && ::isatty(fd) == 1;
+  return S_ISCHR(st.st_mode) && (::isatty(fd) == 1 || st.st_rdev == makedev(1, 3));
 }
 
 /// The whole file at `path` as bytes. Opening does not block, whatever the path names.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <toml++/toml.h>
 #include <unistd.h>
@@ -237,7 +238,8 @@ std::expected<std::vector<Rule>, Error> load_rules(const std::filesystem::path& 
     ::close(fd);
     return make_error(std::strerror(saved));
   }
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !anonymous_pipe(fd, st)) {
+  const bool dev_null = S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);  // no rules
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !anonymous_pipe(fd, st) && !dev_null) {
     ::close(fd);
     return make_error("File '" + path.string() + "' is not a regular file");
   }

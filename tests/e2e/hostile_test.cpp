@@ -489,6 +489,18 @@ TEST(Hostile, PathsThatAreNotFilesFailWithoutBlocking) {
   }
 }
 
+// /dev/null is the one device read like a file: it is empty.
+TEST(Hostile, DevNullIsAnEmptyInput) {
+  Sandbox box;
+  box.write("empty.md", "");
+  const RunResult empty = box.run({"empty.md"});
+  const RunResult null = box.run({"/dev/null"});
+  EXPECT_EQ(null.status, empty.status);
+  EXPECT_EQ(null.out, empty.out);
+  EXPECT_EQ(null.err, empty.err);
+  EXPECT_NE(null.out + null.err, "");
+}
+
 TEST(Hostile, PipesWithSomeoneAtTheOtherEndWork) {
   Sandbox box;
   // /dev/stdin is the pipe the harness writes into, as `mendwise <(cmd)` names a pipe.

@@ -285,6 +285,11 @@ TEST_F(LoadRules, PathsThatAreNotFiles) {
     EXPECT_EQ(rules.error().message, "File '" + path.string() + "' is not a regular file");
   }
 
+  // /dev/null is an empty file.
+  auto none = load_rules("/dev/null");
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().message, "TOML parse error at line 1, column 1: missing field `rules`");
+
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   const std::string doc =
