@@ -3,9 +3,10 @@
 # corpus files of real English prose: median wall time (hyperfine), throughput and peak
 # memory (GNU time -v). Prints one table. Run from the project's root:
 #   scripts/setup-bench && bench/compare.sh
-# The slower peers run fewer times on the larger files (see runs_for); proselint takes about
-# 20 s per 100 KB and skips 10 MB unless COMPARE_SLOW=1 (then once: about 40 minutes). Its
-# result cache is cleared before every run so that no run reads the answers of the one before.
+# The slower peers run fewer times on the larger files (see runs_for); proselint (about 20 s
+# per 100 KB) and write-good (more than 9 minutes on 10 MB) skip 10 MB unless COMPARE_SLOW=1.
+# proselint's result cache is cleared before every run so that no run reads the answers of the
+# one before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-bench
@@ -40,7 +41,7 @@ runs_for() {
     proselint:10M) [ "${COMPARE_SLOW:-0}" = 1 ] && echo 1 || echo 0 ;;
     write-good:100K) echo 5 ;;
     write-good:1M) echo 3 ;;
-    write-good:10M) echo 1 ;;
+    write-good:10M) [ "${COMPARE_SLOW:-0}" = 1 ] && echo 1 || echo 0 ;;
     codespell:1M) echo 5 ;;
     codespell:10M) echo 3 ;;
     *) echo 10 ;;
