@@ -64,12 +64,9 @@ bool passes(RuleSeverity severity, SeverityLevel minimum) {
   return static_cast<int>(severity) <= static_cast<int>(minimum);
 }
 
-std::vector<RuleMatch> filter(const std::vector<RuleMatch>& matches, SeverityLevel minimum) {
-  std::vector<RuleMatch> kept;
-  for (const RuleMatch& m : matches) {
-    if (passes(m.severity, minimum)) kept.push_back(m);
-  }
-  return kept;
+std::vector<RuleMatch> filter(std::vector<RuleMatch> matches, SeverityLevel minimum) {
+  std::erase_if(matches, [&](const RuleMatch& m) { return !passes(m.severity, minimum); });
+  return matches;
 }
 
 int ci_status(const std::vector<RuleMatch>& findings) {
@@ -226,7 +223,7 @@ std::expected<int, Error> run(const Args& args) {
   } else {
     result = pipeline.run(input);
   }
-  const std::vector<RuleMatch> findings = filter(result.matches, settings.min_severity);
+  const std::vector<RuleMatch> findings = filter(std::move(result.matches), settings.min_severity);
 
   if (args.interactive && terminal) {
     // The diff corrector's findings name sentences, not byte ranges, so a run with an
