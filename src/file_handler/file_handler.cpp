@@ -7,7 +7,10 @@
 #include "file_handler/file_handler.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,18 +142,19 @@ std::expected<std::string, Error> FileHandler::read(const fs::path& path) {
   return bytes;
 }
 
-std::expected<std::string, Error> read_file_bytes(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return os_error(errno);
+namespace {
+
+// Everything left to read from the descriptor.
+std::expected<std::string, Error> read_to_end(int fd) {
   std::string out;
   struct stat st;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     out.reserve(static_cast<std::size_t>(st.st_size));
   }
   // The size is only a hint: pipes report none and files may grow while being read.
   char buffer[64 * 1024];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_error(errno);
@@ -159,6 +163,40 @@ std::expected<std::string, Error> read_file_bytes(const fs::path& path) {
     out.append(buffer, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+// What a document path may name besides a regular file: a folder (whose read then fails with
+// the system's own message), a pipe the shell made (anonymous pipes live on the kernel's pipe
+// file system; a named pipe lives in a folder), a terminal and /dev/null.
+bool document_kind(int fd, const struct stat& st) {
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
+  if (S_ISFIFO(st.st_mode)) {
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == PIPEFS_MAGIC;
+  }
+  return S_ISCHR(st.st_mode) && (::isatty(fd) == 1 || st.st_rdev == makedev(1, 3));
+}
+
+}  // namespace
+
+std::expected<std::string, Error> read_file_bytes(const fs::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return os_error(errno);
+  return read_to_end(fd.get());
+}
+
+std::expected<std::string, Error> read_document_bytes(const fs::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return os_error(errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
+  if (!document_kind(fd.get(), st)) {
+    return make_error("File '" + path.string() + "' is not a regular file");
+  }
+  // Pipes and terminals are then read the ordinary way, waiting for their data.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return os_error(errno);
+  return read_to_end(fd.get());
 }
 
 std::expected<void, Error> replace_file(const fs::path& path, std::string_view content,

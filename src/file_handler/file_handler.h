@@ -22,6 +22,12 @@ struct FileHandler {
 /// The whole file as bytes, or the operating system's error message (strerror text).
 std::expected<std::string, Error> read_file_bytes(const std::filesystem::path& path);
 
+/// read_file_bytes for a document the user names (input, original text, rule file). Opening
+/// never blocks: a named pipe, a socket or a device other than a terminal or /dev/null gives
+/// "File '<path>' is not a regular file" instead of waiting for a writer or reading without
+/// end. A pipe the shell hands over (`<(cmd)`, /dev/stdin) is read.
+std::expected<std::string, Error> read_document_bytes(const std::filesystem::path& path);
+
 /// Replaces the file's content with `content` so that no failure leaves a truncated file:
 /// writes a new file beside it and renames it over the old one. Keeps the old file's
 /// permission bits and follows a symbolic link, so the link itself survives. With `perms`,

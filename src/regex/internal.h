@@ -178,17 +178,15 @@ struct Prefilter {
   std::vector<Pair> pairs;
   std::vector<unsigned char> pair_vectors;  // each pair's four bytes, 32 times each
   std::vector<uint8_t> pair_new_first;      // the pair's first test differs from the last
-  // With many pairs, the vector scan asks nibble tables instead of testing pair by pair: the
-  // pairs fall into 8 groups (pairs with the same first test together), and for the first
-  // byte, the low and high nibble tables give the groups with a pair whose first test the
-  // byte could pass (likewise for the second byte). A position where some group is in all
-  // four answers is a candidate. No position a pair accepts is missed; a few more pass.
+  // Nibble tables of the pairs: they fall into 8 groups (pairs with the same first test
+  // together), and for the first byte, the low and high nibble tables give the groups with a
+  // pair whose first test the byte could pass (likewise for the second byte). A position where
+  // some group is in all four answers is a candidate: no position a pair accepts is missed; a
+  // few more pass. With many pairs the vector scan asks them instead of testing pair by pair
+  // (`pair_nibbles`); a scan of many patterns at once (mark_starts) asks them for every
+  // pattern, whatever its groups.
   bool pair_nibbles = false;
   std::array<unsigned char, 64> nibble_tables{};  // first low, first high, second low, high
-  // The same for all the pattern's pairs together, as the nibbles present: bit v of
-  // first_low is set when some pair's first test accepts a byte with low nibble v, and so on.
-  // A scan of many patterns at once (mark_starts) uses these.
-  std::uint16_t first_low = 0, first_high = 0, second_low = 0, second_high = 0;
   // Every match begins at a word boundary with a word character, so a candidate position
   // cannot follow an ASCII word character.
   bool word_start = false;

@@ -17,10 +17,9 @@
 namespace mendwise::regex::detail {
 
 namespace {
+
 // Above this many two-byte tests the vector scan uses the nibble tables.
 constexpr std::size_t kPairsTestedOneByOne = 1;
-}  // namespace
-namespace {
 
 // Rough frequency of bytes in English prose (per mille; letters count both cases).
 // Non-ASCII bytes and most punctuation are rare.
@@ -437,38 +436,24 @@ void build_prefilter(const Tree& tree, Program& prog) {
       pf.pair_new_first.push_back(k == 0 || t.mask1 != pf.pairs[k - 1].mask1 ||
                                   t.value1 != pf.pairs[k - 1].value1);
     }
-    for (const Prefilter::Pair& t : pf.pairs) {
+    int group = -1;
+    for (std::size_t k = 0; k < pf.pairs.size(); ++k) {
+      const Prefilter::Pair& t = pf.pairs[k];
+      if (pf.pair_new_first[k]) group = (group + 1) % 8;
+      const auto bit = static_cast<unsigned char>(1u << group);
       for (int b = 0; b < 256; ++b) {
         if ((b | t.mask1) == t.value1) {
-          pf.first_low |= static_cast<std::uint16_t>(1u << (b & 15));
-          pf.first_high |= static_cast<std::uint16_t>(1u << (b >> 4));
+          pf.nibble_tables[b & 15] |= bit;
+          pf.nibble_tables[16 + (b >> 4)] |= bit;
         }
         if ((b | t.mask2) == t.value2) {
-          pf.second_low |= static_cast<std::uint16_t>(1u << (b & 15));
-          pf.second_high |= static_cast<std::uint16_t>(1u << (b >> 4));
+          pf.nibble_tables[32 + (b & 15)] |= bit;
+          pf.nibble_tables[48 + (b >> 4)] |= bit;
         }
       }
     }
     // Testing a few pairs one by one is as cheap as the tables and lets nothing extra pass.
-    if (pf.pairs.size() > kPairsTestedOneByOne) {
-      pf.pair_nibbles = true;
-      int group = -1;
-      for (std::size_t k = 0; k < pf.pairs.size(); ++k) {
-        const Prefilter::Pair& t = pf.pairs[k];
-        if (pf.pair_new_first[k]) group = (group + 1) % 8;
-        const auto bit = static_cast<unsigned char>(1u << group);
-        for (int b = 0; b < 256; ++b) {
-          if ((b | t.mask1) == t.value1) {
-            pf.nibble_tables[b & 15] |= bit;
-            pf.nibble_tables[16 + (b >> 4)] |= bit;
-          }
-          if ((b | t.mask2) == t.value2) {
-            pf.nibble_tables[32 + (b & 15)] |= bit;
-            pf.nibble_tables[48 + (b >> 4)] |= bit;
-          }
-        }
-      }
-    }
+    pf.pair_nibbles = pf.pairs.size() > kPairsTestedOneByOne;
   }
 
   std::vector<Run> runs;
@@ -778,9 +763,9 @@ std::uint8_t marks_at(const Prefilter* const* pfs, std::size_t count, const unsi
   std::uint8_t m = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const Prefilter& pf = *pfs[k];
-    const bool pass = (pf.first_low >> (p[at] & 15) & 1) && (pf.first_high >> (p[at] >> 4) & 1) &&
-                      (pf.second_low >> (p[at + 1] & 15) & 1) &&
-                      (pf.second_high >> (p[at + 1] >> 4) & 1);
+    const auto& t = pf.nibble_tables;
+    const bool pass = t[p[at] & 15] && t[16 + (p[at] >> 4)] && t[32 + (p[at + 1] & 15)] &&
+                      t[48 + (p[at + 1] >> 4)];
     if (pass && !(pf.word_start && at > 0 && ascii_word_byte(p[at - 1]))) {
       m |= static_cast<std::uint8_t>(1u << k);
     }
@@ -797,11 +782,9 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
   for (std::size_t k = 0; k < count; ++k) {
     const Prefilter& pf = *pfs[k];
     const auto bit = static_cast<unsigned char>(1u << k);
-    for (int v = 0; v < 16; ++v) {
-      if (pf.first_low >> v & 1) tables[0][v] |= bit;
-      if (pf.first_high >> v & 1) tables[1][v] |= bit;
-      if (pf.second_low >> v & 1) tables[2][v] |= bit;
-      if (pf.second_high >> v & 1) tables[3][v] |= bit;
+    // A nibble one of the pattern's groups allows.
+    for (int v = 0; v < 64; ++v) {
+      if (pf.nibble_tables[v]) tables[v / 16][v % 16] |= bit;
     }
     if (pf.word_start) word_start_bits |= bit;
   }

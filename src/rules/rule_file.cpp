@@ -2,20 +2,14 @@
 // (duplicate keys included); this file checks the shape of the document — a `rules` array of
 // tables with five required string keys — and reports the first problem with the line and
 // column of the value or table at fault. A file is taken whole or not at all.
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/vfs.h>
 #include <toml++/toml.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <utility>
 
+#include "file_handler/file_handler.h"
 #include "rules/rules.h"
 #include "text/text.h"
 
@@ -214,57 +208,13 @@ std::expected<std::vector<Rule>, Error> parse_rules(std::string_view document,
   return out;
 }
 
-namespace {
-
-// A pipe made by the shell (`-c <(cmd)`) rather than a named pipe in a folder: anonymous pipes
-// live on the kernel's pipe file system.
-bool anonymous_pipe(int fd, const struct stat& st) {
-  struct statfs fs;
-  return S_ISFIFO(st.st_mode) && ::fstatfs(fd, &fs) == 0 && fs.f_type == PIPEFS_MAGIC;
-}
-
-}  // namespace
-
 std::expected<std::vector<Rule>, Error> load_rules(const std::filesystem::path& path) {
-  // open(2) + read(2) rather than a stream: opening a directory succeeds, and it is the read
-  // that fails with EISDIR, which is the error the user should see. Opening does not block:
-  // a named pipe nobody writes to, or an endless device, is refused instead of read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return make_error(std::strerror(errno));
-  std::string bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    return make_error(std::strerror(saved));
-  }
-  const bool dev_null = S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);  // no rules
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !anonymous_pipe(fd, st) && !dev_null) {
-    ::close(fd);
-    return make_error("File '" + path.string() + "' is not a regular file");
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    return make_error(std::strerror(saved));
-  }
-  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return make_error(std::strerror(saved));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!text::is_valid_utf8(bytes)) return make_error("stream did not contain valid UTF-8");
-  return parse_rules(bytes, path.string());
+  // A directory fails on reading with EISDIR, the error the user should see; a named pipe
+  // nobody writes to, or an endless device, is refused instead of read.
+  auto bytes = read_document_bytes(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!text::is_valid_utf8(*bytes)) return make_error("stream did not contain valid UTF-8");
+  return parse_rules(*bytes, path.string());
 }
 
 }  // namespace mendwise
