@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 #include "markup/internal.h"
 
@@ -69,8 +69,8 @@ class Walker {
   void run() {
     MD_PARSER parser{};
     // GitHub's dialect: tables, strike-through, task lists and bare URLs as links.
-    parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS |
-                   MD_FLAG_PERMISSIVEAUTOLINKS;
+    parser.flags =
+        MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_PERMISSIVEAUTOLINKS;
     parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
       return static_cast<Walker*>(self)->enter_block(type, detail);
     };

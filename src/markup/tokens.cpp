@@ -36,8 +36,8 @@ std::size_t space_length(std::string_view t, std::size_t i) {
   if (c == 0xC2) return at(1) == 0xA0 || at(1) == 0x85 ? 2 : 0;
   if (c == 0xE1) return at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;  // U+1680
   if (c == 0xE2) {
-    if (at(1) == 0x80 && ((at(2) >= 0x80 && at(2) <= 0x8A) || at(2) == 0xA8 || at(2) == 0xA9 ||
-                          at(2) == 0xAF)) {
+    if (at(1) == 0x80 &&
+        ((at(2) >= 0x80 && at(2) <= 0x8A) || at(2) == 0xA8 || at(2) == 0xA9 || at(2) == 0xAF)) {
       return 3;
     }
     return at(1) == 0x81 && at(2) == 0x9F ? 3 : 0;  // U+205F
@@ -50,16 +50,16 @@ std::size_t space_length(std::string_view t, std::size_t i) {
 // token's bytes, so a token of letters and punctuation, most tokens of prose, is passed over
 // without any rule looking at it.
 enum : std::uint16_t {
-  kLeading = 1,  // trimmed from a token's start
-  kTrailing = 2,           // trimmed from a token's end
-  kUrlTrailing = 4,        // trimmed from a URL's end
-  kMarkdownEmphasis = 8,   // trimmed at both ends in Markdown only (`_`, `~`)
-  kSpaceLead = 16,         // may start white space (ASCII, or the lead byte of a Unicode space)
-  kCloseBracket = 32,      // `]`, which ends a token before `(`
+  kLeading = 1,           // trimmed from a token's start
+  kTrailing = 2,          // trimmed from a token's end
+  kUrlTrailing = 4,       // trimmed from a URL's end
+  kMarkdownEmphasis = 8,  // trimmed at both ends in Markdown only (`_`, `~`)
+  kSpaceLead = 16,        // may start white space (ASCII, or the lead byte of a Unicode space)
+  kCloseBracket = 32,     // `]`, which ends a token before `(`
   kDigit = 64,
   kUnderscore = 128,
   kAt = 256,
-  kSlash = 512,            // `/` or `\`
+  kSlash = 512,  // `/` or `\`
   kDot = 1024,
   kColon = 2048,
   kRuleBytes = kDigit | kUnderscore | kAt | kSlash | kDot,  // a token without them is a word
@@ -179,11 +179,20 @@ class TokenScanner {
     const auto pair_of = [](char c, bool& closing) {
       closing = c == ')' || c == ']' || c == '}' || c == '>';
       switch (c) {
-        case '(': case ')': return 0;
-        case '[': case ']': return 1;
-        case '{': case '}': return 2;
-        case '<': case '>': return 3;
-        default: return -1;
+        case '(':
+        case ')':
+          return 0;
+        case '[':
+        case ']':
+          return 1;
+        case '{':
+        case '}':
+          return 2;
+        case '<':
+        case '>':
+          return 3;
+        default:
+          return -1;
       }
     };
     int open[4] = {}, close[4] = {};
@@ -214,8 +223,7 @@ class TokenScanner {
     if (cb >= ce) return;
     const std::string_view core = t_.substr(cb, ce - cb);
 
-    bool digit = false, underscore = false, alnum = false, at = false, slash = false,
-         dot = false;
+    bool digit = false, underscore = false, alnum = false, at = false, slash = false, dot = false;
     for (unsigned char c : core) {
       digit |= is_digit(c);
       underscore |= c == '_';
