@@ -38,6 +38,7 @@ struct Settings {
   bool ci = false;
   bool no_backup = false;
   bool no_color = false;
+  bool careful = false;
   std::vector<std::string> ignore_words;
   Format format = Format::Text;
   SeverityLevel min_severity = SeverityLevel::Warning;
@@ -49,6 +50,7 @@ Settings settle(const Args& args, const Config& config) {
   s.ci = args.ci || config.ci.value_or(false);
   s.no_backup = args.no_backup || config.no_backup.value_or(false);
   s.no_color = args.no_color || config.no_color.value_or(false);
+  s.careful = args.careful || config.careful.value_or(false);
   if (args.ignore_words) {
     s.ignore_words = split_word_list(*args.ignore_words);
   } else if (config.ignore_words) {
@@ -69,6 +71,19 @@ std::vector<RuleMatch> filter(std::vector<RuleMatch> matches, SeverityLevel mini
   return matches;
 }
 
+std::optional<CarefulPolicy> careful_policy(const Settings& settings,
+                                           const PersonalDictionary& dictionary) {
+  if (!settings.careful) return std::nullopt;
+  const std::vector<std::string> words = dictionary.words();
+  return std::optional<CarefulPolicy>(std::in_place, words);
+}
+
+/// The markup named on the command line; none lets each input's file name decide.
+std::optional<Markup> markup_choice(const Args& args) {
+  if (!args.markup) return std::nullopt;
+  return *args.markup == "markdown" ? Markup::Markdown : Markup::Text;
+}
+
 int ci_status(const std::vector<RuleMatch>& findings) {
   int status = 0;
   for (const RuleMatch& m : findings) {
@@ -78,22 +93,32 @@ int ci_status(const std::vector<RuleMatch>& findings) {
   return status;
 }
 
+/// The findings as the reports that list changes show them: in a careful run a fix that was
+/// held back is no change, so the finding is shown without it.
+std::vector<RuleMatch> as_shown(std::vector<RuleMatch> findings) {
+  for (RuleMatch& m : findings) {
+    if (m.applied == false) m.suggestion.reset();
+  }
+  return findings;
+}
+
 std::string report(Format format, bool no_color, std::string_view input, std::string_view corrected,
                    const std::vector<RuleMatch>& findings) {
   if (format == Format::Color && no_color) format = Format::Text;
+  if (format == Format::Json) return OutputFormatter::format_json(input, corrected, findings);
+  const std::vector<RuleMatch> shown = as_shown(findings);
   switch (format) {
     case Format::Color:
-      return OutputFormatter::format_color(input, corrected, findings);
+      return OutputFormatter::format_color(input, corrected, shown);
     case Format::Diff:
-      return OutputFormatter::format_diff(input, corrected, findings);
-    case Format::Json:
-      return OutputFormatter::format_json(input, corrected, findings);
+      return OutputFormatter::format_diff(input, corrected, shown);
     case Format::Html:
-      return OutputFormatter::format_html(input, corrected, findings);
+      return OutputFormatter::format_html(input, corrected, shown);
+    case Format::Json:
     case Format::Text:
       break;
   }
-  return OutputFormatter::format_text(input, corrected, findings);
+  return OutputFormatter::format_text(input, corrected, shown);
 }
 
 /// Keeps the input text under its backup name before an in-place write. The backup name
@@ -172,7 +197,9 @@ std::expected<int, Error> run(const Args& args) {
     return 0;
   }
   if (args.batch) {
-    auto done = driver::run_batch(*args.batch, std::move(rules), settings.quiet);
+    const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
+    const driver::Careful mode{careful ? &*careful : nullptr, markup_choice(args)};
+    auto done = driver::run_batch(*args.batch, std::move(rules), settings.quiet, mode);
     if (!done) return std::unexpected(done.error());
     return 0;
   }
@@ -214,12 +241,16 @@ std::expected<int, Error> run(const Args& args) {
   }
 
   const Pipeline pipeline(std::move(rules), settings.ignore_words);
+  const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
   CorrectionResult result;
   if (original) {
     if (args.verbose && !settings.quiet) {
       write_err("[mendwise] Running diff corrector (original vs humanized)\n");
     }
-    result = DiffCorrector::compare(*original, input, pipeline);
+    result = DiffCorrector::compare(*original, input, pipeline, careful ? &*careful : nullptr);
+  } else if (careful) {
+    const driver::Careful mode{&*careful, markup_choice(args)};
+    result = driver::correct(pipeline, input, mode, args.input.value_or(""));
   } else {
     result = pipeline.run(input);
   }
@@ -234,7 +265,8 @@ std::expected<int, Error> run(const Args& args) {
       if (!reviewed) return std::unexpected(reviewed.error());
       text = std::move(*reviewed);
     } else {
-      auto accepted = interactive_review(input, findings, args.verbose);
+      // A fix a careful run held back is not offered.
+      auto accepted = interactive_review(input, as_shown(findings), args.verbose);
       if (!accepted) return std::unexpected(accepted.error());
       text = apply_selected(input, *accepted);
     }

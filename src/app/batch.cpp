@@ -26,8 +26,14 @@ struct DirCloser {
 
 }  // namespace
 
+CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const Careful& mode,
+                         std::string_view path) {
+  if (!mode.policy) return pipeline.run(text);
+  return pipeline.run(text, *mode.policy, mode.markup.value_or(markup_for_path(path)));
+}
+
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
-                                     bool quiet) {
+                                     bool quiet, const Careful& mode) {
   // The words to ignore of the run do not apply here.
   const Pipeline pipeline(std::move(rules), {});
 
@@ -58,7 +64,7 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
     }
     auto text = FileHandler::read(path);
     if (!text) return std::unexpected(text.error());
-    const CorrectionResult result = pipeline.run(*text);
+    const CorrectionResult result = correct(pipeline, *text, mode, path.string());
 
     const fs::path output = fs::path(path).replace_extension("corrected");
     if (output.has_parent_path()) {

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "common/error.h"
+#include "careful/careful.h"
+#include "markup/markup.h"
+#include "pipeline/pipeline.h"
 #include "rules/rules.h"
 
 namespace mendwise::driver {
@@ -26,9 +29,20 @@ void write_err(std::string_view text);
 /// pipe, a socket or a device other than a terminal, which could block or never end.
 std::expected<std::string, Error> read_input(const std::optional<std::string>& path);
 
+/// How a run corrects: the default way (no policy) or carefully, with the markup named on the
+/// command line or, without one, the markup of each input's file name.
+struct Careful {
+  const CarefulPolicy* policy = nullptr;
+  std::optional<Markup> markup;
+};
+
+/// One text corrected as `mode` says; `path` names the input ("" for standard input).
+CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const Careful& mode,
+                         std::string_view path);
+
 /// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
-                                     bool quiet);
+                                     bool quiet, const Careful& mode = {});
 
 /// The texts of the informational commands, each with its final line feed.
 std::string version_banner();

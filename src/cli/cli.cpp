@@ -48,6 +48,7 @@ constexpr std::array<std::pair<const char*, Format>, 5> kFormats{{
     {"html", Format::Html},
 }};
 
+constexpr std::array<std::pair<const char*, bool>, 2> kMarkups{{{"text", false}, {"markdown", true}}};
 constexpr std::array<std::pair<const char*, SeverityLevel>, 3> kSeverities{{
     {"error", SeverityLevel::Error},
     {"warning", SeverityLevel::Warning},
@@ -176,7 +177,7 @@ void refuse_options_as_values(const CLI::App& app, const std::vector<std::string
 
 std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* argv) {
   Args args;
-  std::string input, output, config, original, batch, ignore_words, add_word;
+  std::string input, output, config, original, batch, ignore_words, add_word, markup;
   std::string format = "text", severity = "warning";
 
   CLI::App app(kAbout, "mendwise");
@@ -223,6 +224,12 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   flag("--check-updates", args.check_updates, "Check for updates");
   flag("-v,--verbose", args.verbose, "Verbose output");
   flag("--version", args.version, "Print version and exit");
+  flag("--careful", args.careful,
+       "Apply only confident fixes; leave code, URLs, names and numbers alone");
+  CLI::Option* markup_opt =
+      text("--markup", markup, "MARKUP",
+           "How --careful reads the input [text, markdown] (default: from the file name)")
+          ->check(one_of(kMarkups));
   // Declared last so that the help lists them after the table.
   app.set_help_flag("-h", "Print help (see more with '--help')");
   app.set_help_all_flag("--help", "Print help");
@@ -268,6 +275,7 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   take(batch_opt, batch, args.batch);
   take(ignore_opt, ignore_words, args.ignore_words);
   take(add_word_opt, add_word, args.add_word);
+  take(markup_opt, markup, args.markup);
   args.format = lookup(kFormats, format);
   args.severity = lookup(kSeverities, severity);
   return args;

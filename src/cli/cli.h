@@ -32,6 +32,10 @@ struct Args {
   bool check_updates = false;
   bool verbose = false;
   bool version = false;
+  /// Only confident corrections; protected text untouched.
+  bool careful = false;
+  /// "text" or "markdown": how a careful run finds protected text (default: by file name).
+  std::optional<std::string> markup;
   friend bool operator==(const Args&, const Args&) = default;
 };
 

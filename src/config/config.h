@@ -17,6 +17,7 @@ struct Config {
   std::optional<bool> ci;
   std::optional<bool> no_color;
   std::optional<bool> no_backup;
+  std::optional<bool> careful;
   std::optional<std::vector<std::string>> ignore_words;
 
   /// The first usable candidate (".mendwiserc" here, then the user's configuration folder),

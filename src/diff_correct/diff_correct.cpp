@@ -22,9 +22,12 @@ struct Counts {
   std::size_t warnings = 0;
 };
 
-Counts count_problems(const Pipeline& pipeline, std::string_view sentence) {
+Counts count_problems(const Pipeline& pipeline, const CarefulPolicy* careful,
+                      std::string_view sentence) {
   Counts counts;
-  for (const RuleMatch& m : pipeline.run(sentence).matches) {
+  const CorrectionResult result =
+      careful ? pipeline.run(sentence, *careful, Markup::Text) : pipeline.run(sentence);
+  for (const RuleMatch& m : result.matches) {
     if (m.severity == RuleSeverity::Error) ++counts.errors;
     if (m.severity == RuleSeverity::Warning) ++counts.warnings;
   }
@@ -95,7 +98,8 @@ std::string DiffCorrector::join_sentences(std::span<const std::string> sentences
 }
 
 CorrectionResult DiffCorrector::compare(std::string_view original, std::string_view humanized,
-                                        const Pipeline& pipeline) {
+                                        const Pipeline& pipeline,
+                                        const CarefulPolicy* careful) {
   const std::vector<std::string> o_sentences = split_sentences(original);
   const std::vector<std::string> h_sentences = split_sentences(humanized);
   const std::size_t pairs = std::max(o_sentences.size(), h_sentences.size());
@@ -108,12 +112,14 @@ CorrectionResult DiffCorrector::compare(std::string_view original, std::string_v
     const std::string& o = i < o_sentences.size() ? o_sentences[i] : kMissing;
     const std::string& h = i < h_sentences.size() ? h_sentences[i] : kMissing;
     if (o != h && !o.empty() && !h.empty()) {
-      Counts oc = count_problems(pipeline, o);
-      Counts hc = count_problems(pipeline, h);
+      Counts oc = count_problems(pipeline, careful, o);
+      Counts hc = count_problems(pipeline, careful, h);
       bool worse = hc.errors > oc.errors || (hc.errors == oc.errors && hc.warnings > oc.warnings);
       if (worse) {
         chosen.push_back(o);
         result.matches.push_back(regression_finding(chosen.size() - 1, o, h, oc, hc));
+        // The original sentence is in the result: in a careful run the finding says so.
+        if (careful) result.matches.back().applied = true;
       } else {
         chosen.push_back(h);
       }

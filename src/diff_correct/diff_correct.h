@@ -32,7 +32,8 @@ struct DiffCorrector {
   /// Keeps each rewritten sentence unless the pipeline finds more problems in it than in the
   /// original one. Findings are "diff-regression" warnings whose offset is a sentence number.
   static CorrectionResult compare(std::string_view original, std::string_view humanized,
-                                  const Pipeline& pipeline);
+                                  const Pipeline& pipeline,
+                                  const CarefulPolicy* careful = nullptr);
 };
 
 }  // namespace mendwise

@@ -336,8 +336,11 @@ std::string OutputFormatter::format_json(std::string_view original, std::string_
   out += "{\"changes\":[";
   bool first = true;
   for (const RuleMatch& m : findings) {
-    out += first ? "{\"category\":\"" : ",{\"category\":\"";
+    out += first ? "{" : ",{";
     first = false;
+    // Members in name order: "applied" (careful runs only) comes first.
+    if (m.applied) out += *m.applied ? "\"applied\":true," : "\"applied\":false,";
+    out += "\"category\":\"";
     out += to_string(m.category);
     out += "\",\"description\":";
     append_json_string(out, m.description);

@@ -48,6 +48,12 @@ void PersonalDictionary::add_word(std::string_view word) {
   save_personal_dict();
 }
 
+std::vector<std::string> PersonalDictionary::words() const {
+  auto bytes = read_file_bytes(word_file());
+  if (!bytes || !text::is_valid_utf8(*bytes)) return {};
+  return split_entries(*bytes);
+}
+
 void PersonalDictionary::save_personal_dict() const {
   std::error_code ec;
   fs::create_directories(config_dir_, ec);

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mendwise {
 
@@ -15,6 +16,9 @@ class PersonalDictionary {
 
   /// Lower-cases the word and merges this run's words into the word file. Reports nothing.
   void add_word(std::string_view word);
+
+  /// The entries of the word file; none when it is missing, unreadable or not UTF-8.
+  std::vector<std::string> words() const;
 
   const std::filesystem::path& config_dir() const { return config_dir_; }
   std::filesystem::path word_file() const { return config_dir_ / "mendwise_words.txt"; }

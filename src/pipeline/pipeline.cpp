@@ -15,14 +15,12 @@ Pipeline::Pipeline(std::vector<Rule> rules, std::span<const std::string> ignore_
   for (const std::string& word : ignore_words) ignore_words_.insert(text::to_lower(word));
 }
 
-CorrectionResult Pipeline::run(std::string_view text) const {
-  std::vector<RuleMatch> matches = rule_engine_.check(text);
-  std::vector<RuleMatch> spelling = spelling_stage(text, matches, spell_checker_, ignore_words_);
-  matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
-                 std::make_move_iterator(spelling.end()));
+namespace {
 
-  // Stable order by span: the spans are sorted with their places (a finding is large to move
-  // around), and the first finding of each run of equal spans survives.
+// Merge, stable order by span, de-duplication by span. The spans are sorted with their places
+// (a finding is large to move around), and the first finding of each run of equal spans
+// survives.
+std::vector<RuleMatch> order_findings(std::vector<RuleMatch> matches) {
   struct Key {
     std::size_t offset, length;
     std::size_t place;
@@ -36,14 +34,45 @@ CorrectionResult Pipeline::run(std::string_view text) const {
     if (a.length != b.length) return a.length < b.length;
     return a.place < b.place;
   });
-  CorrectionResult result;
-  result.matches.reserve(keys.size());
+  std::vector<RuleMatch> ordered;
+  ordered.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i > 0 && keys[i].offset == keys[i - 1].offset && keys[i].length == keys[i - 1].length) {
       continue;
     }
-    result.matches.push_back(std::move(matches[keys[i].place]));
+    ordered.push_back(std::move(matches[keys[i].place]));
   }
+  return ordered;
+}
+
+}  // namespace
+
+CorrectionResult Pipeline::run(std::string_view text) const {
+  std::vector<RuleMatch> matches = rule_engine_.check(text);
+  std::vector<RuleMatch> spelling = spelling_stage(text, matches, spell_checker_, ignore_words_);
+  matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
+                 std::make_move_iterator(spelling.end()));
+  CorrectionResult result;
+  result.matches = order_findings(std::move(matches));
+  result.corrected = apply_fixes(text, result.matches);
+  return result;
+}
+
+CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& careful,
+                               Markup markup) const {
+  const std::vector<ByteSpan> spans = protected_spans(text, markup);
+  const std::string masked = mask_protected(text, spans);
+  std::vector<RuleMatch> matches = rule_engine_.check(masked);
+  std::erase_if(matches, [&](const RuleMatch& m) {
+    return touches_protected(spans, m.offset, m.length);
+  });
+  std::vector<RuleMatch> spelling =
+      careful_spelling_stage(masked, matches, spell_checker_, ignore_words_, careful);
+  matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
+                 std::make_move_iterator(spelling.end()));
+  CorrectionResult result;
+  result.matches = order_findings(std::move(matches));
+  settle_fixes(result.matches, spell_checker_, careful);
   result.corrected = apply_fixes(text, result.matches);
   return result;
 }
@@ -146,7 +175,7 @@ std::vector<RuleMatch> spelling_stage(std::string_view text,
 std::string apply_fixes(std::string_view text, std::span<const RuleMatch> findings) {
   std::vector<const RuleMatch*> selected;
   for (const RuleMatch& f : findings) {
-    if (f.suggestion) selected.push_back(&f);
+    if (f.suggestion && f.applied.value_or(true)) selected.push_back(&f);
   }
   std::stable_sort(selected.begin(), selected.end(),
                    [](const RuleMatch* a, const RuleMatch* b) { return a->offset < b->offset; });

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "careful/careful.h"
+#include "markup/markup.h"
 #include "rules/rules.h"
 #include "spell/spell.h"
 
@@ -25,6 +27,11 @@ class Pipeline {
   /// Never fails and changes nothing in the pipeline.
   CorrectionResult run(std::string_view text) const;
 
+  /// The careful run: protected text (found as `markup` says) is masked before the rules and
+  /// the spelling stage see it, and `careful` decides which findings are made and which fixes
+  /// applied. Every finding has `applied` set.
+  CorrectionResult run(std::string_view text, const CarefulPolicy& careful, Markup markup) const;
+
  private:
   RuleEngine rule_engine_;
   SpellChecker spell_checker_;
@@ -38,7 +45,8 @@ std::vector<RuleMatch> spelling_stage(std::string_view text,
                                       const SpellChecker& spell_checker,
                                       const std::unordered_set<std::string>& ignore_words);
 
-/// Applies the suggestions of `findings` to `text`: the findings with a suggestion, stably
+/// Applies the suggestions of `findings` to `text`: the findings with a suggestion (and, in a
+/// careful run, `applied`), stably
 /// sorted by offset, each at its offset shifted by the running difference. A shifted range
 /// that is not a valid range of the current text (past its end, or an end inside a
 /// character) is skipped and leaves the difference unchanged.

@@ -48,6 +48,8 @@ struct RuleMatch {
   std::size_t length = 0;
   std::string original;
   std::optional<std::string> suggestion;
+  /// Set by a careful run only: whether the suggestion was applied to the corrected text.
+  std::optional<bool> applied;
   friend bool operator==(const RuleMatch&, const RuleMatch&) = default;
 };
 

@@ -883,6 +883,8 @@ bool SpellChecker::check(std::string_view word) const {
   return impl_->words.contains(text::to_lower(word));
 }
 
+bool SpellChecker::contains(std::string_view lower) const { return impl_->words.contains(lower); }
+
 std::optional<std::string> SpellChecker::auto_fix(std::string_view word) const {
   if (!text::is_valid_utf8(word)) return std::nullopt;
   std::string low = text::to_lower(word);

@@ -33,6 +33,9 @@ class SpellChecker {
   /// True when the word, lower-cased, is in the dictionary (false for text that is not UTF-8).
   bool check(std::string_view word) const;
 
+  /// True when `lower` is in the dictionary exactly as given (no lower-casing).
+  bool contains(std::string_view lower) const;
+
   /// The closest dictionary word within edit distance 2, or none (also for a known word and
   /// for text that is not UTF-8).
   std::optional<std::string> auto_fix(std::string_view word) const;

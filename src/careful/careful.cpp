@@ -1,0 +1,143 @@
+// The careful policy's tables (names, the user's words, the per-rule decisions), the masking
+// of protected text and the sentence-start test.
+#include "careful/careful.h"
+
+#include <algorithm>
+
+#include "common/embed.h"
+#include "text/text.h"
+
+namespace mendwise {
+namespace {
+
+// Proper nouns, places, days, months and languages from Debian's word list, which the built-in
+// list leaves out (made by scripts/gen-words --names).
+MENDWISE_EMBED(embedded_names, "src/careful/names.txt")
+// One row per rule whose fix the careful run holds back, with the figures (bench/eval.sh).
+MENDWISE_EMBED(embedded_decisions, "src/careful/rule_decisions.tsv")
+
+// Replaces protected bytes; neither a word character, white space nor sentence punctuation.
+constexpr char kMask = '\x1A';
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    if (!line.empty()) lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::span<const RuleDecision> rule_decisions() {
+  // Rows: rule id, "apply" or "hold", then the figures the decision rests on. Lines starting
+  // with '#' are comments. Parsed once; the table is part of the program.
+  static const std::vector<RuleDecision> table = [] {
+    std::vector<RuleDecision> rows;
+    for (std::string_view line : lines_of(embedded_decisions())) {
+      if (line.starts_with('#')) continue;
+      const std::size_t tab = line.find('\t');
+      if (tab == std::string_view::npos) continue;
+      const std::size_t tab2 = line.find('\t', tab + 1);
+      RuleDecision row;
+      row.rule_id = line.substr(0, tab);
+      const std::string_view decision = line.substr(tab + 1, tab2 - tab - 1);
+      row.decision = decision == "hold" ? FixDecision::Hold : FixDecision::Apply;
+      row.reason = tab2 == std::string_view::npos ? std::string_view() : line.substr(tab2 + 1);
+      rows.push_back(row);
+    }
+    return rows;
+  }();
+  return table;
+}
+
+CarefulPolicy::CarefulPolicy(std::span<const std::string> extra_words) {
+  for (const std::string& word : extra_words) {
+    if (!word.empty()) extra_words_.insert(text::to_lower(word));
+  }
+  // The names are ASCII or UTF-8 with capitals only at the start; one lower-cased copy of the
+  // whole list backs the set.
+  names_lower_ = text::to_lower(embedded_names());
+  for (std::string_view line : lines_of(names_lower_)) names_.insert(line);
+  for (const RuleDecision& row : rule_decisions()) {
+    if (row.decision == FixDecision::Hold) held_rules_.insert(row.rule_id);
+  }
+}
+
+bool CarefulPolicy::knows(std::string_view word) const {
+  const std::string low = text::to_lower(word);
+  if (extra_words_.contains(low)) return true;
+  // A name counts only where it is written as one.
+  std::size_t pos = 0;
+  return !word.empty() && text::is_uppercase(text::decode(word, pos)) && names_.contains(low);
+}
+
+FixDecision CarefulPolicy::decision_for(std::string_view rule_id) const {
+  return held_rules_.contains(rule_id) ? FixDecision::Hold : FixDecision::Apply;
+}
+
+std::string mask_protected(std::string_view text, std::span<const ByteSpan> spans) {
+  std::string masked(text);
+  for (const ByteSpan& s : spans) {
+    const std::size_t end = std::min(s.end, masked.size());
+    if (s.begin < end) std::fill(masked.begin() + s.begin, masked.begin() + end, kMask);
+  }
+  return masked;
+}
+
+bool touches_protected(std::span<const ByteSpan> spans, std::size_t offset, std::size_t length) {
+  // The first span that ends after the finding starts; it touches when it begins before the
+  // finding ends (an empty finding touches a span it sits inside).
+  auto it = std::upper_bound(spans.begin(), spans.end(), offset,
+                             [](std::size_t at, const ByteSpan& s) { return at < s.end; });
+  if (it == spans.end()) return false;
+  return it->begin < offset + std::max<std::size_t>(length, 1);
+}
+
+bool at_sentence_start(std::string_view text, std::size_t offset) {
+  // Walks back over quotes, brackets, emphasis and spaces. On the word's own line a list or
+  // heading marker before it makes a start; across one line break the line before must end a
+  // sentence (or be blank).
+  std::size_t i = offset;
+  bool marker = false;
+  bool previous_line = false;
+  while (i > 0) {
+    const char c = text[i - 1];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '\'' || c == '(' || c == '[' ||
+        c == '*' || c == '_' || c == '`') {
+      --i;
+      continue;
+    }
+    if (c == '.' || c == '!' || c == '?') return true;
+    if (c == '\n') {
+      if (marker || previous_line) return true;
+      previous_line = true;
+      --i;
+      continue;
+    }
+    if (!previous_line && (c == '#' || c == '>' || c == '-' || c == '+')) {
+      marker = true;
+      --i;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      // Typographic opening quotes and dashes are skipped like their ASCII kin.
+      std::size_t begin = i - 1;
+      while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+      std::size_t pos = begin;
+      const char32_t cp = text::decode(text, pos);
+      if (cp == U'\u201C' || cp == U'\u2018' || cp == U'\u2014' || cp == U'\u2013') {
+        i = begin;
+        continue;
+      }
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mendwise

@@ -1,0 +1,90 @@
+// The careful run: which findings a person can trust, and which fixes are safe to apply.
+//
+// The default run applies every proposed fix. The careful run keeps the same rules and word
+// list but masks protected text (code, URLs, names, numbers), holds back spelling reports that
+// are most likely names, contractions or jargon, applies a spelling suggestion only when it is
+// clearly the intended word, keeps the case of what a rule fix replaces, inflects one-word
+// fixes to match, and holds back the fixes of rules that measure as wrong more often than
+// right (one table, `rule_decisions.tsv`). Findings whose fix is held back are still reported.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "markup/markup.h"
+#include "rules/rules.h"
+#include "spell/spell.h"
+
+namespace mendwise {
+
+/// What a rule's fix does in a careful run.
+enum class FixDecision : std::uint8_t { Apply, Hold };
+
+/// One row of the per-rule table: the decision and the figures it was made from.
+struct RuleDecision {
+  std::string_view rule_id;
+  FixDecision decision = FixDecision::Apply;
+  std::string_view reason;
+};
+
+/// The compiled-in per-rule table (rules not listed apply their fixes).
+std::span<const RuleDecision> rule_decisions();
+
+/// The settings of a careful run that do not depend on the text: built once per run.
+class CarefulPolicy {
+ public:
+  /// `extra_words`: words the user declared correct (the personal word file); any case.
+  explicit CarefulPolicy(std::span<const std::string> extra_words = {});
+
+  /// Whether `word` (as written) is a known name or a word the user added.
+  bool knows(std::string_view word) const;
+
+  /// The decision for a rule's fix.
+  FixDecision decision_for(std::string_view rule_id) const;
+
+ private:
+  std::unordered_set<std::string> extra_words_;     // lower-cased
+  std::unordered_set<std::string_view> names_;       // lower-cased supplementary names
+  std::unordered_set<std::string_view> held_rules_;
+  std::string names_lower_;                          // storage for names_
+};
+
+/// `text` with every protected byte replaced by a byte that is neither a word character nor
+/// white space, so no rule or word runs into protected text; offsets are unchanged.
+std::string mask_protected(std::string_view text, std::span<const ByteSpan> spans);
+
+/// Whether [offset, offset + length) touches a protected span (spans sorted by begin).
+bool touches_protected(std::span<const ByteSpan> spans, std::size_t offset, std::size_t length);
+
+/// The spelling findings of a careful run over the masked text, in text order: words with
+/// digits or inner capitals, contractions and possessives of known stems, names, the user's
+/// words and the ignore words are not reported; capitalised words within a sentence and
+/// words without a confident suggestion are reported without a fix.
+std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
+                                              const std::vector<RuleMatch>& rule_findings,
+                                              const SpellChecker& spell_checker,
+                                              const std::unordered_set<std::string>& ignore_words,
+                                              const CarefulPolicy& policy);
+
+/// The suggestion for an unknown word when it is clearly the intended word: one edit away
+/// and ahead of every other word one edit away by the kind of slip and the letters they
+/// share (see spelling.cpp). None otherwise.
+std::optional<std::string> confident_fix(std::string_view word, const SpellChecker& spell_checker);
+
+/// Decides, for the ordered findings of a careful run, which fixes are applied: sets
+/// `applied` on every finding, adjusts applied suggestions to the case and inflection of what
+/// they replace, and holds back fixes that the rule table holds, that cannot be inflected, or
+/// that overlap a fix applied before them.
+void settle_fixes(std::vector<RuleMatch>& findings, const SpellChecker& spell_checker,
+                  const CarefulPolicy& policy);
+
+/// Whether the word at `offset` of `text` begins a sentence (start of text, after . ! ?, a
+/// blank line, or a list or heading marker at the start of a line).
+bool at_sentence_start(std::string_view text, std::size_t offset);
+
+}  // namespace mendwise

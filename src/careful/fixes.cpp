@@ -1,0 +1,196 @@
+// Which fixes a careful run applies, and in what form.
+//
+// A rule's fix is written for the word's base form and in lower case; applied as it stands it
+// turns "Moreover, we" into "also, we" and "terminated" into "end". Here each applied fix takes
+// the case of the first letter it replaces, and a one-word fix for an inflected word (-s, -ed,
+// -ing) is inflected the same way, checked against the word list; where that gives no known
+// word the fix is held back. Fixes that the rule table holds back, and fixes that overlap one
+// applied before them, are reported without being applied.
+#include <algorithm>
+#include <array>
+
+#include "careful/careful.h"
+#include "text/text.h"
+
+namespace mendwise {
+namespace {
+
+enum class Inflection : std::uint8_t { None, S, Ed, Ing };
+
+bool is_consonant(char c) {
+  return c >= 'a' && c <= 'z' && std::string_view("aeiou").find(c) == std::string_view::npos;
+}
+
+bool is_plain_word(std::string_view w) {
+  return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// The inflection of a lower-case word: the suffix it ends with whose removal (with the usual
+// spelling changes undone) leaves a known word.
+Inflection inflection_of(std::string_view w, const SpellChecker& spell) {
+  auto known = [&](std::string_view base) { return base.size() >= 2 && spell.contains(base); };
+  auto undoubled = [&](std::string_view stem) {
+    return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] &&
+           is_consonant(stem.back()) && known(stem.substr(0, stem.size() - 1));
+  };
+  if (w.ends_with("ing") && w.size() > 4) {
+    const std::string_view stem = w.substr(0, w.size() - 3);
+    if (known(stem) || known(std::string(stem) + "e") || undoubled(stem)) return Inflection::Ing;
+  }
+  if (w.ends_with("ed") && w.size() > 3) {
+    const std::string_view stem = w.substr(0, w.size() - 2);
+    if (known(stem) || known(w.substr(0, w.size() - 1)) || undoubled(stem) ||
+        (stem.ends_with('i') && known(std::string(stem.substr(0, stem.size() - 1)) + "y"))) {
+      return Inflection::Ed;
+    }
+  }
+  if (w.ends_with('s') && !w.ends_with("ss") && !w.ends_with("us") && !w.ends_with("is") &&
+      w.size() > 2) {
+    if (known(w.substr(0, w.size() - 1)) ||
+        (w.ends_with("es") && known(w.substr(0, w.size() - 2))) ||
+        (w.ends_with("ies") && known(std::string(w.substr(0, w.size() - 3)) + "y"))) {
+      return Inflection::S;
+    }
+  }
+  return Inflection::None;
+}
+
+// Verbs among the fixes whose forms the regular rules do not give; an empty form has two
+// candidates (began / begun) and cannot be chosen without the sentence.
+struct Irregular {
+  std::string_view base, s, ed, ing;
+};
+constexpr std::array<Irregular, 6> kIrregular = {{
+    {"begin", "begins", "", "beginning"},
+    {"hide", "hides", "", "hiding"},
+    {"find", "finds", "found", "finding"},
+    {"show", "shows", "", "showing"},
+    {"make", "makes", "made", "making"},
+    {"take", "takes", "", "taking"},
+}};
+
+// A short word ending consonant-vowel-consonant doubles its last letter (stop, stopped).
+bool doubles_last(std::string_view base) {
+  if (base.size() < 3 || base.size() > 4) return false;
+  const char last = base.back();
+  return is_consonant(last) && last != 'w' && last != 'x' && last != 'y' &&
+         !is_consonant(base[base.size() - 2]) && is_consonant(base[base.size() - 3]);
+}
+
+std::optional<std::string> inflect(std::string_view base, Inflection how,
+                                   const SpellChecker& spell) {
+  std::string form(base);
+  for (const Irregular& irregular : kIrregular) {
+    if (irregular.base != base) continue;
+    const std::string_view f = how == Inflection::S    ? irregular.s
+                               : how == Inflection::Ed ? irregular.ed
+                                                       : irregular.ing;
+    if (f.empty()) return std::nullopt;
+    return std::string(f);
+  }
+  const char last = base.back();
+  const bool consonant_y = last == 'y' && base.size() >= 2 && is_consonant(base[base.size() - 2]);
+  switch (how) {
+    case Inflection::S:
+      if (consonant_y) {
+        form.back() = 'i';
+        form += "es";
+      } else if (base.ends_with('s') || base.ends_with('x') || base.ends_with('z') ||
+                 base.ends_with("ch") || base.ends_with("sh")) {
+        form += "es";
+      } else {
+        form += 's';
+      }
+      break;
+    case Inflection::Ed:
+      if (last == 'e') {
+        form += 'd';
+      } else if (consonant_y) {
+        form.back() = 'i';
+        form += "ed";
+      } else {
+        if (doubles_last(base)) form += last;
+        form += "ed";
+      }
+      break;
+    case Inflection::Ing:
+      if (base.ends_with("ie")) {
+        form.resize(form.size() - 2);
+        form += "ying";
+      } else if (last == 'e' && !base.ends_with("ee") && !base.ends_with("ye") &&
+                 !base.ends_with("oe")) {
+        form.back() = 'i';
+        form += "ng";
+      } else {
+        if (doubles_last(base)) form += last;
+        form += "ing";
+      }
+      break;
+    case Inflection::None:
+      break;
+  }
+  if (!spell.contains(form)) return std::nullopt;
+  return form;
+}
+
+bool is_single_word(std::string_view s) {
+  return !s.empty() && std::none_of(s.begin(), s.end(), [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  });
+}
+
+// The fix in the form the replaced word asks for, or none when it cannot be had.
+std::optional<std::string> inflected_fix(std::string_view original, const std::string& fix,
+                                         const SpellChecker& spell) {
+  if (!is_single_word(original)) return fix;
+  const std::string low = text::to_lower(original);
+  if (!is_plain_word(low)) return fix;
+  const Inflection wanted = inflection_of(low, spell);
+  if (!is_single_word(fix)) {
+    return wanted == Inflection::None ? std::optional<std::string>(fix) : std::nullopt;
+  }
+  const std::string fix_low = text::to_lower(fix);
+  if (!is_plain_word(fix_low)) return fix;
+  const Inflection has = inflection_of(fix_low, spell);
+  if (wanted == has) return fix;
+  if (wanted == Inflection::None || has != Inflection::None) return std::nullopt;
+  return inflect(fix_low, wanted, spell);
+}
+
+// The fix with the case of the first letter it replaces ("Moreover," -> "Also,").
+std::string with_case_of(std::string_view original, std::string fix) {
+  if (original.empty() || fix.empty()) return fix;
+  const char o = original.front();
+  const char f = fix.front();
+  if (o >= 'A' && o <= 'Z' && f >= 'a' && f <= 'z') {
+    fix.front() = static_cast<char>(f - 'a' + 'A');
+  } else if (o >= 'a' && o <= 'z' && f >= 'A' && f <= 'Z' && fix.size() > 1 &&
+             fix[1] >= 'a' && fix[1] <= 'z') {
+    fix.front() = static_cast<char>(f - 'A' + 'a');
+  }
+  return fix;
+}
+
+}  // namespace
+
+void settle_fixes(std::vector<RuleMatch>& findings, const SpellChecker& spell,
+                  const CarefulPolicy& policy) {
+  std::size_t applied_end = 0;  // where the last applied fix ends in the input
+  for (RuleMatch& f : findings) {
+    f.applied = false;
+    if (!f.suggestion) continue;
+    std::optional<std::string> fix = *f.suggestion;
+    if (f.rule_id != "spelling-misspelled") {
+      if (policy.decision_for(f.rule_id) == FixDecision::Hold) continue;
+      fix = inflected_fix(f.original, *fix, spell);
+      if (!fix) continue;
+      fix = with_case_of(f.original, std::move(*fix));
+    }
+    if (f.offset < applied_end) continue;
+    f.suggestion = std::move(fix);
+    f.applied = true;
+    applied_end = f.offset + f.length;
+  }
+}
+
+}  // namespace mendwise

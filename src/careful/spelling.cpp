@@ -1,0 +1,317 @@
+// The careful spelling stage and the confidence test for spelling suggestions.
+//
+// Words are cut as in the default stage (letters, digits and the ASCII apostrophe), but over
+// the masked text, so protected words never appear. What is left out is what real documents
+// are full of and the word list cannot know: words with digits or inner capitals (NASA,
+// iPhone), contractions and possessives of known stems (don't, today's), names, the user's
+// words. Quotes around a word are not part of it.
+//
+// A suggestion is applied only when it is clearly the intended word. Measured on the
+// misspelling list that Debian's codespell ships (pairs whose correction is a single word of
+// the built-in list), the best word one edit away is right 93 % of the time; what separates the
+// right answers from the wrong ones is the kind of slip and how far the best word is ahead of
+// the next one on letters shared:
+//   - a doubled letter typed once too often (untill) is right 99 %;
+//   - an adjacent transposition (teh, recieve) is right unless another word is a
+//     transposition too, or the swap is of the first two letters and another word shares as
+//     many letters;
+//   - a missing letter (occured) when it is the only word one edit away, or when the next word
+//     is an unrelated substitution and shares fewer letters;
+//   - a vowel swapped for a vowel, or a key for its neighbour on the keyboard, when it is the
+//     only word one edit away; any other substitution only in long words (9 characters or
+//     more), whose neighbourhoods are sparse;
+//   - a stray extra letter when it is the only word one edit away and the word has six or
+//     more characters;
+//   - otherwise when the best word shares at least two letters more than the next one.
+// With these, 98.1 % of the applied fixes are right and 70.8 % of the pairs are fixed
+// (bench/eval.sh prints the figures of the built program).
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "careful/careful.h"
+#include "text/text.h"
+
+namespace mendwise {
+namespace {
+
+constexpr std::u32string_view kLetters = U"abcdefghijklmnopqrstuvwxyzâäåçèéêñóöû";
+
+std::string encode(std::u32string_view chars) {
+  std::string out;
+  for (char32_t c : chars) text::append_utf8(out, c);
+  return out;
+}
+
+std::u32string decode_all(std::string_view s) {
+  std::u32string out;
+  std::size_t pos = 0;
+  while (pos < s.size()) out.push_back(text::decode(s, pos));
+  return out;
+}
+
+int shared_letters(std::u32string_view a, std::u32string_view b) {
+  std::array<int, 26> ca{}, cb{};
+  for (char32_t c : a) {
+    if (c >= 'a' && c <= 'z') ++ca[c - 'a'];
+  }
+  for (char32_t c : b) {
+    if (c >= 'a' && c <= 'z') ++cb[c - 'a'];
+  }
+  int shared = 0;
+  for (int i = 0; i < 26; ++i) shared += std::min(ca[i], cb[i]);
+  return shared;
+}
+
+// Keyboard neighbours on a US layout: same or adjacent row, at most one key apart (the rows
+// are staggered by half a key).
+bool keys_adjacent(char32_t a, char32_t b) {
+  constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  auto place = [&](char32_t c, int& row, double& col) {
+    for (int r = 0; r < 3; ++r) {
+      const std::size_t i = kRows[r].find(static_cast<char>(c));
+      if (c < 0x80 && i != std::string_view::npos) {
+        row = r;
+        col = static_cast<double>(i) + 0.5 * r;
+        return true;
+      }
+    }
+    return false;
+  };
+  int ra, rb;
+  double ca, cb;
+  if (!place(a, ra, ca) || !place(b, rb, cb)) return false;
+  return std::abs(ra - rb) <= 1 && std::abs(ca - cb) <= 1.0;
+}
+
+bool is_vowel(char32_t c) { return c < 0x80 && std::string_view("aeiouy").find(c) != std::string_view::npos; }
+
+enum class Slip : std::uint8_t { Transposition, Doubled, Extra, Missing, Vowel, Key, Other };
+
+// The kind of the one edit that turns `word` into `candidate`, and where it is.
+Slip slip_of(std::u32string_view word, std::u32string_view candidate, std::size_t& at) {
+  at = 0;
+  while (at < word.size() && at < candidate.size() && word[at] == candidate[at]) ++at;
+  if (word.size() == candidate.size()) {
+    if (at + 1 < word.size() && word[at] == candidate[at + 1] && word[at + 1] == candidate[at] &&
+        word.substr(at + 2) == candidate.substr(at + 2)) {
+      return Slip::Transposition;
+    }
+    if (is_vowel(word[at]) && is_vowel(candidate[at])) return Slip::Vowel;
+    if (keys_adjacent(word[at], candidate[at])) return Slip::Key;
+    return Slip::Other;
+  }
+  if (word.size() == candidate.size() + 1) {
+    // The first difference may sit after a run of the deleted letter ("untill" vs "until").
+    const bool doubled = (at > 0 && word[at - 1] == word[at]) ||
+                         (at + 1 < word.size() && word[at + 1] == word[at]);
+    return doubled ? Slip::Doubled : Slip::Extra;
+  }
+  return Slip::Missing;
+}
+
+// Every dictionary word one edit (insertion, deletion, substitution, adjacent transposition)
+// away from `word`, which is lower case.
+std::vector<std::u32string> neighbours(std::u32string_view word, const SpellChecker& spell) {
+  std::vector<std::u32string> found;
+  std::u32string candidate;
+  auto test = [&] {
+    if (candidate == word) return;
+    if (std::find(found.begin(), found.end(), candidate) != found.end()) return;
+    if (spell.contains(encode(candidate))) found.push_back(candidate);
+  };
+  for (std::size_t i = 0; i <= word.size(); ++i) {
+    for (char32_t c : kLetters) {
+      candidate.assign(word.substr(0, i)).push_back(c);
+      candidate.append(word.substr(i));
+      test();
+    }
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    candidate.assign(word.substr(0, i)).append(word.substr(i + 1));
+    test();
+    for (char32_t c : kLetters) {
+      candidate.assign(word);
+      candidate[i] = c;
+      test();
+    }
+    if (i + 1 < word.size()) {
+      candidate.assign(word);
+      std::swap(candidate[i], candidate[i + 1]);
+      test();
+    }
+  }
+  return found;
+}
+
+bool has_digit(std::string_view word) {
+  return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An upper-case letter after the first character (NASA, GmbH, iPhone).
+bool has_inner_capital(std::string_view word) {
+  std::size_t pos = 0;
+  text::decode(word, pos);
+  while (pos < word.size()) {
+    if (text::is_uppercase(text::decode(word, pos))) return true;
+  }
+  return false;
+}
+
+bool starts_upper(std::string_view word) {
+  std::size_t pos = 0;
+  return !word.empty() && text::is_uppercase(text::decode(word, pos));
+}
+
+// Contractions and possessives: the part before the suffix must be a known word. "n't" also
+// takes the stems whose spelling changes (can't, won't, shan't, ain't).
+bool is_contraction_of_known(std::string_view word, const SpellChecker& spell,
+                             const CarefulPolicy& policy) {
+  static constexpr std::array<std::string_view, 8> kSuffixes = {"n't", "'s", "'d", "'ll",
+                                                                "'re", "'ve", "'m", "'t"};
+  static constexpr std::array<std::string_view, 4> kChangedStems = {"ca", "wo", "sha", "ai"};
+  static constexpr std::array<std::string_view, 4> kWhole = {"o'clock", "y'all", "ma'am",
+                                                             "'em"};
+  const std::string low = text::to_lower(word);
+  if (std::find(kWhole.begin(), kWhole.end(), low) != kWhole.end()) return true;
+  for (std::string_view suffix : kSuffixes) {
+    if (low.size() <= suffix.size() || !low.ends_with(suffix)) continue;
+    const std::string_view stem = std::string_view(low).substr(0, low.size() - suffix.size());
+    if (stem == "i" || spell.check(stem) || policy.knows(stem)) return true;
+    if (suffix == "n't" &&
+        std::find(kChangedStems.begin(), kChangedStems.end(), stem) != kChangedStems.end()) {
+      return true;
+    }
+    if (suffix == "'s" && stem.find('\'') == std::string_view::npos && has_digit(stem)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '\'';
+  }
+  return text::is_alphabetic(c) || text::is_numeric(c);
+}
+
+}  // namespace
+
+std::optional<std::string> confident_fix(std::string_view word, const SpellChecker& spell) {
+  std::optional<std::string> best = spell.auto_fix(word);
+  if (!best) return std::nullopt;
+  const std::u32string low = decode_all(text::to_lower(word));
+  const std::u32string best_low = decode_all(text::to_lower(*best));
+  const std::vector<std::u32string> near = neighbours(low, spell);
+  if (std::find(near.begin(), near.end(), best_low) == near.end()) return std::nullopt;
+
+  std::size_t at = 0;
+  const Slip slip = slip_of(low, best_low, at);
+  const int best_shared = shared_letters(low, best_low);
+  // The runner-up under the same keys: most shared letters, then the shorter word.
+  const std::u32string* runner = nullptr;
+  int runner_shared = -1;
+  for (const std::u32string& other : near) {
+    if (other == best_low) continue;
+    const int shared = shared_letters(low, other);
+    if (!runner || shared > runner_shared ||
+        (shared == runner_shared && other.size() < runner->size())) {
+      runner = &other;
+      runner_shared = shared;
+    }
+  }
+
+  bool confident = false;
+  if (!runner) {
+    switch (slip) {
+      case Slip::Other: confident = low.size() >= 9; break;
+      case Slip::Extra: confident = low.size() >= 6; break;
+      default: confident = true;
+    }
+  } else {
+    std::size_t runner_at = 0;
+    const Slip runner_slip = slip_of(low, *runner, runner_at);
+    const int margin = best_shared - runner_shared;
+    switch (slip) {
+      case Slip::Doubled: confident = true; break;
+      case Slip::Transposition:
+        confident = runner_slip != Slip::Transposition && (margin >= 1 || at > 0);
+        break;
+      case Slip::Missing: confident = margin >= 1 && runner_slip == Slip::Other; break;
+      default: confident = margin >= 2;
+    }
+  }
+  if (!confident) return std::nullopt;
+  return best;
+}
+
+std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
+                                              const std::vector<RuleMatch>& rule_findings,
+                                              const SpellChecker& spell,
+                                              const std::unordered_set<std::string>& ignore_words,
+                                              const CarefulPolicy& policy) {
+  std::vector<RuleMatch> findings;
+  // Spans of rule findings with a fix, as in the default stage: a misspelling inside them is
+  // left to the rule.
+  std::vector<std::pair<std::size_t, std::size_t>> fixed;
+  for (const RuleMatch& f : rule_findings) {
+    if (f.suggestion && f.category != RuleCategory::Spelling) {
+      fixed.emplace_back(f.offset, f.offset + f.length);
+    }
+  }
+  auto overlaps_fixed = [&](std::size_t start, std::size_t end) {
+    return std::any_of(fixed.begin(), fixed.end(),
+                       [&](const auto& s) { return start < s.second && s.first < end; });
+  };
+
+  std::size_t pos = 0;
+  while (pos < masked.size()) {
+    std::size_t next = pos;
+    if (!is_word_char(text::decode(masked, next))) {
+      pos = next;
+      continue;
+    }
+    std::size_t start = pos;
+    pos = next;
+    while (pos < masked.size()) {
+      next = pos;
+      if (!is_word_char(text::decode(masked, next))) break;
+      pos = next;
+    }
+    std::size_t end = pos;
+    // Quotes are not part of the word; a trailing apostrophe after an s is a plural
+    // possessive (the students' notes) and goes too.
+    while (start < end && masked[start] == '\'') ++start;
+    while (end > start && masked[end - 1] == '\'') --end;
+    const std::string_view word = masked.substr(start, end - start);
+    if (word.size() <= 1 || spell.check(word)) continue;
+    if (has_digit(word) || has_inner_capital(word)) continue;
+    if (policy.knows(word)) continue;
+    if (!ignore_words.empty() && ignore_words.contains(text::to_lower(word))) continue;
+    if (word.find('\'') != std::string_view::npos &&
+        is_contraction_of_known(word, spell, policy)) {
+      continue;
+    }
+    if (overlaps_fixed(start, end)) continue;
+
+    RuleMatch m;
+    m.rule_id = "spelling-misspelled";
+    m.category = RuleCategory::Spelling;
+    m.severity = RuleSeverity::Warning;
+    m.description = "Possible misspelling: '" + std::string(word) + "'";
+    m.offset = start;
+    m.length = word.size();
+    m.original = std::string(word);
+    // A capitalised word inside a sentence is taken for a name until shown otherwise.
+    const bool name_like = starts_upper(word) && !at_sentence_start(masked, start);
+    if (!name_like && word.find('\'') == std::string_view::npos) {
+      m.suggestion = confident_fix(word, spell);
+    }
+    findings.push_back(std::move(m));
+  }
+  return findings;
+}
+
+}  // namespace mendwise
