@@ -10,9 +10,10 @@
 namespace mendwise {
 namespace {
 
-// Proper nouns, places, days, months and languages from Debian's word list, which the built-in
-// list leaves out (made by scripts/gen-words --names).
-MENDWISE_EMBED(embedded_names, "src/careful/names.txt")
+// Data files compiled in with .incbin (see common/embed.h).
+// What the built-in list leaves out (made by scripts/gen-words --supplement): proper nouns,
+// places, days, months and languages (capitalised), then British spellings and long words.
+MENDWISE_EMBED(embedded_supplement, "src/careful/supplement.txt")
 // One row per rule whose fix the careful run holds back, with the figures (bench/eval.sh).
 MENDWISE_EMBED(embedded_decisions, "src/careful/rule_decisions.tsv")
 
@@ -59,10 +60,15 @@ CarefulPolicy::CarefulPolicy(std::span<const std::string> extra_words) {
   for (const std::string& word : extra_words) {
     if (!word.empty()) extra_words_.insert(text::to_lower(word));
   }
-  // The names are ASCII or UTF-8 with capitals only at the start; one lower-cased copy of the
-  // whole list backs the set.
-  names_lower_ = text::to_lower(embedded_names());
-  for (std::string_view line : lines_of(names_lower_)) names_.insert(line);
+  // Names are capitalised in the list and known only where a text writes them so; one
+  // lower-cased copy of the whole list backs both sets.
+  const std::string_view supplement = embedded_supplement();
+  supplement_lower_ = text::to_lower(supplement);
+  const std::vector<std::string_view> written = lines_of(supplement);
+  const std::vector<std::string_view> lowered = lines_of(supplement_lower_);
+  for (std::size_t i = 0; i < written.size() && i < lowered.size(); ++i) {
+    (written[i] == lowered[i] ? words_ : names_).insert(lowered[i]);
+  }
   for (const RuleDecision& row : rule_decisions()) {
     if (row.decision == FixDecision::Hold) held_rules_.insert(row.rule_id);
   }
@@ -70,7 +76,7 @@ CarefulPolicy::CarefulPolicy(std::span<const std::string> extra_words) {
 
 bool CarefulPolicy::knows(std::string_view word) const {
   const std::string low = text::to_lower(word);
-  if (extra_words_.contains(low)) return true;
+  if (extra_words_.contains(low) || words_.contains(low)) return true;
   // A name counts only where it is written as one.
   std::size_t pos = 0;
   return !word.empty() && text::is_uppercase(text::decode(word, pos)) && names_.contains(low);

@@ -41,7 +41,8 @@ class CarefulPolicy {
   /// `extra_words`: words the user declared correct (the personal word file); any case.
   explicit CarefulPolicy(std::span<const std::string> extra_words = {});
 
-  /// Whether `word` (as written) is a known name or a word the user added.
+  /// Whether `word` (as written) is a supplementary word, a name written as one, or a word
+  /// the user added.
   bool knows(std::string_view word) const;
 
   /// The decision for a rule's fix.
@@ -49,9 +50,10 @@ class CarefulPolicy {
 
  private:
   std::unordered_set<std::string> extra_words_;     // lower-cased
-  std::unordered_set<std::string_view> names_;       // lower-cased supplementary names
+  std::string supplement_lower_;                     // storage for the two sets below
+  std::unordered_set<std::string_view> names_;       // supplementary names, lower-cased
+  std::unordered_set<std::string_view> words_;       // supplementary words
   std::unordered_set<std::string_view> held_rules_;
-  std::string names_lower_;                          // storage for names_
 };
 
 /// `text` with every protected byte replaced by a byte that is neither a word character nor

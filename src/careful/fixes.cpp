@@ -180,11 +180,15 @@ void settle_fixes(std::vector<RuleMatch>& findings, const SpellChecker& spell,
     f.applied = false;
     if (!f.suggestion) continue;
     std::optional<std::string> fix = *f.suggestion;
-    if (f.rule_id != "spelling-misspelled") {
-      if (policy.decision_for(f.rule_id) == FixDecision::Hold) continue;
+    if (f.category != RuleCategory::Spelling) {
       fix = inflected_fix(f.original, *fix, spell);
       if (!fix) continue;
       fix = with_case_of(f.original, std::move(*fix));
+      // A held fix is still shown in the form it would take (the JSON report lists it).
+      if (policy.decision_for(f.rule_id) == FixDecision::Hold) {
+        f.suggestion = std::move(fix);
+        continue;
+      }
     }
     if (f.offset < applied_end) continue;
     f.suggestion = std::move(fix);

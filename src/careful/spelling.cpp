@@ -15,8 +15,9 @@
 //   - an adjacent transposition (teh, recieve) is right unless another word is a
 //     transposition too, or the swap is of the first two letters and another word shares as
 //     many letters;
-//   - a missing letter (occured) when it is the only word one edit away, or when the next word
-//     is an unrelated substitution and shares fewer letters;
+//   - a missing letter when it is the only word one edit away; one letter of a double
+//     (occured, usualy) when the next word shares fewer letters; any other missing letter
+//     when the next word is an unrelated substitution and shares fewer letters;
 //   - a vowel swapped for a vowel, or a key for its neighbour on the keyboard, when it is the
 //     only word one edit away; any other substitution only in long words (9 characters or
 //     more), whose neighbourhoods are sparse;
@@ -86,7 +87,16 @@ bool keys_adjacent(char32_t a, char32_t b) {
 
 bool is_vowel(char32_t c) { return c < 0x80 && std::string_view("aeiouy").find(c) != std::string_view::npos; }
 
-enum class Slip : std::uint8_t { Transposition, Doubled, Extra, Missing, Vowel, Key, Other };
+enum class Slip : std::uint8_t {
+  Transposition,
+  Doubled,        // a letter typed twice where the word has it once
+  Extra,          // any other extra letter
+  MissingDouble,  // one letter of a double typed (untill's opposite: occured)
+  Missing,
+  Vowel,
+  Key,
+  Other
+};
 
 // The kind of the one edit that turns `word` into `candidate`, and where it is.
 Slip slip_of(std::u32string_view word, std::u32string_view candidate, std::size_t& at) {
@@ -107,7 +117,9 @@ Slip slip_of(std::u32string_view word, std::u32string_view candidate, std::size_
                          (at + 1 < word.size() && word[at + 1] == word[at]);
     return doubled ? Slip::Doubled : Slip::Extra;
   }
-  return Slip::Missing;
+  const bool doubled = (at > 0 && candidate[at - 1] == candidate[at]) ||
+                       (at + 1 < candidate.size() && candidate[at + 1] == candidate[at]);
+  return doubled ? Slip::MissingDouble : Slip::Missing;
 }
 
 // Every dictionary word one edit (insertion, deletion, substitution, adjacent transposition)
@@ -189,6 +201,32 @@ bool is_contraction_of_known(std::string_view word, const SpellChecker& spell,
   return false;
 }
 
+bool has_vowel(std::string_view word) {
+  return std::any_of(word.begin(), word.end(), [](char c) {
+    return std::string_view("aeiouyAEIOUY").find(c) != std::string_view::npos ||
+           static_cast<unsigned char>(c) >= 0x80;
+  });
+}
+
+// Prefixes written with a hyphen (pre-failure, co-author, non-zero): not words of their own.
+bool is_hyphen_prefix(std::string_view word) {
+  static constexpr std::array<std::string_view, 22> kPrefixes = {
+      "anti", "bi",   "co",  "counter", "de",    "e",   "ex",    "extra", "inter", "intra", "micro",
+      "mid",  "mis",  "multi", "non",   "post",  "pre", "pro",   "re",    "semi",  "sub",   "un"};
+  const std::string low = text::to_lower(word);
+  return std::find(kPrefixes.begin(), kPrefixes.end(), low) != kPrefixes.end();
+}
+
+// Two known words of three or more letters written as one (backend, codebase, timestamp):
+// a compound the list lacks, not a slip.
+bool is_closed_compound(std::string_view word, const SpellChecker& spell) {
+  if (word.size() < 6 || word.size() > 24) return false;
+  for (std::size_t i = 3; i + 3 <= word.size(); ++i) {
+    if (spell.check(word.substr(0, i)) && spell.check(word.substr(i))) return true;
+  }
+  return false;
+}
+
 bool is_word_char(char32_t c) {
   if (c < 0x80) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -239,6 +277,7 @@ std::optional<std::string> confident_fix(std::string_view word, const SpellCheck
       case Slip::Transposition:
         confident = runner_slip != Slip::Transposition && (margin >= 1 || at > 0);
         break;
+      case Slip::MissingDouble: confident = margin >= 1; break;
       case Slip::Missing: confident = margin >= 1 && runner_slip == Slip::Other; break;
       default: confident = margin >= 2;
     }
@@ -294,6 +333,8 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
         is_contraction_of_known(word, spell, policy)) {
       continue;
     }
+    if (end < masked.size() && masked[end] == '-' && is_hyphen_prefix(word)) continue;
+    if (is_closed_compound(word, spell)) continue;
     if (overlaps_fixed(start, end)) continue;
 
     RuleMatch m;
@@ -306,7 +347,8 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     m.original = std::string(word);
     // A capitalised word inside a sentence is taken for a name until shown otherwise.
     const bool name_like = starts_upper(word) && !at_sentence_start(masked, start);
-    if (!name_like && word.find('\'') == std::string_view::npos) {
+    // Words without a vowel are abbreviations (dbt, npm, ctrl) more often than slips.
+    if (!name_like && word.find('\'') == std::string_view::npos && has_vowel(word)) {
       m.suggestion = confident_fix(word, spell);
     }
     findings.push_back(std::move(m));
