@@ -227,6 +227,14 @@ bool is_closed_compound(std::string_view word, const SpellChecker& spell) {
   return false;
 }
 
+// Plurals and third persons of known words that the list lacks (executables, resellers).
+bool is_plural_of_known(std::string_view word, const SpellChecker& spell) {
+  if (word.size() < 4 || (word.back() != 's' && word.back() != 'S')) return false;
+  const std::string_view stem = word.substr(0, word.size() - 1);
+  if (stem.ends_with('s') || stem.ends_with('S')) return false;
+  return spell.check(stem);
+}
+
 bool is_word_char(char32_t c) {
   if (c < 0x80) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -235,9 +243,18 @@ bool is_word_char(char32_t c) {
   return text::is_alphabetic(c) || text::is_numeric(c);
 }
 
-}  // namespace
+std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  return n;
+}
 
-std::optional<std::string> confident_fix(std::string_view word, const SpellChecker& spell) {
+struct Judged {
+  std::string fix;
+  Slip slip;
+};
+
+std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
   std::optional<std::string> best = spell.auto_fix(word);
   if (!best) return std::nullopt;
   const std::u32string low = decode_all(text::to_lower(word));
@@ -248,14 +265,21 @@ std::optional<std::string> confident_fix(std::string_view word, const SpellCheck
   std::size_t at = 0;
   const Slip slip = slip_of(low, best_low, at);
   const int best_shared = shared_letters(low, best_low);
-  // The runner-up under the same keys: most shared letters, then the shorter word.
+  // The runner-up under the same keys: most shared letters, the shorter word, the longer
+  // common prefix, then the earlier in the (alphabetical) list.
   const std::u32string* runner = nullptr;
   int runner_shared = -1;
   for (const std::u32string& other : near) {
     if (other == best_low) continue;
     const int shared = shared_letters(low, other);
-    if (!runner || shared > runner_shared ||
-        (shared == runner_shared && other.size() < runner->size())) {
+    bool better = !runner || shared > runner_shared;
+    if (runner && shared == runner_shared) {
+      const std::size_t p = common_prefix(low, other), rp = common_prefix(low, *runner);
+      better = other.size() != runner->size() ? other.size() < runner->size()
+               : p != rp                      ? p > rp
+                                              : other < *runner;
+    }
+    if (better) {
       runner = &other;
       runner_shared = shared;
     }
@@ -283,7 +307,20 @@ std::optional<std::string> confident_fix(std::string_view word, const SpellCheck
     }
   }
   if (!confident) return std::nullopt;
-  return best;
+  return Judged{std::move(*best), slip};
+}
+
+// The slips that are typing accidents rather than other words: a compound such as "absorbant"
+// (absorb + ant) is still a slip of "absorbent". A stray extra letter or an unrelated
+// substitution is not clear enough: "backend" is one letter from "backed".
+bool is_clear_slip(Slip slip) { return slip != Slip::Extra && slip != Slip::Other; }
+
+}  // namespace
+
+std::optional<std::string> confident_fix(std::string_view word, const SpellChecker& spell) {
+  std::optional<Judged> judged = judge(word, spell);
+  if (!judged) return std::nullopt;
+  return std::move(judged->fix);
 }
 
 std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
@@ -305,10 +342,31 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
                        [&](const auto& s) { return start < s.second && s.first < end; });
   };
 
+  // A paragraph where many words are unknown is another language, code or a word list, not
+  // English with slips: its unknown words are reported without fixes.
+  std::size_t paragraph_words = 0;
+  std::size_t paragraph_first = 0;  // the paragraph's first finding
+  auto end_paragraph = [&] {
+    const std::size_t unknown = findings.size() - paragraph_first;
+    if (unknown >= 3 && unknown * 5 >= paragraph_words) {
+      for (std::size_t i = paragraph_first; i < findings.size(); ++i) findings[i].suggestion.reset();
+    }
+    paragraph_words = 0;
+    paragraph_first = findings.size();
+  };
+
   std::size_t pos = 0;
   while (pos < masked.size()) {
     std::size_t next = pos;
     if (!is_word_char(text::decode(masked, next))) {
+      if (masked[pos] == '\n') {
+        std::size_t after = pos + 1;
+        while (after < masked.size() && (masked[after] == ' ' || masked[after] == '\t' ||
+                                         masked[after] == '\r')) {
+          ++after;
+        }
+        if (after < masked.size() && masked[after] == '\n') end_paragraph();
+      }
       pos = next;
       continue;
     }
@@ -325,7 +383,9 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     while (start < end && masked[start] == '\'') ++start;
     while (end > start && masked[end - 1] == '\'') --end;
     const std::string_view word = masked.substr(start, end - start);
+    if (word.size() > 1) ++paragraph_words;
     if (word.size() <= 1 || spell.check(word)) continue;
+    if (is_plural_of_known(word, spell)) continue;
     if (has_digit(word) || has_inner_capital(word)) continue;
     if (policy.knows(word)) continue;
     if (!ignore_words.empty() && ignore_words.contains(text::to_lower(word))) continue;
@@ -334,7 +394,6 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
       continue;
     }
     if (end < masked.size() && masked[end] == '-' && is_hyphen_prefix(word)) continue;
-    if (is_closed_compound(word, spell)) continue;
     if (overlaps_fixed(start, end)) continue;
 
     RuleMatch m;
@@ -348,11 +407,15 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     // A capitalised word inside a sentence is taken for a name until shown otherwise.
     const bool name_like = starts_upper(word) && !at_sentence_start(masked, start);
     // Words without a vowel are abbreviations (dbt, npm, ctrl) more often than slips.
+    std::optional<Judged> judged;
     if (!name_like && word.find('\'') == std::string_view::npos && has_vowel(word)) {
-      m.suggestion = confident_fix(word, spell);
+      judged = judge(word, spell);
     }
+    if (is_closed_compound(word, spell) && !(judged && is_clear_slip(judged->slip))) continue;
+    if (judged) m.suggestion = std::move(judged->fix);
     findings.push_back(std::move(m));
   }
+  end_paragraph();
   return findings;
 }
 
