@@ -22,8 +22,7 @@ foreach(dir IN LISTS test_dirs)
     target_link_libraries(${module}_test PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${module}_test PRIVATE
       MENDWISE_BIN="$<TARGET_FILE:mendwise>"
-      MENDWISE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      MENDWISE_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+      MENDWISE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     if(module STREQUAL "e2e")
       add_dependencies(${module}_test mendwise)
     endif()
