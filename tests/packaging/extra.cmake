@@ -4,3 +4,8 @@ add_test(NAME packaging.install_prefix
                  -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                  -DSCRATCH=${CMAKE_BINARY_DIR}/packaging-install
                  -P ${PROJECT_SOURCE_DIR}/tests/packaging/check_install.cmake)
+add_test(NAME packaging.configure_without_gtest
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                 -DSCRATCH=${CMAKE_BINARY_DIR}/packaging-configure
+                 -DCXX=${CMAKE_CXX_COMPILER}
+                 -P ${PROJECT_SOURCE_DIR}/tests/packaging/check_configure.cmake)
