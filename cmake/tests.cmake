@@ -1,7 +1,13 @@
 # One GoogleTest program per folder tests/<module>/, linking that module's library.
 # tests/e2e/ runs the built binary, whose path it gets as MENDWISE_BIN.
 # A folder may add its own targets in tests/<module>/extra.cmake.
-find_package(GTest REQUIRED)
+# Without GoogleTest (`scripts/setup --runtime` does not install it) the program still
+# builds; only the tests are left out, and `scripts/setup` brings them back.
+find_package(GTest)
+if(NOT GTest_FOUND)
+  message(NOTICE "GoogleTest not found: the tests are not built (scripts/setup installs it)")
+  return()
+endif()
 include(GoogleTest)
 
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
@@ -22,8 +28,7 @@ foreach(dir IN LISTS test_dirs)
     target_link_libraries(${module}_test PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${module}_test PRIVATE
       MENDWISE_BIN="$<TARGET_FILE:mendwise>"
-      MENDWISE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      MENDWISE_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+      MENDWISE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     if(module STREQUAL "e2e")
       add_dependencies(${module}_test mendwise)
     endif()

@@ -10,6 +10,7 @@ Writes one JSON object to standard output:
   rows      text of the cells of each table row, header row included
   diff      [class, text] for each .line element
   summary   text of the .summary element
+  measure   text of the element with the id "measure" (figures a test's own script left)
 """
 
 import json
@@ -30,6 +31,7 @@ class Collector(HTMLParser):
         self.rows = []
         self.diff = []
         self.summary = None
+        self.measure = None
 
     def handle_starttag(self, tag, attrs):
         attributes = {name: value or "" for name, value in attrs}
@@ -63,7 +65,9 @@ class Collector(HTMLParser):
 
     def finish(self, tag, attributes, text):
         classes = attributes.get("class", "")
-        if tag == "title":
+        if attributes.get("id") == "measure":
+            self.measure = text
+        elif tag == "title":
             self.title = text
         elif tag in ("td", "th") and self.rows:
             self.rows[-1].append(text)
@@ -88,6 +92,7 @@ def main():
         "rows": collector.rows,
         "diff": collector.diff,
         "summary": collector.summary,
+        "measure": collector.measure,
     }, sys.stdout)
 
 

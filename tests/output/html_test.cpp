@@ -37,14 +37,15 @@ std::vector<std::string> page_lines(const std::string& errors, const std::string
       ".stat.warning .stat-value { color: #d29922; }",
       ".stat.fixed .stat-value { color: #3fb950; }",
       "table { width: 100%; border-collapse: collapse; margin: 1em 0; }",
-      "th, td { padding: 0.5em 0.8em; text-align: left; border-bottom: 1px solid #30363d; }",
+      "th, td { padding: 0.5em 0.8em; text-align: left; border-bottom: 1px solid #30363d; "
+      "overflow-wrap: anywhere; }",
       "th { background: #161b22; color: #8b949e; font-size: 0.8em; text-transform: uppercase; }",
       "tr.error td { border-left: 3px solid #f85149; }",
       "tr.warning td { border-left: 3px solid #d29922; }",
       "tr.suggestion td { border-left: 3px solid #58a6ff; }",
       ".diff { background: #161b22; padding: 1em; border-radius: 6px; font-family: 'SF Mono', "
       "monospace; font-size: 0.9em; }",
-      ".line { padding: 2px 0; }",
+      ".line { padding: 2px 0; white-space: pre-wrap; overflow-wrap: anywhere; }",
       ".line.removed { color: #f85149; background: #2d161b; }",
       ".line.added { color: #3fb950; background: #162b1b; }",
       ".badge { display: inline-block; padding: 2px 6px; border-radius: 4px; font-size: 0.75em; }",

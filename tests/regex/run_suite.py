@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the regex-suite cases through regex-probe and compares every result.
 
-Usage: run_suite.py PROBE SUITE_DIR. Exits 77 (skipped) when SUITE_DIR is absent.
+Usage: run_suite.py PROBE SUITE_DIR. Fails when SUITE_DIR has no public.jsonl or no case runs.
 Cases that use syntax outside the engine's dialect are skipped, by feature or by name,
 each with its reason."""
 import json
@@ -23,8 +23,8 @@ def main():
     probe, suite_dir = sys.argv[1], sys.argv[2]
     path = os.path.join(suite_dir, "public.jsonl")
     if not os.path.exists(path):
-        print(f"skipped: {path} not found")
-        return 77
+        print(f"FAIL: {path} not found")
+        return 1
     cases = [json.loads(l) for l in open(path, encoding="utf-8") if l.strip()]
     run = [c for c in cases
            if not (set(c["features"]) & SKIP_FEATURES.keys()) and c["name"] not in SKIP_CASES]
@@ -54,6 +54,9 @@ def main():
     skipped = len(cases) - len(run)
     print(f"{len(run) - failures} passed, {failures} failed, {skipped} skipped "
           f"of {len(cases)} cases")
+    if not run:
+        print("FAIL: no case ran")
+        return 1
     return 1 if failures else 0
 
 

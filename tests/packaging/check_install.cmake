@@ -1,0 +1,98 @@
+# Installs the build into a scratch prefix and runs the installed program from a folder outside
+# the build, with its own HOME, so that neither a configuration file nor the build tree can help.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -P check_install.cmake
+foreach(var BUILD_DIR SOURCE_DIR SCRATCH)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+set(prefix ${SCRATCH}/prefix)
+set(home ${SCRATCH}/home)
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${home})
+
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${status}):\n${out}${err}")
+endif()
+
+set(program ${prefix}/bin/mendwise)
+set(manual ${prefix}/share/man/man1/mendwise.1)
+foreach(f ${program} ${manual})
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "not installed: ${f}\ninstall said:\n${out}")
+  endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/docs/mendwise.1 ${manual}
+                RESULT_VARIABLE differs)
+if(differs)
+  message(FATAL_ERROR "${manual} differs from docs/mendwise.1")
+endif()
+file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
+list(SORT installed)
+if(NOT installed STREQUAL "bin/mendwise;share/man/man1/mendwise.1")
+  message(FATAL_ERROR "the prefix holds more than the program and its manual page: ${installed}")
+endif()
+
+# run(<stdin text> <expected status> <out var> args...): the installed program in the scratch
+# home, with the given text on standard input.
+function(run input expected outvar)
+  file(WRITE ${home}/stdin.txt "${input}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME HOME=${home}
+                          ${program} ${ARGN}
+                  WORKING_DIRECTORY ${home} INPUT_FILE ${home}/stdin.txt
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status STREQUAL "${expected}")
+    message(FATAL_ERROR "mendwise ${ARGN}: status ${status}, expected ${expected}\n"
+                        "stdout:\n${out}\nstderr:\n${err}")
+  endif()
+  set(${outvar} "${out}" PARENT_SCOPE)
+endfunction()
+
+run("" 0 version --version)
+if(NOT version MATCHES "^MendWise v0\\.1\\.0\n")
+  message(FATAL_ERROR "unexpected --version output:\n${version}")
+endif()
+
+# The built-in rules and the word list travel inside the program.
+run("The list of items are long.\n" 0 corrected --format diff)
+if(NOT corrected STREQUAL "- The list of items are long.\n+ The list of items is long.\n\n")
+  message(FATAL_ERROR "unexpected correction:\n${corrected}")
+endif()
+run("Ths is fine.\n" 2 ignored --ci)
+
+# The manual page names every option that the installed program's help lists.
+run("" 0 help --help)
+file(READ ${manual} page)
+string(REGEX MATCHALL "(^|[ ,])--?[a-z][a-z-]*" options "${help}")
+list(LENGTH options count)
+if(count LESS 20)
+  message(FATAL_ERROR "found only ${count} options in the help:\n${help}")
+endif()
+foreach(option IN LISTS options)
+  string(REGEX REPLACE "^[ ,]" "" option "${option}")
+  string(REPLACE "-" "\\-" roff "${option}")
+  string(FIND "${page}" "${roff}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the manual page does not describe ${option}")
+  endif()
+endforeach()
+foreach(status 0 1 2)
+  if(NOT page MATCHES "\n\\.SH EXIT STATUS\n(.*\n)?\\.B ${status}\n")
+    message(FATAL_ERROR "the manual page's EXIT STATUS section lacks status ${status}")
+  endif()
+endforeach()
+
+# groff, where present, reads the page without a warning.
+find_program(GROFF groff)
+if(GROFF)
+  execute_process(COMMAND ${GROFF} -man -ww -z ${manual} RESULT_VARIABLE status
+                  ERROR_VARIABLE warnings)
+  if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "groff: ${warnings}")
+  endif()
+endif()
+
+file(REMOVE_RECURSE ${SCRATCH})
