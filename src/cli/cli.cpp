@@ -108,6 +108,8 @@ class HelpFormatter : public CLI::Formatter {
         opt->get_snames().empty()) {
       return {};
     }
+    // Options without a description are not listed (the careful run's, see below).
+    if (opt->get_description().empty()) return {};
     return CLI::Formatter::make_option(opt, is_positional);
   }
 
@@ -224,12 +226,10 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   flag("--check-updates", args.check_updates, "Check for updates");
   flag("-v,--verbose", args.verbose, "Verbose output");
   flag("--version", args.version, "Print version and exit");
-  flag("--careful", args.careful,
-       "Apply only confident fixes; leave code, URLs, names and numbers alone");
-  CLI::Option* markup_opt =
-      text("--markup", markup, "MARKUP",
-           "How --careful reads the input [text, markdown] (default: from the file name)")
-          ->check(one_of(kMarkups));
+  // The careful run's options stay out of the help, whose text callers rely on byte for byte;
+  // the manual page and the README describe them.
+  flag("--careful", args.careful, "");
+  CLI::Option* markup_opt = text("--markup", markup, "MARKUP", "")->check(one_of(kMarkups));
   // Declared last so that the help lists them after the table.
   app.set_help_flag("-h", "Print help (see more with '--help')");
   app.set_help_all_flag("--help", "Print help");

@@ -20,7 +20,8 @@ inline RuleMatch finding(std::string rule_id, RuleCategory category, RuleSeverit
                    offset,
                    length,
                    std::move(original),
-                   std::move(suggestion)};
+                   std::move(suggestion),
+                   std::nullopt};
 }
 
 /// The word forms written by the reports, spelled out here independently of the program.

@@ -45,7 +45,7 @@ TEST(RuleEngine, FindingsCarryTheRuleAndTheSpan) {
   const auto matches = engine.check("The list of items are long");
   const std::vector<RuleMatch> expected = {
       {"grammar-list", RuleCategory::Grammar, RuleSeverity::Error, "Subject-verb agreement", 0, 21,
-       "The list of items are", "The list of items is"},
+       "The list of items are", "The list of items is", std::nullopt},
   };
   EXPECT_EQ(matches, expected);
 }
