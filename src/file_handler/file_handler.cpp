@@ -4,6 +4,7 @@
 // gives "Is a directory" from read(2), and pipes or character devices work like files.
 // Replacement writes a temporary file in the target's folder, syncs it and renames it over the
 // target, so a crash or a full disk leaves either the old or the new content, never a mix.
+// Only regular files are replaced that way; a terminal, a pipe or a device is written directly.
 #include "file_handler/file_handler.h"
 
 #include <fcntl.h>
@@ -201,6 +202,15 @@ std::expected<std::string, Error> read_document_bytes(const fs::path& path) {
 
 std::expected<void, Error> replace_file(const fs::path& path, std::string_view content,
                                         std::optional<fs::perms> perms) {
+  // Asked first through the kernel, which follows every kind of link: the links under
+  // /proc/self/fd (and /dev/stdout, which leads there) name an open pipe or socket as
+  // "pipe:[123]", a text that is no path, so follow_links below cannot get there.
+  struct stat reached;
+  if (::stat(path.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode) &&
+      !S_ISDIR(reached.st_mode)) {
+    return write_in_place(path, content);
+  }
+
   auto target = follow_links(path);
   if (!target) return os_error(target.error());
 

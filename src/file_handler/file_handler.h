@@ -31,7 +31,9 @@ std::expected<std::string, Error> read_document_bytes(const std::filesystem::pat
 /// Replaces the file's content with `content` so that no failure leaves a truncated file:
 /// writes a new file beside it and renames it over the old one. Keeps the old file's
 /// permission bits and follows a symbolic link, so the link itself survives. With `perms`,
-/// the file gets exactly those permission bits instead (a copy takes its source's).
+/// the file gets exactly those permission bits instead (a copy takes its source's). A path
+/// that leads to something else than a regular file or a folder (a terminal, a pipe, a device,
+/// also through /proc/self/fd or /dev/stdout) is written directly instead.
 std::expected<void, Error> replace_file(const std::filesystem::path& path, std::string_view content,
                                         std::optional<std::filesystem::perms> perms = {});
 

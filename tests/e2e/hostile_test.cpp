@@ -523,6 +523,48 @@ TEST(Hostile, PipesWithSomeoneAtTheOtherEndWork) {
   EXPECT_STREQ(buffer, "We use it.\n");
 }
 
+// The harness reads both outputs through pipes, as `mendwise -o /dev/stdout | cat` would:
+// the corrected text alone goes down the pipe, and no file appears anywhere.
+TEST(Hostile, AnOutputOnTheStandardStreamsIsWrittenIntoThePipe) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"-o", "/dev/stdout"}, "We use it.\n", ""},
+      {{"-o", "/dev/stdout", "a.md", "--format", "json"}, "We use it.\n", ""},
+      {{"-o", "/proc/self/fd/1"}, "We use it.\n", ""},
+      {{"-o", "/dev/fd/1", "-q"}, "We use it.\n", ""},
+      {{"-o", "/dev/stderr", "-v"},
+       "",
+       "We use it.\n[mendwise] Written to /dev/stderr\n[mendwise] 1 issues found\n"},
+      // A link of the user's own to standard output.
+      {{"-o", "out.txt", "a.md"}, "We use it.\n", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(joined(c.args));
+    Sandbox box;
+    box.write("a.md", "We utilize it.\n");
+    fs::create_symlink("/dev/stdout", box.work() / "out.txt");
+    RunOptions options;
+    options.stdin_text = "We utilize it.\n";
+    options.timeout_seconds = 10;
+    const RunResult r = box.run(c.args, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    // Only the two entries made above: no temporary file, no file for the output.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(box.work())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.md", "out.txt"}));
+    EXPECT_EQ(box.read("a.md"), "We utilize it.\n");
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Destinations that cannot be written.
 

@@ -340,6 +340,41 @@ TEST(ReplaceFile, WritesIntoDevicesInsteadOfReplacingThem) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+TEST(ReplaceFile, WritesIntoPipesReachedThroughDescriptorLinks) {
+  // /proc/self/fd/N of a pipe links to "pipe:[inode]", which names no file: the text must go
+  // into the pipe, however the path gets there.
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string (*path)(int fd, const fs::path& dir);
+  };
+  const Case kCases[] = {
+      {"/proc/self/fd",
+       [](int fd, const fs::path&) { return "/proc/self/fd/" + std::to_string(fd); }},
+      {"/dev/fd", [](int fd, const fs::path&) { return "/dev/fd/" + std::to_string(fd); }},
+      {"a link of our own",
+       [](int fd, const fs::path& d) {
+         const fs::path link = d / ("to-" + std::to_string(fd));
+         fs::create_symlink("/proc/self/fd/" + std::to_string(fd), link);
+         return link.string();
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto result = replace_file(c.path(fds[1], dir.path()), "into the pipe\n");
+    ::close(fds[1]);
+    char buffer[64] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "into the pipe\n");
+  }
+  // Nothing was made beside the links.
+  EXPECT_EQ(list_names(dir.path()).size(), 1u);
+}
+
 TEST(ReplaceFile, PermissionFailuresKeepTheOldFile) {
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::all);
