@@ -200,6 +200,19 @@ std::expected<std::string, Error> read_document_bytes(const fs::path& path) {
   return read_to_end(fd.get());
 }
 
+std::expected<std::string, Error> read_regular_file_bytes(const fs::path& path) {
+  // O_NONBLOCK so that a named pipe without a writer opens at once instead of waiting;
+  // it is refused right after, before anything is read.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return os_error(errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
+  if (!S_ISREG(st.st_mode)) {
+    return make_error("File '" + path.string() + "' is not a regular file");
+  }
+  return read_to_end(fd.get());
+}
+
 std::expected<void, Error> replace_file(const fs::path& path, std::string_view content,
                                         std::optional<fs::perms> perms) {
   // Asked first through the kernel, which follows every kind of link: the links under

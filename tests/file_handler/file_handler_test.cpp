@@ -185,6 +185,41 @@ TEST(ReadFileBytes, FolderFails) {
   EXPECT_EQ(read.error().message, "Is a directory");
 }
 
+TEST(ReadRegularFileBytes, ReadsFilesAndRefusesEverythingElseWithoutWaiting) {
+  TempDir dir;
+  write_file(dir / "plain", "a = 1\n");
+  fs::create_symlink(dir / "plain", dir / "link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    std::optional<std::string> bytes;  // else the error message
+    std::string error;
+  };
+  const Case kCases[] = {
+      {(dir / "plain").string(), "a = 1\n", ""},
+      {(dir / "link").string(), "a = 1\n", ""},
+      // A pipe with no writer would block an ordinary open.
+      {(dir / "fifo").string(), std::nullopt,
+       "File '" + (dir / "fifo").string() + "' is not a regular file"},
+      {"/dev/null", std::nullopt, "File '/dev/null' is not a regular file"},
+      {(dir / "folder").string(), std::nullopt,
+       "File '" + (dir / "folder").string() + "' is not a regular file"},
+      {(dir / "missing").string(), std::nullopt, "No such file or directory"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    auto read = read_regular_file_bytes(c.path);
+    if (c.bytes) {
+      ASSERT_TRUE(read.has_value()) << read.error().message;
+      EXPECT_EQ(*read, *c.bytes);
+    } else {
+      ASSERT_FALSE(read.has_value());
+      EXPECT_EQ(read.error().message, c.error);
+    }
+  }
+}
+
 TEST(ReplaceFile, CreatesOrReplacesTheWholeContent) {
   TempDir dir;
   struct Case {
