@@ -193,12 +193,10 @@ std::expected<int, Error> run(const Args& args) {
 
   auto read = driver::read_input(args.input);
   if (!read) {
-    const std::string& message = read.error().message;
-    if (message.find("stream did not contain valid UTF-8") != std::string::npos ||
-        message.find("not valid UTF-8") != std::string::npos) {
+    if (read.error().kind == ErrorKind::NotUtf8) {
       return make_error("Input is not valid UTF-8. MendWise only supports text files.");
     }
-    return make_error("Cannot read input: " + message);
+    return make_error("Cannot read input: " + read.error().message);
   }
   const std::string& input = *read;
   if (input.empty()) {

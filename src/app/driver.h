@@ -22,7 +22,8 @@ void write_err(std::string_view text);
 
 /// The input text: the whole file at `path`, or all of standard input without one. Errors:
 /// the system's message; "File '<path>' is not valid UTF-8" for a file and "stream did not
-/// contain valid UTF-8" for standard input; "File '<path>' is not a regular file" for a named
+/// contain valid UTF-8" for standard input, both of kind NotUtf8; "File '<path>' is not a
+/// regular file" for a named
 /// pipe, a socket or a device other than a terminal, which could block or never end.
 std::expected<std::string, Error> read_input(const std::optional<std::string>& path);
 

@@ -45,7 +45,8 @@ std::expected<std::string, Error> read_standard_input() {
     if (n == 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  if (!text::is_valid_utf8(out)) return make_error("stream did not contain valid UTF-8");
+  if (!text::is_valid_utf8(out))
+    return make_error(ErrorKind::NotUtf8, "stream did not contain valid UTF-8");
   return out;
 }
 
@@ -62,7 +63,9 @@ std::expected<std::string, Error> read_input(const std::optional<std::string>& p
   if (!path) return read_standard_input();
   auto bytes = read_document_bytes(*path);
   if (!bytes) return bytes;
-  if (!text::is_valid_utf8(*bytes)) return make_error("File '" + *path + "' is not valid UTF-8");
+  if (!text::is_valid_utf8(*bytes)) {
+    return make_error(ErrorKind::NotUtf8, "File '" + *path + "' is not valid UTF-8");
+  }
   return bytes;
 }
 

@@ -138,7 +138,7 @@ std::expected<std::string, Error> FileHandler::read(const fs::path& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return bytes;
   if (!text::is_valid_utf8(*bytes)) {
-    return make_error("File '" + path.string() + "' is not valid UTF-8");
+    return make_error(ErrorKind::NotUtf8, "File '" + path.string() + "' is not valid UTF-8");
   }
   return bytes;
 }

@@ -489,6 +489,40 @@ TEST(Hostile, PathsThatAreNotFilesFailWithoutBlocking) {
   }
 }
 
+// The input's error is told apart by its kind, whatever the path says: a path that contains
+// the words of the UTF-8 message still gets its own error.
+TEST(Hostile, AnInputNamedLikeTheUtf8ErrorGetsItsOwnError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"p not valid UTF-8"},
+       "Error: Cannot read input: File 'p not valid UTF-8' is not a regular file\n"},
+      {{"-o", "out.txt", "stream did not contain valid UTF-8"},
+       "Error: Cannot read input: File 'stream did not contain valid UTF-8' is not a regular "
+       "file\n"},
+      {{"zero not valid UTF-8.md"},
+       "Error: Cannot read input: File 'zero not valid UTF-8.md' is not a regular file\n"},
+      // The UTF-8 error itself, for a file whose name says nothing of it.
+      {{"bin.md"}, kNotUtf8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(joined(c.args));
+    Sandbox box;
+    ASSERT_EQ(::mkfifo((box.work() / "p not valid UTF-8").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((box.work() / "stream did not contain valid UTF-8").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", box.work() / "zero not valid UTF-8.md");
+    box.write("bin.md", "a \xc0\xaf b\n");
+    RunOptions options;
+    options.timeout_seconds = 10;
+    const RunResult r = box.run(c.args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // /dev/null is the one device read like a file: it is empty.
 TEST(Hostile, DevNullIsAnEmptyInput) {
   Sandbox box;
