@@ -14,7 +14,8 @@
 namespace mendwise::driver {
 
 /// Writes all of `text` to standard output. A failed write (a closed pipe, a full device)
-/// is an error of the run, with the system's message.
+/// is an error of the run, with the system's message; a reader that went away gives an error
+/// of kind ClosedOutput.
 std::expected<void, Error> write_out(std::string_view text);
 
 /// Writes all of `text` to standard error; a failure there has nowhere to be reported.
@@ -28,6 +29,7 @@ void write_err(std::string_view text);
 std::expected<std::string, Error> read_input(const std::optional<std::string>& path);
 
 /// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it.
+/// A reader of the progress lines that goes away ends the lines, not the correction.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
                                      bool quiet);
 

@@ -1,6 +1,7 @@
 // Standard streams of the run, over plain file descriptors: every output is built whole and
 // written with one call here, so a failure can end the run before anything else is written.
-// SIGPIPE is ignored by the driver, so a closed pipe shows up here as EPIPE.
+// SIGPIPE is ignored by the driver, so a closed pipe shows up here as EPIPE, an error of its
+// own kind.
 #include <poll.h>
 #include <unistd.h>
 
@@ -53,7 +54,10 @@ std::expected<std::string, Error> read_standard_input() {
 }  // namespace
 
 std::expected<void, Error> write_out(std::string_view text) {
-  if (int err = write_all(1, text)) return make_error(std::strerror(err));
+  if (int err = write_all(1, text)) {
+    return make_error(err == EPIPE ? ErrorKind::ClosedOutput : ErrorKind::Other,
+                      std::strerror(err));
+  }
   return {};
 }
 
