@@ -220,12 +220,10 @@ std::expected<int, Error> run(const Args& args) {
 
   auto read = driver::read_input(args.input);
   if (!read) {
-    const std::string& message = read.error().message;
-    if (message.find("stream did not contain valid UTF-8") != std::string::npos ||
-        message.find("not valid UTF-8") != std::string::npos) {
+    if (read.error().kind == ErrorKind::NotUtf8) {
       return make_error("Input is not valid UTF-8. MendWise only supports text files.");
     }
-    return make_error("Cannot read input: " + message);
+    return make_error("Cannot read input: " + read.error().message);
   }
   const std::string& input = *read;
   if (input.empty()) {
@@ -301,14 +299,18 @@ std::expected<int, Error> run(const Args& args) {
 }  // namespace
 
 int run_main(int argc, const char* const* argv) {
-  // A reader that goes away (`mendwise a.md | head -1`) makes writes fail with EPIPE, which
-  // ends the run with an error instead of killing the process.
+  // A reader that goes away (`mendwise a.md | head -1`) makes writes fail with EPIPE instead
+  // of killing the process, so that batch mode can finish its files and the other runs end
+  // on their own terms below.
   std::signal(SIGPIPE, SIG_IGN);
 
   ParseOutcome parsed = parse_args(argc, argv);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
 
   auto status = run(std::get<Args>(parsed));
+  // The user quit the pager or head: nothing to report, and the status says the output was
+  // cut short, as it would for cat. A ci status is not claimed for a report nobody read.
+  if (!status && status.error().kind == ErrorKind::ClosedOutput) return kClosedOutputStatus;
   if (!status) {
     write_err("Error: " + status.error().message + "\n");
     return 1;

@@ -2,7 +2,9 @@
 // file whose last extension is "corrected". The folder is listed with readdir, so entries come
 // in the order the file system keeps them; subfolders are not entered. One pipeline serves
 // every file. The first failure ends the run; outputs written before it stay. Entries that
-// are neither files nor folders (pipes, devices) fail the run instead of blocking it.
+// are neither files nor folders (pipes, devices) fail the run instead of blocking it. The
+// files are the product: when the reader of the progress lines goes away (`| head -1`), the
+// lines stop and every file is still corrected, and the run ends as a success.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -41,6 +43,7 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
   if (!dir) return make_error(std::strerror(errno));
 
   bool processed_any = false;
+  bool reader_gone = false;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -76,10 +79,11 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
       return std::unexpected(written.error());
     }
     processed_any = true;
-    if (!quiet) {
+    if (!quiet && !reader_gone) {
       auto shown = write_out(path.string() + " → " + output.string() + " (" +
                              std::to_string(result.matches.size()) + " issues)\n");
-      if (!shown) return shown;
+      if (!shown && shown.error().kind != ErrorKind::ClosedOutput) return shown;
+      reader_gone = !shown;
     }
   }
 

@@ -17,7 +17,8 @@
 namespace mendwise::driver {
 
 /// Writes all of `text` to standard output. A failed write (a closed pipe, a full device)
-/// is an error of the run, with the system's message.
+/// is an error of the run, with the system's message; a reader that went away gives an error
+/// of kind ClosedOutput.
 std::expected<void, Error> write_out(std::string_view text);
 
 /// Writes all of `text` to standard error; a failure there has nowhere to be reported.
@@ -25,7 +26,8 @@ void write_err(std::string_view text);
 
 /// The input text: the whole file at `path`, or all of standard input without one. Errors:
 /// the system's message; "File '<path>' is not valid UTF-8" for a file and "stream did not
-/// contain valid UTF-8" for standard input; "File '<path>' is not a regular file" for a named
+/// contain valid UTF-8" for standard input, both of kind NotUtf8; "File '<path>' is not a
+/// regular file" for a named
 /// pipe, a socket or a device other than a terminal, which could block or never end.
 std::expected<std::string, Error> read_input(const std::optional<std::string>& path);
 
@@ -41,6 +43,7 @@ CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const 
                          std::string_view path);
 
 /// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it.
+/// A reader of the progress lines that goes away ends the lines, not the correction.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
                                      bool quiet, const Careful& mode = {});
 

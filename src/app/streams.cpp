@@ -1,6 +1,7 @@
 // Standard streams of the run, over plain file descriptors: every output is built whole and
 // written with one call here, so a failure can end the run before anything else is written.
-// SIGPIPE is ignored by the driver, so a closed pipe shows up here as EPIPE.
+// SIGPIPE is ignored by the driver, so a closed pipe shows up here as EPIPE, an error of its
+// own kind.
 #include <poll.h>
 #include <unistd.h>
 
@@ -45,14 +46,18 @@ std::expected<std::string, Error> read_standard_input() {
     if (n == 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  if (!text::is_valid_utf8(out)) return make_error("stream did not contain valid UTF-8");
+  if (!text::is_valid_utf8(out))
+    return make_error(ErrorKind::NotUtf8, "stream did not contain valid UTF-8");
   return out;
 }
 
 }  // namespace
 
 std::expected<void, Error> write_out(std::string_view text) {
-  if (int err = write_all(1, text)) return make_error(std::strerror(err));
+  if (int err = write_all(1, text)) {
+    return make_error(err == EPIPE ? ErrorKind::ClosedOutput : ErrorKind::Other,
+                      std::strerror(err));
+  }
   return {};
 }
 
@@ -62,7 +67,9 @@ std::expected<std::string, Error> read_input(const std::optional<std::string>& p
   if (!path) return read_standard_input();
   auto bytes = read_document_bytes(*path);
   if (!bytes) return bytes;
-  if (!text::is_valid_utf8(*bytes)) return make_error("File '" + *path + "' is not valid UTF-8");
+  if (!text::is_valid_utf8(*bytes)) {
+    return make_error(ErrorKind::NotUtf8, "File '" + *path + "' is not valid UTF-8");
+  }
   return bytes;
 }
 

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/error.h"
+
 namespace mendwise {
 namespace {
 
@@ -289,7 +291,9 @@ ParseOutcome parse_args(int argc, const char* const* argv) {
   const std::string& text = exit.status == 0 ? exit.out : exit.err;
   std::fwrite(text.data(), 1, text.size(), stream);
   if (std::fflush(stream) != 0 && exit.status == 0) {
-    // The help could not be written (a closed pipe, a full device): a failed run.
+    // A reader that went away ends the run quietly, as it does for every other output.
+    if (errno == EPIPE) return kClosedOutputStatus;
+    // The help could not be written (a full device): a failed run.
     const std::string message = std::string("Error: ") + std::strerror(errno) + "\n";
     std::fputs(message.c_str(), stderr);
     return 1;

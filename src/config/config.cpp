@@ -63,8 +63,10 @@ Config Config::load() {
 }
 
 std::optional<Config> Config::parse_file(const fs::path& path) {
-  auto text = FileHandler::read(path);
-  if (!text) return std::nullopt;
+  // Only a regular file is read: a named pipe or a device at a candidate path would block
+  // the run or never end, and is passed over like an unreadable file.
+  auto text = read_regular_file_bytes(path);
+  if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
   toml::table table;
   try {
     table = toml::parse(*text, path.string());

@@ -4,6 +4,7 @@
 // gives "Is a directory" from read(2), and pipes or character devices work like files.
 // Replacement writes a temporary file in the target's folder, syncs it and renames it over the
 // target, so a crash or a full disk leaves either the old or the new content, never a mix.
+// Only regular files are replaced that way; a terminal, a pipe or a device is written directly.
 #include "file_handler/file_handler.h"
 
 #include <fcntl.h>
@@ -137,7 +138,7 @@ std::expected<std::string, Error> FileHandler::read(const fs::path& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return bytes;
   if (!text::is_valid_utf8(*bytes)) {
-    return make_error("File '" + path.string() + "' is not valid UTF-8");
+    return make_error(ErrorKind::NotUtf8, "File '" + path.string() + "' is not valid UTF-8");
   }
   return bytes;
 }
@@ -199,8 +200,30 @@ std::expected<std::string, Error> read_document_bytes(const fs::path& path) {
   return read_to_end(fd.get());
 }
 
+std::expected<std::string, Error> read_regular_file_bytes(const fs::path& path) {
+  // O_NONBLOCK so that a named pipe without a writer opens at once instead of waiting;
+  // it is refused right after, before anything is read.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return os_error(errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
+  if (!S_ISREG(st.st_mode)) {
+    return make_error("File '" + path.string() + "' is not a regular file");
+  }
+  return read_to_end(fd.get());
+}
+
 std::expected<void, Error> replace_file(const fs::path& path, std::string_view content,
                                         std::optional<fs::perms> perms) {
+  // Asked first through the kernel, which follows every kind of link: the links under
+  // /proc/self/fd (and /dev/stdout, which leads there) name an open pipe or socket as
+  // "pipe:[123]", a text that is no path, so follow_links below cannot get there.
+  struct stat reached;
+  if (::stat(path.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode) &&
+      !S_ISDIR(reached.st_mode)) {
+    return write_in_place(path, content);
+  }
+
   auto target = follow_links(path);
   if (!target) return os_error(target.error());
 

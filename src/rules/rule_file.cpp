@@ -213,7 +213,8 @@ std::expected<std::vector<Rule>, Error> load_rules(const std::filesystem::path& 
   // nobody writes to, or an endless device, is refused instead of read.
   auto bytes = read_document_bytes(path);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!text::is_valid_utf8(*bytes)) return make_error("stream did not contain valid UTF-8");
+  if (!text::is_valid_utf8(*bytes))
+    return make_error(ErrorKind::NotUtf8, "stream did not contain valid UTF-8");
   return parse_rules(*bytes, path.string());
 }
 

@@ -271,6 +271,40 @@ TEST(Batch, AnOutputThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(r.err, "Error: Is a directory\n");
 }
 
+// The corrected files are batch mode's product: a reader of the progress lines that goes away
+// (`mendwise --batch docs | head -1`) ends the lines, not the run, which corrects every file
+// and ends with status 0 and no error line.
+TEST(Batch, AReaderThatGoesAwayStopsTheLinesNotTheFiles) {
+  struct Case {
+    const char* what;
+    int files;
+    std::size_t bytes;  // what the reader takes before it goes
+  };
+  const Case kCases[] = {
+      {"no reader from the start", 50, 0},
+      // Far more lines than a pipe holds, so the reader leaves while they are written.
+      {"the reader leaves after the first bytes", 3000, 10},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    for (int i = 0; i < c.files; ++i) {
+      box.write("docs/f" + std::to_string(i) + ".md", "We utilize it.\n");
+    }
+    RunOptions options;
+    options.stdout_bytes = c.bytes;
+    const RunResult r = box.run({"--batch", "docs"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.size(), c.bytes);
+    int corrected = 0;
+    for (int i = 0; i < c.files; ++i) {
+      corrected += box.read("docs/f" + std::to_string(i) + ".corrected") == "We use it.\n";
+    }
+    EXPECT_EQ(corrected, c.files);
+  }
+}
+
 TEST(Batch, SourcesSharingAStemShareOneOutputAndTheLaterWins) {
   Sandbox box;
   box.write("rules.toml", kRules);

@@ -2,6 +2,7 @@
 // with the command line. Each case is checked against a run without any configuration whose
 // command line says the same thing explicitly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "e2e/harness.h"
 
@@ -194,6 +195,69 @@ TEST(ConfigE2e, FolderNamedMendwisercIsPassedOver) {
   box.write(".mendwiserc/inner", "format = \"json\"\n");
   box.write((box.xdg() / "mendwise" / "mendwise.toml").string(), "format = \"diff\"\n");
   expect_same(box.run({"in.txt"}), run_plain({"--format", "diff", "in.txt"}));
+}
+
+void make_fifo(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+void write_xdg_diff(const Sandbox& box) {
+  box.write((box.xdg() / "mendwise" / "mendwise.toml").string(), "format = \"diff\"\n");
+}
+
+// A named pipe or a device at a candidate path is passed over without being read: a pipe
+// nobody writes would block every run, --version included.
+TEST(ConfigE2e, CandidatesThatAreNotFilesArePassedOver) {
+  namespace fs = std::filesystem;
+  struct NotAFile {
+    const char* name;
+    void (*setup)(const Sandbox&);
+    std::vector<std::string> args;
+    std::vector<std::string> same_as;
+  };
+  const NotAFile kCases[] = {
+      {"pipe as .mendwiserc, --version",
+       [](const Sandbox& box) { make_fifo(box.work() / ".mendwiserc"); },
+       {"--version"},
+       {"--version"}},
+      {"pipe as .mendwiserc: the XDG file is used",
+       [](const Sandbox& box) {
+         make_fifo(box.work() / ".mendwiserc");
+         write_xdg_diff(box);
+       },
+       {"in.txt"},
+       {"--format", "diff", "in.txt"}},
+      {"link to a pipe as .mendwiserc: the XDG file is used",
+       [](const Sandbox& box) {
+         make_fifo(box.root() / "p");
+         fs::create_symlink(box.root() / "p", box.work() / ".mendwiserc");
+         write_xdg_diff(box);
+       },
+       {"in.txt"},
+       {"--format", "diff", "in.txt"}},
+      {"pipe as the XDG file",
+       [](const Sandbox& box) { make_fifo(box.xdg() / "mendwise" / "mendwise.toml"); },
+       {"in.txt"},
+       {"in.txt"}},
+      // A device that reads as empty text is still no configuration file.
+      {"/dev/null as .mendwiserc: the XDG file is used",
+       [](const Sandbox& box) {
+         fs::create_symlink("/dev/null", box.work() / ".mendwiserc");
+         write_xdg_diff(box);
+       },
+       {"in.txt"},
+       {"--format", "diff", "in.txt"}},
+  };
+  for (const NotAFile& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("in.txt", kText);
+    c.setup(box);
+    RunOptions options;
+    options.timeout_seconds = 10;
+    expect_same(box.run(c.args, options), run_plain(c.same_as));
+  }
 }
 
 // The comparisons above only mean something if the options they stand for change the run.

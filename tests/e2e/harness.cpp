@@ -159,6 +159,12 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
 
   RunResult result;
   bool out_open = true, err_open = true;
+  bool reader_gone = false;  // The read end of standard output is closed already.
+  if (options.stdout_bytes == 0u) {
+    close(out_pipe[0]);
+    out_open = false;
+    reader_gone = true;
+  }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   bool killed = false;
@@ -210,13 +216,20 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
       ssize_t n = ::read(p.fd, buf, sizeof buf);
       if (n > 0) {
         (p.fd == out_pipe[0] ? result.out : result.err).append(buf, static_cast<std::size_t>(n));
+        if (p.fd == out_pipe[0] && options.stdout_bytes &&
+            result.out.size() >= *options.stdout_bytes) {
+          result.out.resize(*options.stdout_bytes);
+          close(out_pipe[0]);
+          out_open = false;
+          reader_gone = true;
+        }
       } else {
         if (p.fd == out_pipe[0]) out_open = false;
         if (p.fd == err_pipe[0]) err_open = false;
       }
     }
   }
-  close(out_pipe[0]);
+  if (!reader_gone) close(out_pipe[0]);
   close(err_pipe[0]);
   if (in_open && !options.terminal) close(in_fd);
   int status = 0;

@@ -27,6 +27,9 @@ struct RunOptions {
   /// Working folder relative to the sandbox (default: "work").
   std::string cwd = "work";
   int timeout_seconds = 60;
+  /// The reader of standard output goes away after this many bytes, as `| head -c N` does
+  /// (0: before the program writes anything); `out` then holds at most these bytes.
+  std::optional<std::size_t> stdout_bytes;
 };
 
 /// A temporary folder holding "home/", "xdg/" (XDG_CONFIG_HOME) and "work/" (the current

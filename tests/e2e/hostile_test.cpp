@@ -489,6 +489,40 @@ TEST(Hostile, PathsThatAreNotFilesFailWithoutBlocking) {
   }
 }
 
+// The input's error is told apart by its kind, whatever the path says: a path that contains
+// the words of the UTF-8 message still gets its own error.
+TEST(Hostile, AnInputNamedLikeTheUtf8ErrorGetsItsOwnError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"p not valid UTF-8"},
+       "Error: Cannot read input: File 'p not valid UTF-8' is not a regular file\n"},
+      {{"-o", "out.txt", "stream did not contain valid UTF-8"},
+       "Error: Cannot read input: File 'stream did not contain valid UTF-8' is not a regular "
+       "file\n"},
+      {{"zero not valid UTF-8.md"},
+       "Error: Cannot read input: File 'zero not valid UTF-8.md' is not a regular file\n"},
+      // The UTF-8 error itself, for a file whose name says nothing of it.
+      {{"bin.md"}, kNotUtf8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(joined(c.args));
+    Sandbox box;
+    ASSERT_EQ(::mkfifo((box.work() / "p not valid UTF-8").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((box.work() / "stream did not contain valid UTF-8").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", box.work() / "zero not valid UTF-8.md");
+    box.write("bin.md", "a \xc0\xaf b\n");
+    RunOptions options;
+    options.timeout_seconds = 10;
+    const RunResult r = box.run(c.args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // /dev/null is the one device read like a file: it is empty.
 TEST(Hostile, DevNullIsAnEmptyInput) {
   Sandbox box;
@@ -521,6 +555,48 @@ TEST(Hostile, PipesWithSomeoneAtTheOtherEndWork) {
   EXPECT_EQ(::read(reader, buffer, sizeof buffer), 11);
   ::close(reader);
   EXPECT_STREQ(buffer, "We use it.\n");
+}
+
+// The harness reads both outputs through pipes, as `mendwise -o /dev/stdout | cat` would:
+// the corrected text alone goes down the pipe, and no file appears anywhere.
+TEST(Hostile, AnOutputOnTheStandardStreamsIsWrittenIntoThePipe) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"-o", "/dev/stdout"}, "We use it.\n", ""},
+      {{"-o", "/dev/stdout", "a.md", "--format", "json"}, "We use it.\n", ""},
+      {{"-o", "/proc/self/fd/1"}, "We use it.\n", ""},
+      {{"-o", "/dev/fd/1", "-q"}, "We use it.\n", ""},
+      {{"-o", "/dev/stderr", "-v"},
+       "",
+       "We use it.\n[mendwise] Written to /dev/stderr\n[mendwise] 1 issues found\n"},
+      // A link of the user's own to standard output.
+      {{"-o", "out.txt", "a.md"}, "We use it.\n", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(joined(c.args));
+    Sandbox box;
+    box.write("a.md", "We utilize it.\n");
+    fs::create_symlink("/dev/stdout", box.work() / "out.txt");
+    RunOptions options;
+    options.stdin_text = "We utilize it.\n";
+    options.timeout_seconds = 10;
+    const RunResult r = box.run(c.args, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    // Only the two entries made above: no temporary file, no file for the output.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(box.work())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.md", "out.txt"}));
+    EXPECT_EQ(box.read("a.md"), "We utilize it.\n");
+  }
 }
 
 // ---------------------------------------------------------------------------------------

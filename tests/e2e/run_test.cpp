@@ -730,22 +730,54 @@ TEST(Run, AFailedWriteOnStandardOutputFailsTheRun) {
   };
   for (const auto& args : commands) {
     SCOPED_TRACE(joined(args));
-    // A pipe whose reader has gone: EPIPE instead of death by SIGPIPE.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ::close(fds[0]);
-    auto [status, err] = run_with_stdout(box, args, fds[1]);
-    ::close(fds[1]);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "Error: Broken pipe\n");
-
-    // A full device.
     const int full = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    std::tie(status, err) = run_with_stdout(box, args, full);
+    auto [status, err] = run_with_stdout(box, args, full);
     ::close(full);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "Error: No space left on device\n");
+  }
+}
+
+// A reader that goes away (the user quits head or a pager) is no error: the run ends without
+// a word, with 141 (128 + SIGPIPE), the status the shell shows for cat or grep in its place,
+// and never with a ci status for a report nobody read.
+TEST(Run, AReaderThatGoesAwayEndsTheRunQuietlyWith141) {
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t bytes;  // what the reader takes before it goes
+    int status;
+  };
+  const Case kCases[] = {
+      {{"-c", "rules.toml", "a.md"}, 0, 141},
+      {{"-c", "rules.toml", "--ci", "a.md"}, 0, 141},
+      {{"-c", "rules.toml", "-v", "--format", "json", "a.md"}, 0, 141},
+      {{"--version"}, 0, 141},
+      {{"--check-updates"}, 0, 141},
+      {{"-c", "rules.toml", "--list-rules"}, 0, 141},
+      {{"--help"}, 0, 141},
+      // A report far beyond what a pipe holds, cut after its first bytes.
+      {{"-c", "rules.toml", "long.md"}, 100, 141},
+      {{"-c", "rules.toml", "--format", "html", "long.md"}, 100, 141},
+      // Runs that write nothing there are not affected.
+      {{"-c", "rules.toml", "-o", "out.txt", "a.md"}, 0, 0},
+      {{"-c", "rules.toml", "--ci", "-q", "a.md"}, 0, 1},
+  };
+  std::string long_text;
+  for (int i = 0; i < 5000; ++i) long_text += kMixed;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(joined(c.args) + " reader takes " + std::to_string(c.bytes));
+    Sandbox box;
+    box.write("rules.toml", kRules);
+    box.write("a.md", kMixed);
+    box.write("long.md", long_text);
+    RunOptions options;
+    options.stdout_bytes = c.bytes;
+    const RunResult r = box.run(c.args, options);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.size(), c.bytes);
+    EXPECT_EQ(box.read("a.md"), kMixed);
   }
 }
 

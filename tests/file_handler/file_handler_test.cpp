@@ -185,6 +185,41 @@ TEST(ReadFileBytes, FolderFails) {
   EXPECT_EQ(read.error().message, "Is a directory");
 }
 
+TEST(ReadRegularFileBytes, ReadsFilesAndRefusesEverythingElseWithoutWaiting) {
+  TempDir dir;
+  write_file(dir / "plain", "a = 1\n");
+  fs::create_symlink(dir / "plain", dir / "link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    std::optional<std::string> bytes;  // else the error message
+    std::string error;
+  };
+  const Case kCases[] = {
+      {(dir / "plain").string(), "a = 1\n", ""},
+      {(dir / "link").string(), "a = 1\n", ""},
+      // A pipe with no writer would block an ordinary open.
+      {(dir / "fifo").string(), std::nullopt,
+       "File '" + (dir / "fifo").string() + "' is not a regular file"},
+      {"/dev/null", std::nullopt, "File '/dev/null' is not a regular file"},
+      {(dir / "folder").string(), std::nullopt,
+       "File '" + (dir / "folder").string() + "' is not a regular file"},
+      {(dir / "missing").string(), std::nullopt, "No such file or directory"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    auto read = read_regular_file_bytes(c.path);
+    if (c.bytes) {
+      ASSERT_TRUE(read.has_value()) << read.error().message;
+      EXPECT_EQ(*read, *c.bytes);
+    } else {
+      ASSERT_FALSE(read.has_value());
+      EXPECT_EQ(read.error().message, c.error);
+    }
+  }
+}
+
 TEST(ReplaceFile, CreatesOrReplacesTheWholeContent) {
   TempDir dir;
   struct Case {
@@ -338,6 +373,41 @@ TEST(ReplaceFile, WritesIntoDevicesInsteadOfReplacingThem) {
   auto result = replace_file("/dev/null", "discarded");
   ASSERT_TRUE(result.has_value()) << result.error().message;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(ReplaceFile, WritesIntoPipesReachedThroughDescriptorLinks) {
+  // /proc/self/fd/N of a pipe links to "pipe:[inode]", which names no file: the text must go
+  // into the pipe, however the path gets there.
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string (*path)(int fd, const fs::path& dir);
+  };
+  const Case kCases[] = {
+      {"/proc/self/fd",
+       [](int fd, const fs::path&) { return "/proc/self/fd/" + std::to_string(fd); }},
+      {"/dev/fd", [](int fd, const fs::path&) { return "/dev/fd/" + std::to_string(fd); }},
+      {"a link of our own",
+       [](int fd, const fs::path& d) {
+         const fs::path link = d / ("to-" + std::to_string(fd));
+         fs::create_symlink("/proc/self/fd/" + std::to_string(fd), link);
+         return link.string();
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto result = replace_file(c.path(fds[1], dir.path()), "into the pipe\n");
+    ::close(fds[1]);
+    char buffer[64] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "into the pipe\n");
+  }
+  // Nothing was made beside the links.
+  EXPECT_EQ(list_names(dir.path()).size(), 1u);
 }
 
 TEST(ReplaceFile, PermissionFailuresKeepTheOldFile) {
