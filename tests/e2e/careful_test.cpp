@@ -1,0 +1,145 @@
+// The careful run through the binary: protected Markdown and prose, every route, the reports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/harness.h"
+
+namespace mendwise::e2e {
+namespace {
+
+// Every kind of protected Markdown, each holding words the default run would "correct", and
+// one prose slip that the careful run must fix.
+constexpr const char* kMarkdown =
+    "---\n"
+    "title: Teh notes\n"
+    "---\n"
+    "# Release notse\n"
+    "\n"
+    "Run `teh --recieve` first, then see <https://exmaple.org/teh> or\n"
+    "[the docs](https://help.github.com/teh \"Teh title\") and ![logo](imgs/teh.png).\n"
+    "<!-- teh comment -->\n"
+    "<span class=\"teh\">Teh</span>\n"
+    "\n"
+    "```bash\n"
+    "teh --dry-run recieve\n"
+    "```\n"
+    "\n"
+    "    teh indented code\n"
+    "\n"
+    "Write to teh@example.org, read ~/teh.txt and v2.4.1 of config.yaml.\n"
+    "\n"
+    "[ref]: https://example.org/teh \"Teh\"\n"
+    "\n"
+    "We will recieve it.\n";
+
+TEST(Careful, ProtectedMarkdownIsNeitherReportedNorChanged) {
+  Sandbox box;
+  box.write("notes.md", kMarkdown);
+  const RunResult r = box.run({"--careful", "notes.md", "-o", "out.md"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // A slip in a heading is prose too.
+  std::string expected = kMarkdown;
+  expected.replace(expected.rfind("recieve"), 7, "receive");
+  expected.replace(expected.find("notse"), 5, "notes");
+  EXPECT_EQ(box.read("out.md"), expected);
+
+  // The report names the one prose slip and the heading's word, nothing inside protected text.
+  const RunResult json = box.run({"--careful", "--format", "json", "notes.md"});
+  EXPECT_EQ(json.out.find("\"original\":\"teh"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"original\":\"notse\""), std::string::npos) << json.out;
+
+  // Read as plain text, the same file's Markdown is not protected: its words are reported.
+  const RunResult text =
+      box.run({"--careful", "--markup", "text", "--format", "json", "notes.md"});
+  EXPECT_NE(text.out.find("\"original\":\"teh\""), std::string::npos) << text.out;
+}
+
+TEST(Careful, NamesNumbersAndContractionsStayInProse) {
+  Sandbox box;
+  const std::string prose =
+      "Marcus said we don't need 10 minutes. NASA, iPhone and GmbH are fine; it's today's\n"
+      "plan and the students' notes. Licensor said \"hello\" and 'quoted' words stay. Perl runs\n"
+      "at www.example.org and in /usr/bin/env. Teh end.\n";
+  const RunResult r = box.run({"--careful", "--format", "json"}, prose);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected = prose;
+  expected.replace(expected.find("Teh"), 3, "The");
+  EXPECT_NE(r.out.find("\"corrected\":\"" + std::string("Marcus said")), std::string::npos);
+  const RunResult fixed = box.run({"--careful"}, prose);
+  EXPECT_EQ(fixed.out.substr(0, expected.size()), expected);
+  // A capitalised unknown word inside a sentence is a name: reported, never fixed.
+  const RunResult name = box.run({"--careful", "--format", "json"}, "We met Vantrixo there.\n");
+  EXPECT_NE(name.out.find("\"applied\":false,\"category\":\"spelling\""), std::string::npos)
+      << name.out;
+  EXPECT_NE(name.out.find("\"suggestion\":null"), std::string::npos) << name.out;
+}
+
+TEST(Careful, HeldFixesAreFindingsNotChanges) {
+  Sandbox box;
+  const std::string text = "Nevertheless, we terminated it.\n";
+  const RunResult json = box.run({"--careful", "--format", "json"}, text);
+  EXPECT_NE(json.out.find("{\"applied\":false,\"category\":\"artifact\",\"description\":"
+                          "\"'nevertheless' \xE2\x86\x92 'however'\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"suggestion\":\"However\""), std::string::npos);
+  // The text report shows the held fix as a finding without a change.
+  const RunResult report = box.run({"--careful"}, text);
+  EXPECT_NE(report.out.find("artifact-nevertheless: \"Nevertheless\" \xE2\x86\x92 \"-\""),
+            std::string::npos)
+      << report.out;
+  EXPECT_EQ(report.out.substr(0, text.size()), text);
+
+  // The default run's JSON is as it always was: no "applied" member.
+  const RunResult plain = box.run({"--format", "json"}, text);
+  EXPECT_EQ(plain.out.find("applied"), std::string::npos);
+}
+
+TEST(Careful, EveryRouteTakesIt) {
+  Sandbox box;
+  const std::string text = "Teh plan, see https://exmaple.org/teh.\n";
+  const std::string fixed = "The plan, see https://exmaple.org/teh.\n";
+
+  box.write("a.txt", text);
+  RunResult r = box.run({"--careful", "-i", "a.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("a.txt"), fixed);
+  EXPECT_EQ(box.read("a.bak"), text);
+
+  box.write("docs/b.md", text);
+  r = box.run({"--careful", "--batch", "docs"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("docs/b.corrected"), fixed);
+
+  // From the configuration file.
+  box.write(".mendwiserc", "careful = true\n");
+  box.write("c.txt", text);
+  r = box.run({"c.txt", "-o", "c.out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("c.out"), fixed);
+}
+
+TEST(Careful, TheUsersWordsAreKnown) {
+  Sandbox box;
+  ASSERT_EQ(box.run({"--add-word", "Qwzxly"}).status, 0);
+  const RunResult careful = box.run({"--careful", "--format", "json"}, "We use qwzxly daily.\n");
+  EXPECT_EQ(careful.out.find("qwzxly\",\"rule\""), std::string::npos) << careful.out;
+  // The default run does not read the word file.
+  const RunResult plain = box.run({"--format", "json"}, "We use qwzxly daily.\n");
+  EXPECT_NE(plain.out.find("Possible misspelling: 'qwzxly'"), std::string::npos) << plain.out;
+}
+
+TEST(Careful, InteractiveReviewOffersOnlyAppliedFixes) {
+  Sandbox box;
+  box.write("r.txt", "Nevertheless, teh end.\n");
+  RunOptions options;
+  options.terminal = true;
+  options.stdin_text = "y\ny\n";
+  const RunResult r = box.run({"--careful", "--interactive", "r.txt"}, options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Nevertheless, the end."), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace mendwise::e2e
