@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_map>
 
 #include "careful/careful.h"
 #include "text/text.h"
@@ -123,37 +124,51 @@ Slip slip_of(std::u32string_view word, std::u32string_view candidate, std::size_
 }
 
 // Every dictionary word one edit (insertion, deletion, substitution, adjacent transposition)
-// away from `word`, which is lower case.
+// away from `word`, which is lower case. Candidates are built as UTF-8 in one reused buffer
+// (tens of them per letter of the word), and only the words found are decoded.
 std::vector<std::u32string> neighbours(std::u32string_view word, const SpellChecker& spell) {
-  std::vector<std::u32string> found;
-  std::u32string candidate;
+  std::vector<std::string> chars;  // the word's characters as UTF-8
+  for (char32_t c : word) chars.push_back(encode(std::u32string_view(&c, 1)));
+  std::vector<std::string> letters;
+  for (char32_t c : kLetters) letters.push_back(encode(std::u32string_view(&c, 1)));
+  const std::string whole = encode(word);
+
+  std::vector<std::string> found;
+  std::string candidate;
+  candidate.reserve(whole.size() + 4);
   auto test = [&] {
-    if (candidate == word) return;
+    if (candidate == whole) return;
     if (std::find(found.begin(), found.end(), candidate) != found.end()) return;
-    if (spell.contains(encode(candidate))) found.push_back(candidate);
+    if (spell.contains(candidate)) found.push_back(candidate);
   };
-  for (std::size_t i = 0; i <= word.size(); ++i) {
-    for (char32_t c : kLetters) {
-      candidate.assign(word.substr(0, i)).push_back(c);
-      candidate.append(word.substr(i));
+  // Byte offsets of each character, so prefixes and suffixes are plain substrings.
+  std::vector<std::size_t> at(chars.size() + 1, 0);
+  for (std::size_t i = 0; i < chars.size(); ++i) at[i + 1] = at[i] + chars[i].size();
+  const std::string_view w = whole;
+  for (std::size_t i = 0; i <= chars.size(); ++i) {
+    for (const std::string& letter : letters) {
+      candidate.assign(w.substr(0, at[i])).append(letter).append(w.substr(at[i]));
       test();
     }
   }
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    candidate.assign(word.substr(0, i)).append(word.substr(i + 1));
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    candidate.assign(w.substr(0, at[i])).append(w.substr(at[i + 1]));
     test();
-    for (char32_t c : kLetters) {
-      candidate.assign(word);
-      candidate[i] = c;
+    for (const std::string& letter : letters) {
+      candidate.assign(w.substr(0, at[i])).append(letter).append(w.substr(at[i + 1]));
       test();
     }
-    if (i + 1 < word.size()) {
-      candidate.assign(word);
-      std::swap(candidate[i], candidate[i + 1]);
+    if (i + 1 < chars.size()) {
+      candidate.assign(w.substr(0, at[i]))
+          .append(chars[i + 1])
+          .append(chars[i])
+          .append(w.substr(at[i + 2]));
       test();
     }
   }
-  return found;
+  std::vector<std::u32string> decoded;
+  for (const std::string& f : found) decoded.push_back(decode_all(f));
+  return decoded;
 }
 
 bool has_digit(std::string_view word) {
@@ -355,6 +370,12 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     paragraph_first = findings.size();
   };
 
+  struct Verdict {
+    bool compound = false;
+    std::optional<std::string> fix;
+  };
+  std::unordered_map<std::string, Verdict> verdicts;
+
   std::size_t pos = 0;
   while (pos < masked.size()) {
     std::size_t next = pos;
@@ -407,12 +428,20 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     // A capitalised word inside a sentence is taken for a name until shown otherwise.
     const bool name_like = starts_upper(word) && !at_sentence_start(masked, start);
     // Words without a vowel are abbreviations (dbt, npm, ctrl) more often than slips.
-    std::optional<Judged> judged;
-    if (!name_like && word.find('\'') == std::string_view::npos && has_vowel(word)) {
-      judged = judge(word, spell);
+    const bool fixable =
+        !name_like && word.find('\'') == std::string_view::npos && has_vowel(word);
+    // Unknown words repeat; the verdict on each spelling is worked out once per text.
+    auto [it, fresh] = verdicts.try_emplace(std::string(word) + (fixable ? "+" : "-"));
+    Verdict& verdict = it->second;
+    if (fresh) {
+      std::optional<Judged> judged;
+      if (fixable) judged = judge(word, spell);
+      verdict.compound =
+          is_closed_compound(word, spell) && !(judged && is_clear_slip(judged->slip));
+      if (judged) verdict.fix = std::move(judged->fix);
     }
-    if (is_closed_compound(word, spell) && !(judged && is_clear_slip(judged->slip))) continue;
-    if (judged) m.suggestion = std::move(judged->fix);
+    if (verdict.compound) continue;
+    m.suggestion = verdict.fix;
     findings.push_back(std::move(m));
   }
   end_paragraph();
