@@ -93,32 +93,31 @@ int ci_status(const std::vector<RuleMatch>& findings) {
   return status;
 }
 
-/// The findings as the reports that list changes show them: in a careful run a fix that was
-/// held back is no change, so the finding is shown without it.
-std::vector<RuleMatch> as_shown(std::vector<RuleMatch> findings) {
+/// In a careful run a fix that was held back is no change: the reports that list changes (and
+/// the review, which offers them) show the finding without it. Only the JSON report keeps it,
+/// beside "applied": false.
+void hide_held_fixes(std::vector<RuleMatch>& findings) {
   for (RuleMatch& m : findings) {
     if (m.applied == false) m.suggestion.reset();
   }
-  return findings;
 }
 
 std::string report(Format format, bool no_color, std::string_view input, std::string_view corrected,
                    const std::vector<RuleMatch>& findings) {
   if (format == Format::Color && no_color) format = Format::Text;
-  if (format == Format::Json) return OutputFormatter::format_json(input, corrected, findings);
-  const std::vector<RuleMatch> shown = as_shown(findings);
   switch (format) {
     case Format::Color:
-      return OutputFormatter::format_color(input, corrected, shown);
+      return OutputFormatter::format_color(input, corrected, findings);
     case Format::Diff:
-      return OutputFormatter::format_diff(input, corrected, shown);
-    case Format::Html:
-      return OutputFormatter::format_html(input, corrected, shown);
+      return OutputFormatter::format_diff(input, corrected, findings);
     case Format::Json:
+      return OutputFormatter::format_json(input, corrected, findings);
+    case Format::Html:
+      return OutputFormatter::format_html(input, corrected, findings);
     case Format::Text:
       break;
   }
-  return OutputFormatter::format_text(input, corrected, shown);
+  return OutputFormatter::format_text(input, corrected, findings);
 }
 
 /// Keeps the input text under its backup name before an in-place write. The backup name
@@ -252,7 +251,9 @@ std::expected<int, Error> run(const Args& args) {
   } else {
     result = pipeline.run(input);
   }
-  const std::vector<RuleMatch> findings = filter(std::move(result.matches), settings.min_severity);
+  std::vector<RuleMatch> findings = filter(std::move(result.matches), settings.min_severity);
+  const bool json_report = settings.format == Format::Json && !(args.interactive && terminal);
+  if (careful && !json_report) hide_held_fixes(findings);
 
   if (args.interactive && terminal) {
     // The diff corrector's findings name sentences, not byte ranges, so a run with an
@@ -263,8 +264,7 @@ std::expected<int, Error> run(const Args& args) {
       if (!reviewed) return std::unexpected(reviewed.error());
       text = std::move(*reviewed);
     } else {
-      // A fix a careful run held back is not offered.
-      auto accepted = interactive_review(input, as_shown(findings), args.verbose);
+      auto accepted = interactive_review(input, findings, args.verbose);
       if (!accepted) return std::unexpected(accepted.error());
       text = apply_selected(input, *accepted);
     }

@@ -49,10 +49,10 @@ class CarefulPolicy {
   FixDecision decision_for(std::string_view rule_id) const;
 
  private:
-  std::unordered_set<std::string> extra_words_;     // lower-cased
-  std::string supplement_lower_;                     // storage for the two sets below
-  std::unordered_set<std::string_view> names_;       // supplementary names, lower-cased
-  std::unordered_set<std::string_view> words_;       // supplementary words
+  std::unordered_set<std::string> extra_words_;  // lower-cased
+  std::string supplement_lower_;                 // storage for the two sets below
+  std::unordered_set<std::string_view> names_;   // supplementary names, lower-cased
+  std::unordered_set<std::string_view> words_;   // supplementary words
   std::unordered_set<std::string_view> held_rules_;
 };
 

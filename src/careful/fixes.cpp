@@ -164,8 +164,8 @@ std::string with_case_of(std::string_view original, std::string fix) {
   const char f = fix.front();
   if (o >= 'A' && o <= 'Z' && f >= 'a' && f <= 'z') {
     fix.front() = static_cast<char>(f - 'a' + 'A');
-  } else if (o >= 'a' && o <= 'z' && f >= 'A' && f <= 'Z' && fix.size() > 1 &&
-             fix[1] >= 'a' && fix[1] <= 'z') {
+  } else if (o >= 'a' && o <= 'z' && f >= 'A' && f <= 'Z' && fix.size() > 1 && fix[1] >= 'a' &&
+             fix[1] <= 'z') {
     fix.front() = static_cast<char>(f - 'A' + 'a');
   }
   return fix;

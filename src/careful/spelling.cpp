@@ -37,13 +37,10 @@
 namespace mendwise {
 namespace {
 
-constexpr std::u32string_view kLetters = U"abcdefghijklmnopqrstuvwxyzâäåçèéêñóöû";
-
-std::string encode(std::u32string_view chars) {
-  std::string out;
-  for (char32_t c : chars) text::append_utf8(out, c);
-  return out;
-}
+// The letters of the built-in list, as UTF-8.
+constexpr std::array<std::string_view, 37> kLetters = {
+    "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s",
+    "t", "u", "v", "w", "x", "y", "z", "â", "ä", "å", "ç", "è", "é", "ê", "ñ", "ó", "ö", "û"};
 
 std::u32string decode_all(std::string_view s) {
   std::u32string out;
@@ -86,7 +83,9 @@ bool keys_adjacent(char32_t a, char32_t b) {
   return std::abs(ra - rb) <= 1 && std::abs(ca - cb) <= 1.0;
 }
 
-bool is_vowel(char32_t c) { return c < 0x80 && std::string_view("aeiouy").find(c) != std::string_view::npos; }
+bool is_vowel(char32_t c) {
+  return c < 0x80 && std::string_view("aeiouy").find(c) != std::string_view::npos;
+}
 
 enum class Slip : std::uint8_t {
   Transposition,
@@ -114,8 +113,8 @@ Slip slip_of(std::u32string_view word, std::u32string_view candidate, std::size_
   }
   if (word.size() == candidate.size() + 1) {
     // The first difference may sit after a run of the deleted letter ("untill" vs "until").
-    const bool doubled = (at > 0 && word[at - 1] == word[at]) ||
-                         (at + 1 < word.size() && word[at + 1] == word[at]);
+    const bool doubled =
+        (at > 0 && word[at - 1] == word[at]) || (at + 1 < word.size() && word[at + 1] == word[at]);
     return doubled ? Slip::Doubled : Slip::Extra;
   }
   const bool doubled = (at > 0 && candidate[at - 1] == candidate[at]) ||
@@ -126,43 +125,44 @@ Slip slip_of(std::u32string_view word, std::u32string_view candidate, std::size_
 // Every dictionary word one edit (insertion, deletion, substitution, adjacent transposition)
 // away from `word`, which is lower case. Candidates are built as UTF-8 in one reused buffer
 // (tens of them per letter of the word), and only the words found are decoded.
-std::vector<std::u32string> neighbours(std::u32string_view word, const SpellChecker& spell) {
-  std::vector<std::string> chars;  // the word's characters as UTF-8
-  for (char32_t c : word) chars.push_back(encode(std::u32string_view(&c, 1)));
-  std::vector<std::string> letters;
-  for (char32_t c : kLetters) letters.push_back(encode(std::u32string_view(&c, 1)));
-  const std::string whole = encode(word);
+std::vector<std::u32string> neighbours(std::string_view word, const SpellChecker& spell) {
+  // Byte offsets of the word's characters, so every piece is a plain substring.
+  std::vector<std::size_t> at = {0};
+  for (std::size_t pos = 0; pos < word.size();) {
+    text::decode(word, pos);
+    at.push_back(pos);
+  }
+  const std::size_t n = at.size() - 1;
+  auto piece = [&](std::size_t from, std::size_t to) {
+    return word.substr(at[from], at[to] - at[from]);
+  };
 
   std::vector<std::string> found;
   std::string candidate;
-  candidate.reserve(whole.size() + 4);
+  candidate.reserve(word.size() + 4);
   auto test = [&] {
-    if (candidate == whole) return;
+    if (candidate == word) return;
     if (std::find(found.begin(), found.end(), candidate) != found.end()) return;
     if (spell.contains(candidate)) found.push_back(candidate);
   };
-  // Byte offsets of each character, so prefixes and suffixes are plain substrings.
-  std::vector<std::size_t> at(chars.size() + 1, 0);
-  for (std::size_t i = 0; i < chars.size(); ++i) at[i + 1] = at[i] + chars[i].size();
-  const std::string_view w = whole;
-  for (std::size_t i = 0; i <= chars.size(); ++i) {
-    for (const std::string& letter : letters) {
-      candidate.assign(w.substr(0, at[i])).append(letter).append(w.substr(at[i]));
+  for (std::size_t i = 0; i <= n; ++i) {
+    for (std::string_view letter : kLetters) {
+      candidate.assign(piece(0, i)).append(letter).append(piece(i, n));
       test();
     }
   }
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    candidate.assign(w.substr(0, at[i])).append(w.substr(at[i + 1]));
+  for (std::size_t i = 0; i < n; ++i) {
+    candidate.assign(piece(0, i)).append(piece(i + 1, n));
     test();
-    for (const std::string& letter : letters) {
-      candidate.assign(w.substr(0, at[i])).append(letter).append(w.substr(at[i + 1]));
+    for (std::string_view letter : kLetters) {
+      candidate.assign(piece(0, i)).append(letter).append(piece(i + 1, n));
       test();
     }
-    if (i + 1 < chars.size()) {
-      candidate.assign(w.substr(0, at[i]))
-          .append(chars[i + 1])
-          .append(chars[i])
-          .append(w.substr(at[i + 2]));
+    if (i + 1 < n) {
+      candidate.assign(piece(0, i))
+          .append(piece(i + 1, i + 2))
+          .append(piece(i, i + 1))
+          .append(piece(i + 2, n));
       test();
     }
   }
@@ -194,11 +194,10 @@ bool starts_upper(std::string_view word) {
 // takes the stems whose spelling changes (can't, won't, shan't, ain't).
 bool is_contraction_of_known(std::string_view word, const SpellChecker& spell,
                              const CarefulPolicy& policy) {
-  static constexpr std::array<std::string_view, 8> kSuffixes = {"n't", "'s", "'d", "'ll",
+  static constexpr std::array<std::string_view, 8> kSuffixes = {"n't", "'s",  "'d", "'ll",
                                                                 "'re", "'ve", "'m", "'t"};
   static constexpr std::array<std::string_view, 4> kChangedStems = {"ca", "wo", "sha", "ai"};
-  static constexpr std::array<std::string_view, 4> kWhole = {"o'clock", "y'all", "ma'am",
-                                                             "'em"};
+  static constexpr std::array<std::string_view, 4> kWhole = {"o'clock", "y'all", "ma'am", "'em"};
   const std::string low = text::to_lower(word);
   if (std::find(kWhole.begin(), kWhole.end(), low) != kWhole.end()) return true;
   for (std::string_view suffix : kSuffixes) {
@@ -226,8 +225,8 @@ bool has_vowel(std::string_view word) {
 // Prefixes written with a hyphen (pre-failure, co-author, non-zero): not words of their own.
 bool is_hyphen_prefix(std::string_view word) {
   static constexpr std::array<std::string_view, 22> kPrefixes = {
-      "anti", "bi",   "co",  "counter", "de",    "e",   "ex",    "extra", "inter", "intra", "micro",
-      "mid",  "mis",  "multi", "non",   "post",  "pre", "pro",   "re",    "semi",  "sub",   "un"};
+      "anti", "bi",  "co",    "counter", "de",   "e",   "ex",  "extra", "inter", "intra", "micro",
+      "mid",  "mis", "multi", "non",     "post", "pre", "pro", "re",    "semi",  "sub",   "un"};
   const std::string low = text::to_lower(word);
   return std::find(kPrefixes.begin(), kPrefixes.end(), low) != kPrefixes.end();
 }
@@ -250,14 +249,6 @@ bool is_plural_of_known(std::string_view word, const SpellChecker& spell) {
   return spell.check(stem);
 }
 
-bool is_word_char(char32_t c) {
-  if (c < 0x80) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '\'';
-  }
-  return text::is_alphabetic(c) || text::is_numeric(c);
-}
-
 std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
   std::size_t n = 0;
   while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
@@ -272,9 +263,10 @@ struct Judged {
 std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
   std::optional<std::string> best = spell.auto_fix(word);
   if (!best) return std::nullopt;
-  const std::u32string low = decode_all(text::to_lower(word));
+  const std::string lower = text::to_lower(word);
+  const std::u32string low = decode_all(lower);
   const std::u32string best_low = decode_all(text::to_lower(*best));
-  const std::vector<std::u32string> near = neighbours(low, spell);
+  const std::vector<std::u32string> near = neighbours(lower, spell);
   if (std::find(near.begin(), near.end(), best_low) == near.end()) return std::nullopt;
 
   std::size_t at = 0;
@@ -303,22 +295,34 @@ std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
   bool confident = false;
   if (!runner) {
     switch (slip) {
-      case Slip::Other: confident = low.size() >= 9; break;
-      case Slip::Extra: confident = low.size() >= 6; break;
-      default: confident = true;
+      case Slip::Other:
+        confident = low.size() >= 9;
+        break;
+      case Slip::Extra:
+        confident = low.size() >= 6;
+        break;
+      default:
+        confident = true;
     }
   } else {
     std::size_t runner_at = 0;
     const Slip runner_slip = slip_of(low, *runner, runner_at);
     const int margin = best_shared - runner_shared;
     switch (slip) {
-      case Slip::Doubled: confident = true; break;
+      case Slip::Doubled:
+        confident = true;
+        break;
       case Slip::Transposition:
         confident = runner_slip != Slip::Transposition && (margin >= 1 || at > 0);
         break;
-      case Slip::MissingDouble: confident = margin >= 1; break;
-      case Slip::Missing: confident = margin >= 1 && runner_slip == Slip::Other; break;
-      default: confident = margin >= 2;
+      case Slip::MissingDouble:
+        confident = margin >= 1;
+        break;
+      case Slip::Missing:
+        confident = margin >= 1 && runner_slip == Slip::Other;
+        break;
+      default:
+        confident = margin >= 2;
     }
   }
   if (!confident) return std::nullopt;
@@ -344,18 +348,8 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
                                               const std::unordered_set<std::string>& ignore_words,
                                               const CarefulPolicy& policy) {
   std::vector<RuleMatch> findings;
-  // Spans of rule findings with a fix, as in the default stage: a misspelling inside them is
-  // left to the rule.
-  std::vector<std::pair<std::size_t, std::size_t>> fixed;
-  for (const RuleMatch& f : rule_findings) {
-    if (f.suggestion && f.category != RuleCategory::Spelling) {
-      fixed.emplace_back(f.offset, f.offset + f.length);
-    }
-  }
-  auto overlaps_fixed = [&](std::size_t start, std::size_t end) {
-    return std::any_of(fixed.begin(), fixed.end(),
-                       [&](const auto& s) { return start < s.second && s.first < end; });
-  };
+  // As in the default stage, a misspelling inside a rule finding with a fix is left to it.
+  const FixedSpans fixed_spans(rule_findings);
 
   // A paragraph where many words are unknown is another language, code or a word list, not
   // English with slips: its unknown words are reported without fixes.
@@ -364,7 +358,8 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
   auto end_paragraph = [&] {
     const std::size_t unknown = findings.size() - paragraph_first;
     if (unknown >= 3 && unknown * 5 >= paragraph_words) {
-      for (std::size_t i = paragraph_first; i < findings.size(); ++i) findings[i].suggestion.reset();
+      for (std::size_t i = paragraph_first; i < findings.size(); ++i)
+        findings[i].suggestion.reset();
     }
     paragraph_words = 0;
     paragraph_first = findings.size();
@@ -379,11 +374,11 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
   std::size_t pos = 0;
   while (pos < masked.size()) {
     std::size_t next = pos;
-    if (!is_word_char(text::decode(masked, next))) {
+    if (!is_spelling_word_char(text::decode(masked, next))) {
       if (masked[pos] == '\n') {
         std::size_t after = pos + 1;
-        while (after < masked.size() && (masked[after] == ' ' || masked[after] == '\t' ||
-                                         masked[after] == '\r')) {
+        while (after < masked.size() &&
+               (masked[after] == ' ' || masked[after] == '\t' || masked[after] == '\r')) {
           ++after;
         }
         if (after < masked.size() && masked[after] == '\n') end_paragraph();
@@ -395,7 +390,7 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     pos = next;
     while (pos < masked.size()) {
       next = pos;
-      if (!is_word_char(text::decode(masked, next))) break;
+      if (!is_spelling_word_char(text::decode(masked, next))) break;
       pos = next;
     }
     std::size_t end = pos;
@@ -410,26 +405,16 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     if (has_digit(word) || has_inner_capital(word)) continue;
     if (policy.knows(word)) continue;
     if (!ignore_words.empty() && ignore_words.contains(text::to_lower(word))) continue;
-    if (word.find('\'') != std::string_view::npos &&
-        is_contraction_of_known(word, spell, policy)) {
+    if (word.find('\'') != std::string_view::npos && is_contraction_of_known(word, spell, policy)) {
       continue;
     }
     if (end < masked.size() && masked[end] == '-' && is_hyphen_prefix(word)) continue;
-    if (overlaps_fixed(start, end)) continue;
+    if (fixed_spans.overlaps(start, end)) continue;
 
-    RuleMatch m;
-    m.rule_id = "spelling-misspelled";
-    m.category = RuleCategory::Spelling;
-    m.severity = RuleSeverity::Warning;
-    m.description = "Possible misspelling: '" + std::string(word) + "'";
-    m.offset = start;
-    m.length = word.size();
-    m.original = std::string(word);
     // A capitalised word inside a sentence is taken for a name until shown otherwise.
     const bool name_like = starts_upper(word) && !at_sentence_start(masked, start);
     // Words without a vowel are abbreviations (dbt, npm, ctrl) more often than slips.
-    const bool fixable =
-        !name_like && word.find('\'') == std::string_view::npos && has_vowel(word);
+    const bool fixable = !name_like && word.find('\'') == std::string_view::npos && has_vowel(word);
     // Unknown words repeat; the verdict on each spelling is worked out once per text.
     auto [it, fresh] = verdicts.try_emplace(std::string(word) + (fixable ? "+" : "-"));
     Verdict& verdict = it->second;
@@ -441,8 +426,7 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
       if (judged) verdict.fix = std::move(judged->fix);
     }
     if (verdict.compound) continue;
-    m.suggestion = verdict.fix;
-    findings.push_back(std::move(m));
+    findings.push_back(spelling_finding(word, start, verdict.fix));
   }
   end_paragraph();
   return findings;

@@ -186,31 +186,33 @@ std::expected<std::string, Error> read_file_bytes(const fs::path& path) {
   return read_to_end(fd.get());
 }
 
-std::expected<std::string, Error> read_document_bytes(const fs::path& path) {
+namespace {
+
+// Opens without blocking, so that a named pipe without a writer opens at once instead of
+// waiting, and refuses before reading anything what `accept` refuses. What is accepted is then
+// read the ordinary way: pipes and terminals wait for their data.
+std::expected<std::string, Error> read_accepted(const fs::path& path,
+                                                bool (*accept)(int, const struct stat&)) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return os_error(errno);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return os_error(errno);
-  if (!document_kind(fd.get(), st)) {
+  if (!accept(fd.get(), st)) {
     return make_error("File '" + path.string() + "' is not a regular file");
   }
-  // Pipes and terminals are then read the ordinary way, waiting for their data.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return os_error(errno);
   return read_to_end(fd.get());
 }
 
+}  // namespace
+
+std::expected<std::string, Error> read_document_bytes(const fs::path& path) {
+  return read_accepted(path, document_kind);
+}
+
 std::expected<std::string, Error> read_regular_file_bytes(const fs::path& path) {
-  // O_NONBLOCK so that a named pipe without a writer opens at once instead of waiting;
-  // it is refused right after, before anything is read.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return os_error(errno);
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
-  if (!S_ISREG(st.st_mode)) {
-    return make_error("File '" + path.string() + "' is not a regular file");
-  }
-  return read_to_end(fd.get());
+  return read_accepted(path, [](int, const struct stat& st) { return S_ISREG(st.st_mode); });
 }
 
 std::expected<void, Error> replace_file(const fs::path& path, std::string_view content,

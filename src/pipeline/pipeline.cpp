@@ -79,49 +79,11 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
 
 namespace {
 
-constexpr bool is_word_char(char32_t c) {
-  if (c < 0x80) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'';
-  }
-  return text::is_alphabetic(c) || text::is_numeric(c);
-}
-
 constexpr std::array<bool, 128> kAsciiWordChar = [] {
   std::array<bool, 128> table{};
-  for (char32_t c = 0; c < 128; ++c) table[c] = is_word_char(c);
+  for (char32_t c = 0; c < 128; ++c) table[c] = is_spelling_word_char(c);
   return table;
 }();
-
-// Answers "does any span overlap [start, end)?" in O(log n) over spans sorted by start, using
-// the running maximum of their ends.
-class SpanIndex {
- public:
-  explicit SpanIndex(const std::vector<RuleMatch>& findings) {
-    for (const RuleMatch& f : findings) {
-      if (f.suggestion && f.category != RuleCategory::Spelling) {
-        spans_.push_back({f.offset, f.offset + f.length});
-      }
-    }
-    std::sort(spans_.begin(), spans_.end());
-    std::size_t running = 0;
-    max_end_.reserve(spans_.size());
-    for (const auto& [start, end] : spans_) {
-      running = std::max(running, end);
-      max_end_.push_back(running);
-    }
-  }
-
-  bool overlaps(std::size_t start, std::size_t end) const {
-    // Spans whose start lies before `end`; one of them overlaps when its end passes `start`.
-    auto it = std::lower_bound(spans_.begin(), spans_.end(), std::pair{end, std::size_t{0}});
-    const std::size_t count = static_cast<std::size_t>(it - spans_.begin());
-    return count > 0 && max_end_[count - 1] > start;
-  }
-
- private:
-  std::vector<std::pair<std::size_t, std::size_t>> spans_;
-  std::vector<std::size_t> max_end_;
-};
 
 }  // namespace
 
@@ -131,7 +93,7 @@ std::vector<RuleMatch> spelling_stage(std::string_view text,
                                       const std::unordered_set<std::string>& ignore_words) {
   std::vector<RuleMatch> findings;
   if (text.empty()) return findings;
-  const SpanIndex fixed_spans(rule_findings);
+  const FixedSpans fixed_spans(rule_findings);
 
   // Is the character at `at` a word character; `next` is moved past it. ASCII by table.
   auto word_char_at = [&](std::size_t at, std::size_t& next) {
@@ -141,7 +103,7 @@ std::vector<RuleMatch> spelling_stage(std::string_view text,
       return kAsciiWordChar[b];
     }
     next = at;
-    return is_word_char(text::decode(text, next));
+    return is_spelling_word_char(text::decode(text, next));
   };
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -158,16 +120,7 @@ std::vector<RuleMatch> spelling_stage(std::string_view text,
     if (!ignore_words.empty() && ignore_words.contains(text::to_lower(word))) continue;
     if (fixed_spans.overlaps(start, pos)) continue;
 
-    RuleMatch m;
-    m.rule_id = "spelling-misspelled";
-    m.category = RuleCategory::Spelling;
-    m.severity = RuleSeverity::Warning;
-    m.description = "Possible misspelling: '" + std::string(word) + "'";
-    m.offset = start;
-    m.length = word.size();
-    m.original = std::string(word);
-    m.suggestion = spell_checker.auto_fix(word);
-    findings.push_back(std::move(m));
+    findings.push_back(spelling_finding(word, start, spell_checker.auto_fix(word)));
   }
   return findings;
 }

@@ -53,6 +53,24 @@ struct RuleMatch {
   friend bool operator==(const RuleMatch&, const RuleMatch&) = default;
 };
 
+/// A finding of the spelling check ("spelling-misspelled", a warning) for `word` at `offset`.
+RuleMatch spelling_finding(std::string_view word, std::size_t offset,
+                           std::optional<std::string> suggestion);
+
+/// The spans of the rule findings that carry a fix (category other than Spelling), for the
+/// spelling stages, which leave a word inside such a span to the rule. Answers "does any span
+/// overlap [start, end)?" in O(log n) over spans sorted by start, using the running maximum of
+/// their ends.
+class FixedSpans {
+ public:
+  explicit FixedSpans(const std::vector<RuleMatch>& findings);
+  bool overlaps(std::size_t start, std::size_t end) const;
+
+ private:
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
+  std::vector<std::size_t> max_end_;
+};
+
 /// Reads and parses one rule file; the whole file is accepted or rejected.
 std::expected<std::vector<Rule>, Error> load_rules(const std::filesystem::path& path);
 

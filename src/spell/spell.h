@@ -8,7 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "text/text.h"
+
 namespace mendwise {
+
+/// A character of a word as the spelling check cuts a text: a letter or digit in the Unicode
+/// sense, or the ASCII apostrophe (the typographic one ends a word).
+constexpr bool is_spelling_word_char(char32_t c) {
+  if (c < 0x80) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'';
+  }
+  return text::is_alphabetic(c) || text::is_numeric(c);
+}
 
 /// The built-in word list, one lower-case word per line, as compiled into the program.
 std::string_view builtin_word_list();

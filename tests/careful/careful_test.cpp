@@ -94,8 +94,7 @@ TEST(SettleFixes, KeepsCaseInflectsAndHoldsWhatCannotBeTrusted) {
     std::optional<std::string> suggestion;
   };
   const Case kCases[] = {
-      {"case of the replaced word", rule_finding("test-rule", 0, "Moreover", "also"), true,
-       "Also"},
+      {"case of the replaced word", rule_finding("test-rule", 0, "Moreover", "also"), true, "Also"},
       {"lower case kept", rule_finding("test-rule", 0, "in order to", "To"), true, "to"},
       {"-ed", rule_finding("test-rule", 0, "terminated", "end"), true, "ended"},
       {"-ing, silent e", rule_finding("test-rule", 0, "utilizing", "use"), true, "using"},

@@ -50,8 +50,7 @@ TEST(Careful, ProtectedMarkdownIsNeitherReportedNorChanged) {
   EXPECT_NE(json.out.find("\"original\":\"notse\""), std::string::npos) << json.out;
 
   // Read as plain text, the same file's Markdown is not protected: its words are reported.
-  const RunResult text =
-      box.run({"--careful", "--markup", "text", "--format", "json", "notes.md"});
+  const RunResult text = box.run({"--careful", "--markup", "text", "--format", "json", "notes.md"});
   EXPECT_NE(text.out.find("\"original\":\"teh\""), std::string::npos) << text.out;
 }
 
@@ -65,7 +64,13 @@ TEST(Careful, NamesNumbersAndContractionsStayInProse) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expected = prose;
   expected.replace(expected.find("Teh"), 3, "The");
-  EXPECT_NE(r.out.find("\"corrected\":\"" + std::string("Marcus said")), std::string::npos);
+  // One change applied, whatever else is reported.
+  std::size_t applied = 0;
+  for (std::size_t at = r.out.find("\"applied\":true"); at != std::string::npos;
+       at = r.out.find("\"applied\":true", at + 1)) {
+    ++applied;
+  }
+  EXPECT_EQ(applied, 1u) << r.out;
   const RunResult fixed = box.run({"--careful"}, prose);
   EXPECT_EQ(fixed.out.substr(0, expected.size()), expected);
   // A capitalised unknown word inside a sentence is a name: reported, never fixed.
