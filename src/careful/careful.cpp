@@ -14,7 +14,8 @@ namespace {
 // What the built-in list leaves out (made by scripts/gen-words --supplement): proper nouns,
 // places, days, months and languages (capitalised), then British spellings and long words.
 MENDWISE_EMBED(embedded_supplement, "src/careful/supplement.txt")
-// One row per rule whose fix the careful run holds back, with the figures (bench/eval.sh).
+// One row per measured rule: its id, "apply" or "hold", and the figures the decision rests on
+// (made by bench/rule_stats.py); lines starting with '#' are comments.
 MENDWISE_EMBED(embedded_decisions, "src/careful/rule_decisions.tsv")
 
 // Replaces protected bytes; neither a word character, white space nor sentence punctuation.
@@ -34,28 +35,6 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 }  // namespace
 
-std::span<const RuleDecision> rule_decisions() {
-  // Rows: rule id, "apply" or "hold", then the figures the decision rests on. Lines starting
-  // with '#' are comments. Parsed once; the table is part of the program.
-  static const std::vector<RuleDecision> table = [] {
-    std::vector<RuleDecision> rows;
-    for (std::string_view line : lines_of(embedded_decisions())) {
-      if (line.starts_with('#')) continue;
-      const std::size_t tab = line.find('\t');
-      if (tab == std::string_view::npos) continue;
-      const std::size_t tab2 = line.find('\t', tab + 1);
-      RuleDecision row;
-      row.rule_id = line.substr(0, tab);
-      const std::string_view decision = line.substr(tab + 1, tab2 - tab - 1);
-      row.decision = decision == "hold" ? FixDecision::Hold : FixDecision::Apply;
-      row.reason = tab2 == std::string_view::npos ? std::string_view() : line.substr(tab2 + 1);
-      rows.push_back(row);
-    }
-    return rows;
-  }();
-  return table;
-}
-
 CarefulPolicy::CarefulPolicy(std::span<const std::string> extra_words) {
   for (const std::string& word : extra_words) {
     if (!word.empty()) extra_words_.insert(text::to_lower(word));
@@ -69,8 +48,12 @@ CarefulPolicy::CarefulPolicy(std::span<const std::string> extra_words) {
   for (std::size_t i = 0; i < written.size() && i < lowered.size(); ++i) {
     (written[i] == lowered[i] ? words_ : names_).insert(lowered[i]);
   }
-  for (const RuleDecision& row : rule_decisions()) {
-    if (row.decision == FixDecision::Hold) held_rules_.insert(row.rule_id);
+  for (std::string_view line : lines_of(embedded_decisions())) {
+    if (line.starts_with('#')) continue;
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string_view::npos && line.substr(tab + 1).starts_with("hold\t")) {
+      held_rules_.insert(line.substr(0, tab));
+    }
   }
 }
 

@@ -25,16 +25,6 @@ namespace mendwise {
 /// What a rule's fix does in a careful run.
 enum class FixDecision : std::uint8_t { Apply, Hold };
 
-/// One row of the per-rule table: the decision and the figures it was made from.
-struct RuleDecision {
-  std::string_view rule_id;
-  FixDecision decision = FixDecision::Apply;
-  std::string_view reason;
-};
-
-/// The compiled-in per-rule table (rules not listed apply their fixes).
-std::span<const RuleDecision> rule_decisions();
-
 /// The settings of a careful run that do not depend on the text: built once per run.
 class CarefulPolicy {
  public:
