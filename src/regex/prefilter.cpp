@@ -5,16 +5,17 @@
 //   consecutive literal characters on the pattern's mandatory spine), used to give up at
 //   once on a text that lacks it. Case-insensitive letters are kept as "either case";
 //   characters whose folding reaches beyond ASCII (k, s under (?i)) end a run.
-// Scans use SSE2 compares where the set of bytes is small.
-#include <emmintrin.h>
-#include <immintrin.h>
-
+// Scans compare 16 bytes at a time (common/simd.h), 32 with AVX2 where the processor has it.
 #include <algorithm>
 #include <cstring>
 
+#include "common/simd.h"
 #include "regex/internal.h"
 
 namespace mendwise::regex::detail {
+
+using simd::Bytes16;
+using simd::have_avx2;
 
 namespace {
 
@@ -496,18 +497,16 @@ std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size
     return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p) : n;
   }
   if (pf.first_byte_count <= 3) {
-    // Up to three bytes: SSE2 compares, 16 bytes at a time.
+    // Up to three bytes: compared 16 bytes at a time.
     const unsigned char* b = pf.few_first;
-    const __m128i v0 = _mm_set1_epi8(static_cast<char>(b[0]));
-    const __m128i v1 = _mm_set1_epi8(static_cast<char>(b[1]));
-    const __m128i v2 = _mm_set1_epi8(static_cast<char>(b[2]));
+    const Bytes16 v0 = Bytes16::splat(b[0]);
+    const Bytes16 v1 = Bytes16::splat(b[1]);
+    const Bytes16 v2 = Bytes16::splat(b[2]);
     std::size_t i = from;
     for (; i + 16 <= n; i += 16) {
-      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v1)),
-                               _mm_cmpeq_epi8(x, v2));
-      int mask = _mm_movemask_epi8(m);
-      if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      const Bytes16 x = Bytes16::load(p + i);
+      const unsigned mask = (x.eq(v0) | x.eq(v1) | x.eq(v2)).mask();
+      if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
     for (; i < n; ++i) {
       if (pf.first_bytes[p[i]]) return i;
@@ -529,6 +528,7 @@ std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size
 
 namespace {
 
+#if MENDWISE_X86_VECTORS
 // The same block test as below, 32 positions at a time, for processors with AVX2.
 // Returns the first candidate in [i, end) with end + 1 <= n, or `end`; needs i >= 1.
 __attribute__((target("avx2"))) std::size_t pair_blocks_avx2(const Prefilter& pf,
@@ -632,11 +632,7 @@ __attribute__((target("avx2"))) std::size_t literal_blocks_avx2(const Prefilter&
   found = false;
   return at;
 }
-
-bool have_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
+#endif
 
 }  // namespace
 
@@ -659,45 +655,39 @@ std::size_t next_pair_candidate(const Prefilter& pf, std::string_view text, std:
     if (scalar(0)) return 0;
     i = 1;
   }
+#if MENDWISE_X86_VECTORS
   if (have_avx2() && i + 33 <= n) {
     std::size_t q = pair_blocks_avx2(pf, p, i, n - 1);
     if (q + 32 <= n - 1) return q;  // found before the end of the blocks
     i = q;
   }
+#endif
   // 16 positions at a time: the bytes at i-1.., i.. and i+1...
   for (; i + 17 <= n; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    __m128i any = _mm_setzero_si128();
-    __m128i a = _mm_setzero_si128();
+    const Bytes16 x = Bytes16::load(p + i);
+    const Bytes16 y = Bytes16::load(p + i + 1);
+    Bytes16 any = Bytes16::zero();
+    Bytes16 a = Bytes16::zero();
     int last_first = -1;
     for (const Prefilter::Pair& t : pf.pairs) {
       int first = t.mask1 << 8 | t.value1;
       if (first != last_first) {
-        a = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(t.mask1))),
-                           _mm_set1_epi8(static_cast<char>(t.value1)));
+        a = (x | Bytes16::splat(t.mask1)).eq(Bytes16::splat(t.value1));
         last_first = first;
       }
-      __m128i b = _mm_cmpeq_epi8(_mm_or_si128(y, _mm_set1_epi8(static_cast<char>(t.mask2))),
-                                 _mm_set1_epi8(static_cast<char>(t.value2)));
-      any = _mm_or_si128(any, _mm_and_si128(a, b));
+      const Bytes16 b = (y | Bytes16::splat(t.mask2)).eq(Bytes16::splat(t.value2));
+      any = any | (a & b);
     }
-    if (_mm_movemask_epi8(any) == 0) continue;
-    __m128i allowed = _mm_set1_epi8(-1);
+    if (any.mask() == 0) continue;
     if (pf.word_start) {
-      // The byte before must not be an ASCII word character ([0-9A-Za-z_]); bytes beyond
-      // ASCII are negative as signed and fall outside every range.
-      __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-      __m128i lz = _mm_or_si128(z, _mm_set1_epi8(0x20));
-      __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lz, _mm_set1_epi8('a' - 1)),
-                                     _mm_cmplt_epi8(lz, _mm_set1_epi8('z' + 1)));
-      __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(z, _mm_set1_epi8('0' - 1)),
-                                    _mm_cmplt_epi8(z, _mm_set1_epi8('9' + 1)));
-      __m128i under = _mm_cmpeq_epi8(z, _mm_set1_epi8('_'));
-      allowed = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(letter, digit), under), allowed);
+      // The byte before must not be an ASCII word character ([0-9A-Za-z_]).
+      const Bytes16 z = Bytes16::load(p + i - 1);
+      const Bytes16 letter = (z | Bytes16::splat(0x20)).within('a', 'z');
+      const Bytes16 word = letter | z.within('0', '9') | z.eq(Bytes16::splat('_'));
+      any = word.andnot(any);
     }
-    int mask = _mm_movemask_epi8(_mm_and_si128(any, allowed));
-    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    const unsigned mask = any.mask();
+    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
   for (; i + 1 < n; ++i) {
     if (scalar(i)) return i;
@@ -724,19 +714,20 @@ std::size_t find_literal(const Prefilter& pf, std::string_view text, std::size_t
   };
   // Scan for the rare byte (either case when folded: OR-ing 0x20 maps the upper-case
   // letter onto the lower-case one and no other byte onto it).
-  const __m128i want = _mm_set1_epi8(static_cast<char>(rare));
-  const __m128i orv = _mm_set1_epi8(rare_fold ? 0x20 : 0);
+  const Bytes16 want = Bytes16::splat(rare);
+  const Bytes16 orv = Bytes16::splat(rare_fold ? 0x20 : 0);
   std::size_t i = from + r;
   const std::size_t last = n - len + r;  // last position the rare byte can have
+#if MENDWISE_X86_VECTORS
   if (have_avx2()) {
     bool found = false;
     std::size_t at = literal_blocks_avx2(pf, p, from, n, found);
     if (found) return at;
     i = at + r;
   }
+#endif
   for (; i + 16 <= last + 1; i += 16) {
-    __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), orv);
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want)));
+    unsigned mask = (Bytes16::load(p + i) | orv).eq(want).mask();
     while (mask) {
       std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask)) - r;
       if (verify(at)) return at;
@@ -752,6 +743,7 @@ std::size_t find_literal(const Prefilter& pf, std::string_view text, std::size_t
 
 namespace {
 
+#if MENDWISE_X86_VECTORS
 bool ascii_word_byte(unsigned char b) {
   return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
 }
@@ -845,22 +837,36 @@ __attribute__((target("avx2"))) std::size_t next_marked_avx2(const std::uint8_t*
   }
   return n;
 }
+#endif
 
 }  // namespace
 
 bool mark_pair_candidates(const Prefilter* const* prefilters, std::size_t count,
                           std::string_view text, std::uint8_t* marks) {
+#if MENDWISE_X86_VECTORS
   if (!have_avx2() || count > 8) return false;
   if (text.empty()) return true;
   mark_blocks_avx2(prefilters, count, reinterpret_cast<const unsigned char*>(text.data()),
                    text.size(), marks);
   return true;
+#else
+  // Without the vector instructions the patterns scan for their own starts.
+  (void)prefilters, (void)count, (void)text, (void)marks;
+  return false;
+#endif
 }
 
 std::size_t next_marked(const std::uint8_t* marks, std::uint8_t mask, std::string_view text,
                         std::size_t from) {
   // Only reached where mark_pair_candidates ran, so AVX2 is there.
+#if MENDWISE_X86_VECTORS
   return next_marked_avx2(marks, mask, from, text.size());
+#else
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (marks[i] & mask) return i;
+  }
+  return text.size();
+#endif
 }
 
 }  // namespace mendwise::regex::detail

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/simd.h"
+
 namespace mendwise::spell_detail {
 
 // The "present" halves of the signatures of a group are also kept bit-sliced: blocks of 256
@@ -18,7 +20,7 @@ constexpr std::size_t kBlockSlices = 32 * 4;  // 64-bit words per block
 /// outside `used` must be empty (they need not be read).
 void near_block_plain(const std::uint64_t* slices, std::uint32_t q, std::uint32_t used, int bound,
                       std::uint64_t near[4]);
-#if defined(__x86_64__)
+#if MENDWISE_X86_VECTORS
 /// The same with AVX2; only for processors that have it.
 void near_block_avx2(const std::uint64_t* slices, std::uint32_t q, std::uint32_t used, int bound,
                      std::uint64_t near[4]);

@@ -42,9 +42,7 @@
 #include "spell/internal.h"
 #include "text/text.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "common/simd.h"
 
 namespace mendwise {
 namespace {
@@ -250,7 +248,7 @@ void near_block_plain(const std::uint64_t* slices, std::uint32_t q, std::uint32_
   }
 }
 
-#if defined(__x86_64__)
+#if MENDWISE_X86_VECTORS
 // The same with the four 64-bit words in one vector. Only the slices of `used` bits are read:
 // the others are empty, so every word lacks those of the query's bits and has no extra there.
 __attribute__((target("avx2"))) void near_block_avx2(const std::uint64_t* slices, std::uint32_t q,
@@ -290,8 +288,8 @@ using spell_detail::kBlockWords;
 using NearBlock = void (*)(const std::uint64_t*, std::uint32_t, std::uint32_t, int, std::uint64_t*);
 
 NearBlock pick_near_block() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return spell_detail::near_block_avx2;
+#if MENDWISE_X86_VECTORS
+  if (simd::have_avx2()) return spell_detail::near_block_avx2;
 #endif
   return spell_detail::near_block_plain;
 }

@@ -381,8 +381,8 @@ TEST(SpellCheckerNearBlock, CountsMissingAndExtraBitsOfEveryWord) {
         ASSERT_EQ(((plain[i / 64] >> (i % 64)) & 1) != 0, want)
             << "round " << round << ", bound " << bound << ", word " << i;
       }
-#if defined(__x86_64__)
-      if (__builtin_cpu_supports("avx2")) {
+#if MENDWISE_X86_VECTORS
+      if (simd::have_avx2()) {
         std::uint64_t avx2[4];
         near_block_avx2(slices.data(), q, used, bound, avx2);
         ASSERT_EQ(std::vector<std::uint64_t>(avx2, avx2 + 4),
