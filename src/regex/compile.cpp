@@ -1,5 +1,7 @@
 // Compiler: syntax tree -> program (Thompson construction). The tree is walked with an
-// explicit task stack; counted repetitions compile their operand once per copy. Dangling
+// explicit task stack; counted repetitions compile their operand once per copy. The size of
+// the program is worked out from the tree first, nested repetitions multiplied out, so a
+// pattern over the limit is refused before anything is built. Dangling
 // exits of a fragment are threaded through the unfilled instruction fields themselves
 // (as in RE2), so joining two fragments costs O(1). Instruction 0 is a shared Fail.
 #include <algorithm>
@@ -114,7 +116,9 @@ Frag Compiler::plus(Frag x, bool greedy) {
 
 Frag Compiler::class_frag(const CharSet& set) {
   const auto& r = set.ranges();
-  if (r.empty()) return {0, {}};  // matches nothing
+  // A class without members never matches; it is still an instruction of its own, so that
+  // repeating it costs what repeating any other class costs.
+  if (r.empty()) return single(Op::kFail);
   if (r.size() == 1 && r[0].lo == r[0].hi) return single(Op::kChar, r[0].lo);
   if (r.size() == 1 && r[0].lo == 0 && r[0].hi == kMaxRune) return single(Op::kAny);
   if (r.size() == 2 && r[0].lo == 0 && r[0].hi == '\n' - 1 && r[1].lo == '\n' + 1 &&
@@ -173,10 +177,16 @@ Frag Compiler::leaf(const Node& n) {
 std::expected<Program, Error> Compiler::run() {
   const auto& nodes = tree_.nodes;
   // Children always precede their parents in the node vector, so one forward pass gives
-  // every node's "can match the empty text".
+  // every node's "can match the empty text" and the number of instructions it compiles to
+  // (exactly what the construction below emits; counted only up to just over the limit).
+  static constexpr uint64_t kOver = kMaxInsts + 1;
+  auto add = [](uint64_t a, uint64_t b) { return std::min(a + b, kOver); };
+  auto times = [](uint64_t a, uint64_t k) { return k != 0 && a > kOver / k ? kOver : a * k; };
   std::vector<bool> nullable(nodes.size());
+  std::vector<uint64_t> size(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const Node& n = nodes[i];
+    size[i] = 1;  // a leaf is one instruction
     switch (n.kind) {
       case NodeKind::kLiteral:
       case NodeKind::kClass:
@@ -185,29 +195,58 @@ std::expected<Program, Error> Compiler::run() {
         nullable[i] = false;
         break;
       case NodeKind::kConcat:
-        nullable[i] = std::all_of(n.children.begin(), n.children.end(),
-                                  [&](uint32_t c) { return nullable[c]; });
-        break;
       case NodeKind::kAlternate:
-        nullable[i] = std::any_of(n.children.begin(), n.children.end(),
-                                  [&](uint32_t c) { return nullable[c]; });
+        nullable[i] = n.kind == NodeKind::kConcat
+                          ? std::all_of(n.children.begin(), n.children.end(),
+                                        [&](uint32_t c) { return nullable[c]; })
+                          : std::any_of(n.children.begin(), n.children.end(),
+                                        [&](uint32_t c) { return nullable[c]; });
+        // An alternation adds one split per alternative but the last.
+        size[i] = n.kind == NodeKind::kConcat ? 0 : n.children.size() - 1;
+        for (uint32_t c : n.children) size[i] = add(size[i], size[c]);
         break;
-      case NodeKind::kRepeat:
-        nullable[i] = n.min == 0 || nullable[n.children[0]];
+      case NodeKind::kRepeat: {
+        const uint32_t c = n.children[0];
+        nullable[i] = n.min == 0 || nullable[c];
+        const auto min = static_cast<uint64_t>(n.min), max = static_cast<uint64_t>(n.max);
+        if (n.max == -1 && n.min == 0) {
+          size[i] = add(size[c], nullable[c] ? 2 : 1);  // x* or (x+)?
+        } else if (n.max == -1) {
+          size[i] = add(times(size[c], min), 1);  // min copies, the last one looping
+        } else if (n.max == 0) {
+          size[i] = 1;  // an empty instruction
+        } else if (n.min == 0 && n.max == 1) {
+          size[i] = add(size[c], 1);
+        } else {
+          // max copies, a split before each optional one and their shared exit.
+          size[i] = add(times(size[c], max), max > min ? max - min + 1 : 0);
+        }
         break;
+      }
       case NodeKind::kCapture:
         nullable[i] = nullable[n.children[0]];
+        size[i] = add(size[n.children[0]], 2);
         break;
       default:
         nullable[i] = true;
         break;
     }
   }
+  // Around the body: the shared Fail, Save 0, Save 1 and Match.
+  const uint64_t total = add(size[tree_.root], 4);
+  if (total > kMaxInsts) {
+    return make_error("pattern too large: the compiled program exceeds " +
+                      std::to_string(kMaxInsts) + " instructions");
+  }
 
   prog_.insts.push_back(Inst{Op::kFail, 0, 0});
   prog_.captures = tree_.captures;
   prog_.names = tree_.names;
   std::size_t slots = 2 * static_cast<std::size_t>(tree_.captures + 1);
+  if (total * slots > kMaxCaptureSlots) {
+    return make_error("pattern too large: too many capture groups for its size");
+  }
+  prog_.insts.reserve(total);
 
   // Each task compiles one node: it asks for `copies` fragments of its children, which
   // pile up on `results`, then combines them.

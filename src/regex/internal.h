@@ -211,10 +211,10 @@ struct Program {
   Program& operator=(Program&&) noexcept;
 };
 
-/// Limits that keep compile time and memory bounded whatever the pattern.
+/// Limits that keep compile time and memory bounded whatever the pattern. Both are checked
+/// on the size worked out from the syntax tree, before any instruction is emitted.
 inline constexpr std::size_t kMaxInsts = 200'000;
 inline constexpr std::size_t kMaxCaptureSlots = 4'000'000;  // insts x slots of the VM table
-inline constexpr int kMaxRepeat = 1000;
 
 std::expected<Program, Error> compile(const Tree& tree);
 void build_prefilter(const Tree& tree, Program& prog);

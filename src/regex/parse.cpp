@@ -352,7 +352,9 @@ std::optional<Parser::Failure> Parser::parse_repeat(char32_t op, std::size_t op_
       long long v = 0;
       for (std::size_t k = start; k < pos_; ++k) {
         v = v * 10 + (p_[k] - '0');
-        if (v > 1'000'000) v = 1'000'000;  // clamped: anything this big is over the limit
+        // Clamped: every copy is at least one instruction, so a count this big is over the
+        // limit on the program's size anyway.
+        if (v > 1'000'000) v = 1'000'000;
       }
       out = static_cast<int>(v);
       if (flags_.x) skip_space_and_comments();
@@ -378,9 +380,6 @@ std::optional<Parser::Failure> Parser::parse_repeat(char32_t op, std::size_t op_
     }
     ++pos_;
     if (max != -1 && min > max) return Failure{op_pos, "invalid counted repetition: min > max"};
-    if (min > kMaxRepeat || max > kMaxRepeat) {
-      return Failure{op_pos, "repetition count over the limit of " + std::to_string(kMaxRepeat)};
-    }
   } else if (op == '+') {
     min = 1;
   } else if (op == '?') {

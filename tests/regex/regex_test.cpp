@@ -79,7 +79,6 @@ TEST(RegexParse, ErrorsNameTheProblemAndPosition) {
       {"a{2,1}", "invalid pattern at byte 1: invalid counted repetition: min > max"},
       {"a{", "invalid pattern at byte 1: unclosed counted repetition"},
       {"a{x}", "invalid pattern at byte 1: invalid counted repetition"},
-      {"a{1001}", "invalid pattern at byte 1: repetition count over the limit of 1000"},
       {"(?)", "invalid pattern at byte 0: empty flag group"},
       {"(?i-)", "invalid pattern at byte 4: expected a flag after '-'"},
       {"(?ii)", "invalid pattern at byte 3: duplicate flag"},
@@ -102,6 +101,65 @@ TEST(RegexParse, ErrorsNameTheProblemAndPosition) {
     ASSERT_FALSE(re.has_value());
     EXPECT_EQ(re.error().message, c.message);
   }
+}
+
+// The limit is on the size of the compiled program, worked out from the syntax tree with
+// nested repetitions multiplied out, and checked before anything is built; there is no
+// limit on a repetition count as such.
+TEST(RegexLimits, ProgramSizeIsCheckedBeforeBuilding) {
+  const std::string too_large = "pattern too large: the compiled program exceeds 200000 instructions";
+  struct LimitCase {
+    std::string pattern;
+    bool compiles;
+  };
+  const LimitCase kCases[] = {
+      // Counts beyond any former limit, where the program stays small.
+      {"^.{1,2500}", true},
+      {"a{1001}", true},
+      {"(?:a{2}){5000}", true},
+      // A copy costs what its operand compiles to: a class without members too.
+      {"(?:x{1000}){1000}", false},
+      {"(?:(?:(?:[^\\x00-\\x{10FFFF}]){1000}){1000}){1000}", false},
+      {"(?:(?:(?:(?:[^\\x00-\\x{10FFFF}]){1000}){1000}){1000}){1000}", false},
+      {"[^\\x00-\\x{10FFFF}]{200000}", false},
+      {"(?:){1000}{1000}", false},
+      {"z{4294967296}", false},
+      {"z{0,4294967296}", false},
+      {"(?:a{1000}){1000}{0}", true},  // repeated zero times: never built
+      // The bound itself: the body of a{n} is n instructions, and four more surround it.
+      {"a{199996}", true},
+      {"a{199997}", false},
+      {"(?:ab){99998}", true},
+      {"(?:ab){99999}", false},
+      {"a{0,99997}", true},  // 99997 copies, 99997 splits and one exit
+      {"a{0,99998}", false},
+  };
+  for (const LimitCase& c : kCases) {
+    SCOPED_TRACE(c.pattern);
+    auto re = Regex::compile(c.pattern);
+    if (c.compiles) {
+      EXPECT_TRUE(re.has_value()) << re.error().message;
+    } else {
+      ASSERT_FALSE(re.has_value());
+      EXPECT_EQ(re.error().message, too_large);
+    }
+  }
+  // What compiles also matches as written.
+  const std::string long_line(3000, 'a');
+  EXPECT_EQ(find_all("^.{1,2500}", long_line), "[0,2500]");
+  EXPECT_EQ(find_all("^.{1,2500}", "ab\ncd"), "[0,2]");
+  EXPECT_EQ(find_all("a{1001}", std::string(2003, 'a')), "[0,1001][1001,2002]");
+}
+
+TEST(RegexMatch, AClassWithoutMembersNeverMatches) {
+  run_cases({
+      {"[^\\x00-\\x{10FFFF}]", "ab", ""},
+      {"x|[^\\x00-\\x{10FFFF}]b", "bxb", "[1,2]"},
+      {"x[^\\x00-\\x{10FFFF}]*y", "xy xay", "[0,2]"},
+      {"x(?:[^\\x00-\\x{10FFFF}]{3})?y", "xy", "[0,2]"},
+      {"(?i)[^\\x00-\\x{10FFFF}]|a", "A", "[0,1]"},
+      {"(?:(?:[^\\x00-\\x{10FFFF}]){1000}){100}", "aaa", ""},
+  });
 }
 
 TEST(RegexParse, DeepNestingNeedsNoRecursion) {
@@ -160,6 +218,11 @@ TEST(RegexDump, ProgramsAsTables) {
        "0: fail\n1: assert begin-line -> 2\n2: any-not-nl -> 3\n3: assert end-line -> 5\n"
        "4*: save 0 -> 1\n5: save 1 -> 6\n6: match\n"},
       {"(?s).", "0: fail\n1: any -> 3\n2*: save 0 -> 1\n3: save 1 -> 4\n4: match\n"},
+      // A class without members is an instruction that never matches.
+      {"[^\\x00-\\x{10FFFF}]", "0: fail\n1: fail\n2*: save 0 -> 1\n3: save 1 -> 4\n4: match\n"},
+      {"x|[^\\x00-\\x{10FFFF}]{2}",
+       "0: fail\n1: char 'x' -> 6\n2: fail\n3: fail\n4: split 1, 2\n5*: save 0 -> 4\n"
+       "6: save 1 -> 7\n7: match\n"},
       {"", "0: fail\n1: nop -> 3\n2*: save 0 -> 1\n3: save 1 -> 4\n4: match\n"},
   };
   for (const DumpCase& c : kCases) {
