@@ -21,90 +21,25 @@
 #include <string>
 #include <vector>
 
+#include "regex/random_patterns.h"
 #include "regex/regex.h"
 
 namespace mendwise::regex {
 namespace {
 
-class Generator {
- public:
-  explicit Generator(uint32_t seed) : rng_(seed) {}
+using difftest::Generator;
+using difftest::show;
 
-  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-
-  // A pattern and whether it can match the empty text.
-  std::string pattern(int depth, bool& nullable) {
-    int kind = depth > 0 ? pick(10) : pick(4);
-    switch (kind) {
-      case 0:
-      case 1: {
-        static const char* const kLiterals[] = {"a",   "b", "c", "A",  "é",
-                                                "\\.", " ", "1", "ab", "the"};
-        nullable = false;
-        return kLiterals[pick(std::size(kLiterals))];
-      }
-      case 2: {
-        static const char* const kClasses[] = {"[abc]",  "[^a]", "[a-c]", "[é,]", "\\w",
-                                               "\\s",    "\\d",  "\\W",   "\\S",  ".",
-                                               "[-\\s]", "[^.]", "[\\w.]"};
-        nullable = false;
-        return kClasses[pick(std::size(kClasses))];
-      }
-      case 3: {
-        static const char* const kAsserts[] = {"\\b", "\\B", "\\b", "^", "$"};
-        nullable = true;
-        return kAsserts[pick(std::size(kAsserts))];
-      }
-      case 4:
-      case 5: {
-        bool n1 = false, n2 = false;
-        std::string a = pattern(depth - 1, n1);
-        std::string b = pattern(depth - 1, n2);
-        nullable = n1 && n2;
-        return a + b;
-      }
-      case 6: {
-        bool n1 = false, n2 = false;
-        std::string a = pattern(depth - 1, n1);
-        std::string b = pattern(depth - 1, n2);
-        nullable = n1 || n2;
-        return "(?:" + a + "|" + b + ")";
-      }
-      case 7: {
-        bool n1 = false;
-        std::string a = pattern(depth - 1, n1);
-        nullable = n1;
-        return "(" + a + ")";
-      }
-      default: {
-        bool n1 = false;
-        std::string a = pattern(depth - 1, n1);
-        static const char* const kOps[] = {"*", "+", "?", "{1,2}", "{0,3}", "{2}", "{1,}"};
-        std::string op = kOps[pick(std::size(kOps))];
-        if (n1) {
-          // Repeating something that can match empty: only the bounded, optional forms.
-          op = pick(2) ? "?" : "{2}";
-        }
-        nullable = n1 || op == "*" || op == "?" || op == "{0,3}";
-        if (pick(3) == 0) op += "?";
-        return "(" + a + ")" + op;
-      }
-    }
-  }
-
-  // Texts for patterns that use \w or \b (`words`) leave out the combining mark.
-  std::string text(bool words) {
-    static const char* const kPieces[] = {"a",  "b", "c", "A", "B", "é", "É",   "ñ",  "\u00a0", " ",
-                                          "\n", ".", ",", "1", "_", "-", "the", "ab", "e\u0301"};
-    std::string out;
-    int len = pick(14);
-    int pieces = static_cast<int>(std::size(kPieces)) - (words ? 1 : 0);
-    for (int i = 0; i < len; ++i) out += kPieces[pick(pieces)];
-    return out;
-  }
-
- private:
-  std::mt19937 rng_;
+// The ground both dialects share. Texts for patterns with \w or \b leave out the combining
+// mark, the last piece.
+const difftest::Vocabulary kShared = {
+    {"a", "b", "c", "A", "é", "\\.", " ", "1", "ab", "the"},
+    {"[abc]", "[^a]", "[a-c]", "[é,]", "\\w", "\\s", "\\d", "\\W", "\\S", ".", "[-\\s]", "[^.]",
+     "[\\w.]"},
+    {"\\b", "\\B", "\\b", "^", "$"},
+    {"a", "b", "c", "A", "B", "é", "É", "ñ", "\u00a0", " ", "\n", ".", ",", "1", "_", "-", "the",
+     "ab", "e\u0301"},
+    18,
 };
 
 // All matches by PCRE2, iterated the way Regex::find_all iterates.
@@ -131,8 +66,7 @@ bool pcre2_all(pcre2_code* code, const std::string& text, std::vector<Captures>&
     }
     if (caps[0].start == caps[0].end && caps[0].end == last_end) {
       if (pos >= text.size()) break;
-      ++pos;
-      while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+      pos = difftest::next_char(text, pos);
       continue;
     }
     out.push_back(caps);
@@ -143,23 +77,10 @@ bool pcre2_all(pcre2_code* code, const std::string& text, std::vector<Captures>&
   return ok;
 }
 
-std::string show(const std::vector<Captures>& all) {
-  std::string out;
-  for (const Captures& caps : all) {
-    out += "{";
-    for (const Span& s : caps) {
-      out += s.matched() ? "[" + std::to_string(s.start) + "," + std::to_string(s.end) + "]"
-                         : std::string("-");
-    }
-    out += "}";
-  }
-  return out;
-}
-
 TEST(RegexDifferential, AgreesWithPcre2OnTheSharedDialect) {
   constexpr int kPatterns = 3000;
   constexpr int kTextsPerPattern = 8;
-  Generator gen(20240917);
+  Generator gen(kShared, 20240917);
   int cases = 0, compared = 0, differences = 0;
   for (int i = 0; i < kPatterns; ++i) {
     bool nullable = false;

@@ -12,3 +12,7 @@ add_test(NAME regex_suite
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 target_link_libraries(regex_test PRIVATE PkgConfig::PCRE2)
+
+# So does the one against RE2.
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+target_link_libraries(regex_test PRIVATE PkgConfig::RE2)
