@@ -10,13 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "regex/regex.h"
 
 namespace {
@@ -163,29 +161,6 @@ const char* const kPatterns[] = {
     R"re((?i)\bin\s+accordance\s+with\b)re",
     R"re((?i)\bwith\s+the\s+exception\s+of\b)re",
 };
-
-const std::string& corpus() {
-  static const std::string text = [] {
-    std::string path;
-    if (const char* env = std::getenv("MENDWISE_CORPUS")) {
-      path = env;
-    } else {
-      path = (std::filesystem::temp_directory_path() / "mendwise-corpus-1M.txt").string();
-      if (!std::filesystem::exists(path)) {
-        std::string cmd = std::string(MENDWISE_SOURCE_DIR) + "/scripts/make-corpus 1M " + path;
-        if (std::system(cmd.c_str()) != 0) {
-          std::cerr << "regex_bench: '" << cmd << "' failed\n";
-          std::exit(1);
-        }
-      }
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }();
-  return text;
-}
 
 std::vector<Regex> compile_all() {
   std::vector<Regex> out;

@@ -111,7 +111,7 @@ inline std::string show(const std::vector<Captures>& all) {
   return out;
 }
 
-// Steps past an empty match at `last_end` the way Regex::find_all does: one character on.
+// Where the search goes on after an empty match at `pos`: one character on.
 inline std::size_t next_char(const std::string& text, std::size_t pos) {
   ++pos;
   while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;

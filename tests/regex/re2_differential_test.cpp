@@ -9,7 +9,6 @@
 // Repetition of a group that can match the empty text is generated only in bounded, optional
 // forms, as for PCRE2.
 #include <gtest/gtest.h>
-#include <re2/re2.h>
 
 #include <cstdint>
 #include <random>
@@ -17,12 +16,14 @@
 #include <vector>
 
 #include "regex/random_patterns.h"
+#include "regex/re2_iterate.h"
 #include "regex/regex.h"
 
 namespace mendwise::regex {
 namespace {
 
 using difftest::Generator;
+using difftest::re2_all;
 using difftest::show;
 
 const difftest::Vocabulary kWithRe2 = {
@@ -41,32 +42,6 @@ bool uses_ascii_classes(const std::string& pattern) {
     if (pattern.find(c) != std::string::npos) return true;
   }
   return false;
-}
-
-// All matches by RE2, iterated the way Regex::find_all iterates.
-std::vector<Captures> re2_all(const RE2& re, const std::string& text) {
-  const int groups = re.NumberOfCapturingGroups();
-  std::vector<re2::StringPiece> sub(static_cast<std::size_t>(groups) + 1);
-  std::vector<Captures> out;
-  std::size_t pos = 0, last_end = kNoPos;
-  while (pos <= text.size()) {
-    if (!re.Match(text, pos, text.size(), RE2::UNANCHORED, sub.data(), groups + 1)) break;
-    Captures caps(sub.size());
-    for (std::size_t g = 0; g < sub.size(); ++g) {
-      if (sub[g].data() != nullptr) {
-        const auto start = static_cast<std::size_t>(sub[g].data() - text.data());
-        caps[g] = Span{start, start + sub[g].size()};
-      }
-    }
-    if (caps[0].start == caps[0].end && caps[0].end == last_end) {
-      if (pos >= text.size()) break;
-      pos = difftest::next_char(text, pos);
-      continue;
-    }
-    pos = last_end = caps[0].end;
-    out.push_back(std::move(caps));
-  }
-  return out;
 }
 
 RE2::Options quiet() {
