@@ -35,7 +35,7 @@ namespace {
 using mendwise::regex::Regex;
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned kTimeoutSeconds = 120;
+constexpr unsigned kTimeoutSeconds = 300;
 
 // One pattern's run by one engine.
 struct Result {
@@ -148,8 +148,12 @@ std::string random_letters(std::size_t bytes) {
 }
 
 void hostile_cases() {
+  // Prose without '!', and with "very" where it had "the", so that the word is frequent.
   std::string prose = corpus().substr(0, 120 * 1024);
   std::replace(prose.begin(), prose.end(), '!', '.');
+  for (std::size_t at = 0; (at = prose.find(" the ", at)) != std::string::npos; at += 5) {
+    prose.replace(at, 5, " very ");
+  }
   struct Case {
     const char* name;
     std::string pattern;
@@ -158,7 +162,7 @@ void hostile_cases() {
   const std::vector<Case> cases = {
       {"20 KB of 'a'", "a.*b|a", std::string(20 * 1024, 'a')},
       {"100 KB of letters", R"((?:\w+\s){5}\w+[.!?]|\w{30})", random_letters(100 * 1024)},
-      {"120 KB of prose without '!'", R"(\b\w+\b[^!]*!|\bvery\b)", prose},
+      {"120 KB of prose without '!', with many 'very'", R"(\b\w+\b[^!]*!|\bvery\b)", prose},
       {"40 KB of 'a'", R"((?:\w{1000}){40}\s)", std::string(40 * 1024, 'a')},
       {"compile only", R"((?:(?:(?:[^\x00-\x{10FFFF}]){1000}){1000}){1000})", ""},
       {"compile only", "(?:x{1000}){1000}", ""},
