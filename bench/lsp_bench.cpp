@@ -53,11 +53,11 @@ void BM_ChangeToDiagnostics(benchmark::State& state) {
   Output out;
   server.handle(message("initialize", {{"capabilities", json::object()}}, 1), out);
   const std::string uri = "file:///bench.md";
-  server.handle(message("textDocument/didOpen",
-                        {{"textDocument",
-                          {{"uri", uri}, {"languageId", "markdown"}, {"version", 1},
-                           {"text", g_document}}}}),
-                out);
+  server.handle(
+      message("textDocument/didOpen",
+              {{"textDocument",
+                {{"uri", uri}, {"languageId", "markdown"}, {"version", 1}, {"text", g_document}}}}),
+      out);
   server.publish_pending(out);
   require(out.messages.size() == 2, "no diagnostics for the opened document");
   int version = 1;
@@ -68,10 +68,10 @@ void BM_ChangeToDiagnostics(benchmark::State& state) {
                           {{"start", {{"line", 3}, {"character", 0}}},
                            {"end", {{"line", 3}, {"character", version > 2 ? 1 : 0}}}}},
                          {"text", version % 2 ? "a" : "b"}};
-    server.handle(message("textDocument/didChange",
-                          {{"textDocument", {{"uri", uri}, {"version", version}}},
-                           {"contentChanges", json::array({change})}}),
-                  out);
+    server.handle(
+        message("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                           {"contentChanges", json::array({change})}}),
+        out);
     server.publish_pending(out);
     require(out.messages.size() == 1, "no diagnostics after the change");
   }

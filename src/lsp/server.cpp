@@ -6,11 +6,10 @@
 // diagnostics are due (publish_pending) or a code action needs its findings, so a burst of
 // changes costs one check. Words ignored or added during the session are dropped from the
 // findings after the check; the pipeline stays as it was built.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "careful/careful.h"
@@ -131,7 +130,8 @@ Splice splice(std::string_view text, std::string_view fixed) {
     ++suffix;
   }
   auto inside = [](std::string_view s, std::size_t at) {
-    return at < s.size() && (is_continuation(s[at]) || (at > 0 && s[at - 1] == '\r' && s[at] == '\n'));
+    return at < s.size() &&
+           (is_continuation(s[at]) || (at > 0 && s[at - 1] == '\r' && s[at] == '\n'));
   };
   while (prefix > 0 && (inside(text, prefix) || inside(fixed, prefix))) --prefix;
   while (suffix > 0 &&
@@ -146,8 +146,8 @@ struct Document {
   std::string text;
   json version;  // the client's number, or null
   Markup markup = Markup::Text;
-  bool dirty = true;       // to be checked again
-  bool published = false;  // its diagnostics were sent since it changed
+  bool dirty = true;                // to be checked again
+  bool published = false;           // its diagnostics were sent since it changed
   std::vector<RuleMatch> findings;  // those reported: after the severity and word filters
   std::string fixed;                // the text with every fix of the run applied
 };
@@ -178,8 +178,8 @@ bool wanted(const json& only, std::string_view kind) {
   for (const json& entry : only) {
     if (!entry.is_string()) continue;
     const std::string& want = entry.get_ref<const std::string&>();
-    if (kind == want || (kind.starts_with(want) && kind.size() > want.size() &&
-                         kind[want.size()] == '.')) {
+    if (kind == want ||
+        (kind.starts_with(want) && kind.size() > want.size() && kind[want.size()] == '.')) {
       return true;
     }
   }
@@ -235,9 +235,8 @@ struct Server::State {
       return m.category == RuleCategory::Spelling &&
              session_words.contains(text::to_lower(m.original));
     });
-    document.fixed = result.matches.size() == before
-                         ? std::move(result.corrected)
-                         : apply_fixes(document.text, result.matches);
+    document.fixed = result.matches.size() == before ? std::move(result.corrected)
+                                                     : apply_fixes(document.text, result.matches);
     std::erase_if(result.matches, [&](const RuleMatch& m) {
       return static_cast<int>(m.severity) > static_cast<int>(severity);
     });
@@ -257,9 +256,9 @@ struct Server::State {
   }
 
   std::size_t offset(const LineIndex& index, const json& position) const {
-    return index.offset({position.at("line").get<std::size_t>(),
-                         position.at("character").get<std::size_t>()},
-                        encoding);
+    return index.offset(
+        {position.at("line").get<std::size_t>(), position.at("character").get<std::size_t>()},
+        encoding);
   }
 
   json diagnostic(const LineIndex& index, const RuleMatch& m) const {
@@ -308,14 +307,13 @@ struct Server::State {
 
     json server_info = {{"name", "mendwise"}};
     if (!options.version.empty()) server_info["version"] = options.version;
-    return {
-        {"capabilities",
-         {{"positionEncoding", encoding == Encoding::Utf8 ? "utf-8" : "utf-16"},
-          {"textDocumentSync",
-           {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
-          {"codeActionProvider", {{"codeActionKinds", {"quickfix", kFixAllKind}}}},
-          {"executeCommandProvider", {{"commands", {kAddWordCommand, kIgnoreWordCommand}}}}}},
-        {"serverInfo", std::move(server_info)}};
+    return {{"capabilities",
+             {{"positionEncoding", encoding == Encoding::Utf8 ? "utf-8" : "utf-16"},
+              {"textDocumentSync",
+               {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+              {"codeActionProvider", {{"codeActionKinds", {"quickfix", kFixAllKind}}}},
+              {"executeCommandProvider", {{"commands", {kAddWordCommand, kIgnoreWordCommand}}}}}},
+            {"serverInfo", std::move(server_info)}};
   }
 
   void open(const json& params) {
@@ -367,9 +365,8 @@ struct Server::State {
       if (!wanted(only, "quickfix")) break;
       const json diagnostics = json::array({diagnostic(index, m)});
       if (m.suggestion) {
-        const std::string title = m.suggestion->empty()
-                                      ? "Remove '" + m.original + "'"
-                                      : "Replace with '" + *m.suggestion + "'";
+        const std::string title = m.suggestion->empty() ? "Remove '" + m.original + "'"
+                                                        : "Replace with '" + *m.suggestion + "'";
         json edit = {{"range", range(index, m.offset, m.offset + m.length)},
                      {"newText", *m.suggestion}};
         actions.push_back({{"title", title},
@@ -387,20 +384,18 @@ struct Server::State {
               {{"title", title},
                {"kind", "quickfix"},
                {"diagnostics", diagnostics},
-               {"command",
-                {{"title", title}, {"command", command}, {"arguments", {m.original}}}}});
+               {"command", {{"title", title}, {"command", command}, {"arguments", {m.original}}}}});
         }
       }
     }
     if (wanted(only, kFixAllKind) && document.fixed != document.text) {
       const Splice edit = splice(document.text, document.fixed);
-      actions.push_back(
-          {{"title", "Fix all mendwise findings"},
-           {"kind", kFixAllKind},
-           {"edit",
-            {{"changes",
-              {{uri, json::array({{{"range", range(index, edit.begin, edit.end)},
-                                   {"newText", edit.replacement}}})}}}}}});
+      actions.push_back({{"title", "Fix all mendwise findings"},
+                         {"kind", kFixAllKind},
+                         {"edit",
+                          {{"changes",
+                            {{uri, json::array({{{"range", range(index, edit.begin, edit.end)},
+                                                 {"newText", edit.replacement}}})}}}}}});
     }
     return actions;
   }
@@ -494,7 +489,8 @@ void Server::handle(std::string_view body, Output& out) {
   const bool has_id = message.is_object() && message.contains("id");
   if (!method.is_string()) {
     // A response to a request of ours (the server sends none) needs no answer.
-    if (message.is_object() && has_id && (message.contains("result") || message.contains("error"))) {
+    if (message.is_object() && has_id &&
+        (message.contains("result") || message.contains("error"))) {
       return;
     }
     out.messages.push_back(error_message(id.is_number_integer() || id.is_string() ? id : json(),

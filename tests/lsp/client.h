@@ -93,8 +93,8 @@ class Client {
     notify("initialized", json::object());
     return reply;
   }
-  void open(const std::string& uri, const std::string& text, const std::string& language = "markdown",
-            int version = 1) {
+  void open(const std::string& uri, const std::string& text,
+            const std::string& language = "markdown", int version = 1) {
     notify("textDocument/didOpen",
            {{"textDocument",
              {{"uri", uri}, {"languageId", language}, {"version", version}, {"text", text}}}});
@@ -133,9 +133,8 @@ inline std::string apply_edits(std::string text, const json& edits, Encoding enc
     spans.emplace_back(offset(edit["range"]["start"]), offset(edit["range"]["end"]),
                        edit["newText"].get<std::string>());
   }
-  std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
-    return std::get<0>(a) > std::get<0>(b);
-  });
+  std::sort(spans.begin(), spans.end(),
+            [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
   for (const auto& [begin, end, replacement] : spans) text.replace(begin, end - begin, replacement);
   return text;
 }

@@ -14,21 +14,16 @@ TEST(LineIndex, OffsetsToPositions) {
     Position utf8, utf16;
   };
   const Case kCases[] = {
-      {0, {0, 0}, {0, 0}},
-      {3, {0, 3}, {0, 3}},
+      {0, {0, 0}, {0, 0}},   {3, {0, 3}, {0, 3}},
       {4, {0, 3}, {0, 3}},  // inside é: the place before it
-      {5, {0, 5}, {0, 4}},
-      {6, {0, 6}, {0, 5}},
-      {8, {0, 6}, {0, 5}},  // inside the emoji
+      {5, {0, 5}, {0, 4}},   {6, {0, 6}, {0, 5}},
+      {8, {0, 6}, {0, 5}},    // inside the emoji
       {10, {0, 10}, {0, 7}},  // the emoji is two UTF-16 units
-      {11, {0, 11}, {0, 8}},
-      {12, {0, 12}, {0, 9}},
+      {11, {0, 11}, {0, 8}}, {12, {0, 12}, {0, 9}},
       {13, {0, 12}, {0, 9}},  // between CR and LF: the end of the line
-      {14, {1, 0}, {1, 0}},
-      {15, {1, 1}, {1, 1}},
+      {14, {1, 0}, {1, 0}},  {15, {1, 1}, {1, 1}},
       {16, {2, 0}, {2, 0}},  // after a lone CR
-      {17, {2, 1}, {2, 1}},
-      {18, {3, 0}, {3, 0}},
+      {17, {2, 1}, {2, 1}},  {18, {3, 0}, {3, 0}},
       {99, {3, 0}, {3, 0}},
   };
   const LineIndex index(kText);
@@ -46,17 +41,13 @@ TEST(LineIndex, PositionsToOffsets) {
     std::size_t offset;
   };
   const Case kCases[] = {
-      {{0, 4}, Encoding::Utf16, 5},
-      {{0, 5}, Encoding::Utf8, 5},
+      {{0, 4}, Encoding::Utf16, 5},    {{0, 5}, Encoding::Utf8, 5},
       {{0, 4}, Encoding::Utf8, 3},   // inside é: its start
       {{0, 6}, Encoding::Utf16, 6},  // between the surrogates: the emoji's start
-      {{0, 7}, Encoding::Utf16, 10},
-      {{0, 8}, Encoding::Utf8, 6},
+      {{0, 7}, Encoding::Utf16, 10},   {{0, 8}, Encoding::Utf8, 6},
       {{0, 100}, Encoding::Utf16, 12},  // past the line's end: before its CR LF
-      {{1, 5}, Encoding::Utf8, 15},
-      {{2, 1}, Encoding::Utf16, 17},
-      {{3, 0}, Encoding::Utf16, 18},
-      {{7, 3}, Encoding::Utf8, 18},  // past the last line: the end
+      {{1, 5}, Encoding::Utf8, 15},    {{2, 1}, Encoding::Utf16, 17},
+      {{3, 0}, Encoding::Utf16, 18},   {{7, 3}, Encoding::Utf8, 18},  // past the last line: the end
   };
   const LineIndex index(kText);
   for (const Case& c : kCases) {

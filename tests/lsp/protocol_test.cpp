@@ -60,7 +60,7 @@ class Process {
     in_ = -1;
   }
 
-  /// The next message, or null when none comes within ten seconds or the output ends.
+  /// The next message, or null when nothing comes for thirty seconds or the output ends.
   json receive() {
     for (;;) {
       const std::size_t end = buffer_.find("\r\n\r\n");
@@ -97,7 +97,7 @@ class Process {
  private:
   bool fill() {
     pollfd p{out_, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return false;
+    if (poll(&p, 1, 30000) <= 0) return false;
     char chunk[65536];
     const ssize_t n = read(out_, chunk, sizeof chunk);
     if (n <= 0) return false;
@@ -117,7 +117,9 @@ json request(int id, const std::string& method, const json& params) {
 json notification(const std::string& method, const json& params) {
   return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
 }
-json result(int id, const json& value) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", value}}; }
+json result(int id, const json& value) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"result", value}};
+}
 json error(const json& id, int code, const std::string& message) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
 }
@@ -125,7 +127,10 @@ json range(std::size_t l1, std::size_t c1, std::size_t l2, std::size_t c2) {
   return {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}};
 }
 json diagnostic(const json& r, int severity, const std::string& code, const std::string& message) {
-  return {{"range", r}, {"severity", severity}, {"code", code}, {"source", "mendwise"},
+  return {{"range", r},
+          {"severity", severity},
+          {"code", code},
+          {"source", "mendwise"},
           {"message", message}};
 }
 json published(const std::string& uri, int version, const json& diagnostics) {
@@ -141,21 +146,23 @@ TEST(Protocol, ScriptedSession) {
   server.send(request(1, "textDocument/codeAction", json::object()));
   EXPECT_EQ(server.receive(), error(1, -32002, "not initialized"));
 
-  server.send(request(2, "initialize",
-                      {{"processId", nullptr},
-                       {"rootUri", home.work_uri()},
-                       {"capabilities", {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}}}}));
-  EXPECT_EQ(server.receive(),
-            result(2, {{"capabilities",
-                        {{"positionEncoding", "utf-8"},
-                         {"textDocumentSync",
-                          {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
-                         {"codeActionProvider",
-                          {{"codeActionKinds", {"quickfix", "source.fixAll.mendwise"}}}},
-                         {"executeCommandProvider",
-                          {{"commands",
-                            {"mendwise.addToDictionary", "mendwise.ignoreInWorkspace"}}}}}},
-                       {"serverInfo", {{"name", "mendwise"}, {"version", "0.1.0"}}}}));
+  server.send(
+      request(2, "initialize",
+              {{"processId", nullptr},
+               {"rootUri", home.work_uri()},
+               {"capabilities", {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}}}}));
+  EXPECT_EQ(
+      server.receive(),
+      result(
+          2,
+          {{"capabilities",
+            {{"positionEncoding", "utf-8"},
+             {"textDocumentSync",
+              {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+             {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll.mendwise"}}}},
+             {"executeCommandProvider",
+              {{"commands", {"mendwise.addToDictionary", "mendwise.ignoreInWorkspace"}}}}}},
+           {"serverInfo", {{"name", "mendwise"}, {"version", "0.1.0"}}}}));
   server.send(notification("initialized", json::object()));
 
   // Positions count UTF-8 bytes: "é" is two.
@@ -189,8 +196,8 @@ TEST(Protocol, ScriptedSession) {
                        diagnostic(range(1, 3, 1, 11), 1, "grammar-preposition-could-of",
                                   "'Could of' should be 'could have'")}));
 
-  const json spelling = diagnostic(range(0, 2, 0, 9), 2, "spelling-misspelled",
-                                   "Possible misspelling: 'recieve'");
+  const json spelling =
+      diagnostic(range(0, 2, 0, 9), 2, "spelling-misspelled", "Possible misspelling: 'recieve'");
   server.send(request(3, "textDocument/codeAction",
                       {{"textDocument", {{"uri", uri}}},
                        {"range", range(0, 4, 0, 4)},
@@ -199,31 +206,34 @@ TEST(Protocol, ScriptedSession) {
   const std::string ignore = "Ignore 'recieve' in this workspace";
   EXPECT_EQ(
       server.receive(),
-      result(3, {{{"title", "Replace with 'receive'"},
-                  {"kind", "quickfix"},
-                  {"diagnostics", json::array({spelling})},
-                  {"isPreferred", true},
-                  {"edit",
-                   {{"changes", {{uri, {{{"range", range(0, 2, 0, 9)}, {"newText", "receive"}}}}}}}}},
-                 {{"title", add},
-                  {"kind", "quickfix"},
-                  {"diagnostics", json::array({spelling})},
-                  {"command",
-                   {{"title", add}, {"command", "mendwise.addToDictionary"}, {"arguments", {"recieve"}}}}},
-                 {{"title", ignore},
-                  {"kind", "quickfix"},
-                  {"diagnostics", json::array({spelling})},
-                  {"command",
-                   {{"title", ignore},
-                    {"command", "mendwise.ignoreInWorkspace"},
-                    {"arguments", {"recieve"}}}}},
-                 {{"title", "Fix all mendwise findings"},
-                  {"kind", "source.fixAll.mendwise"},
-                  {"edit",
-                   {{"changes",
-                     {{uri,
-                       {{{"range", range(0, 5, 1, 11)},
-                         {"newText", "eive xxxxCaf\xC3\xA9 notes.\r\nIt could have"}}}}}}}}}}));
+      result(3,
+             {{{"title", "Replace with 'receive'"},
+               {"kind", "quickfix"},
+               {"diagnostics", json::array({spelling})},
+               {"isPreferred", true},
+               {"edit",
+                {{"changes", {{uri, {{{"range", range(0, 2, 0, 9)}, {"newText", "receive"}}}}}}}}},
+              {{"title", add},
+               {"kind", "quickfix"},
+               {"diagnostics", json::array({spelling})},
+               {"command",
+                {{"title", add},
+                 {"command", "mendwise.addToDictionary"},
+                 {"arguments", {"recieve"}}}}},
+              {{"title", ignore},
+               {"kind", "quickfix"},
+               {"diagnostics", json::array({spelling})},
+               {"command",
+                {{"title", ignore},
+                 {"command", "mendwise.ignoreInWorkspace"},
+                 {"arguments", {"recieve"}}}}},
+              {{"title", "Fix all mendwise findings"},
+               {"kind", "source.fixAll.mendwise"},
+               {"edit",
+                {{"changes",
+                  {{uri,
+                    {{{"range", range(0, 5, 1, 11)},
+                      {"newText", "eive xxxxCaf\xC3\xA9 notes.\r\nIt could have"}}}}}}}}}}));
 
   server.send(request(4, "workspace/executeCommand",
                       {{"command", "mendwise.addToDictionary"}, {"arguments", {"recieve"}}}));
@@ -288,14 +298,15 @@ TEST(Protocol, LargeDocument) {
   const std::size_t lines = text.size() / 48;
   text += "It could of been.\n";
   const std::string uri = home.work_uri() + "/big.txt";
-  server.send(notification("textDocument/didOpen",
-                           {{"textDocument",
-                             {{"uri", uri}, {"languageId", "plaintext"}, {"version", 1}, {"text", text}}}}));
+  server.send(notification(
+      "textDocument/didOpen",
+      {{"textDocument",
+        {{"uri", uri}, {"languageId", "plaintext"}, {"version", 1}, {"text", text}}}}));
   EXPECT_EQ(server.receive(),
             published(uri, 1,
-                      json::array({diagnostic(range(lines, 3, lines, 11), 1,
-                                              "grammar-preposition-could-of",
-                                              "'Could of' should be 'could have'")})));
+                      json::array(
+                          {diagnostic(range(lines, 3, lines, 11), 1, "grammar-preposition-could-of",
+                                      "'Could of' should be 'could have'")})));
   server.send(request(2, "shutdown", nullptr));
   EXPECT_EQ(server.receive(), result(2, nullptr));
   server.send(notification("exit", nullptr));

@@ -47,8 +47,8 @@ TEST(Lifecycle, ErrorsAndExitStatus) {
   // A response to a request of the server's needs no answer.
   EXPECT_TRUE(client.raw(R"({"jsonrpc": "2.0", "id": 9, "result": null})").empty());
 
-  const json init = client.initialize({{"capabilities",
-                                        {{"general", {{"positionEncodings", {"utf-32"}}}}}}});
+  const json init =
+      client.initialize({{"capabilities", {{"general", {{"positionEncodings", {"utf-32"}}}}}}});
   EXPECT_EQ(init["result"]["capabilities"]["positionEncoding"], "utf-16");
   EXPECT_EQ(init["result"]["serverInfo"], json({{"name", "mendwise"}, {"version", "test"}}));
   EXPECT_EQ(error_code(client.request("initialize", {{"capabilities", json::object()}})),
@@ -69,8 +69,7 @@ TEST(Lifecycle, ErrorsAndExitStatus) {
 
   EXPECT_EQ(client.server().status_at_end_of_input(), 1);
   EXPECT_EQ(client.request("shutdown", nullptr)["result"], nullptr);
-  EXPECT_EQ(error_code(client.request("textDocument/codeAction", json::object())),
-            kInvalidRequest);
+  EXPECT_EQ(error_code(client.request("textDocument/codeAction", json::object())), kInvalidRequest);
   EXPECT_FALSE(client.server().exit_status());
   EXPECT_EQ(client.server().status_at_end_of_input(), 0);
   EXPECT_TRUE(client.notify("exit", nullptr).empty());
@@ -112,31 +111,31 @@ TEST(Diagnostics, RangesInTheNegotiatedEncoding) {
     EXPECT_EQ(params["uri"], kUri);
     EXPECT_EQ(params["version"], 7);
     ASSERT_EQ(params["diagnostics"].size(), 1u) << params.dump();
-    EXPECT_EQ(params["diagnostics"][0],
-              json({{"range", range(1, c.begin, 1, c.end)},
-                    {"severity", 2},
-                    {"code", "spelling-misspelled"},
-                    {"source", "mendwise"},
-                    {"message", "Possible misspelling: 'recieve'"}}));
+    EXPECT_EQ(params["diagnostics"][0], json({{"range", range(1, c.begin, 1, c.end)},
+                                              {"severity", 2},
+                                              {"code", "spelling-misspelled"},
+                                              {"source", "mendwise"},
+                                              {"message", "Possible misspelling: 'recieve'"}}));
   }
 }
 
 TEST(Diagnostics, SeverityFilterAndMapping) {
   const std::string text = "It could of been worse. We utilize it in order to win.\n";
   struct Case {
-    std::string rc;  // the workspace's .mendwiserc
-    json options;    // initializationOptions
+    std::string rc;                                     // the workspace's .mendwiserc
+    json options;                                       // initializationOptions
     std::vector<std::pair<std::string, int>> expected;  // code, severity
   };
   const Case kCases[] = {
-      {"", nullptr,
-       {{"grammar-preposition-could-of", 1}, {"artifact-utilize", 2}}},
+      {"", nullptr, {{"grammar-preposition-could-of", 1}, {"artifact-utilize", 2}}},
       {"severity = \"error\"\n", nullptr, {{"grammar-preposition-could-of", 1}}},
-      {"", {{"severity", "suggestion"}},
+      {"",
+       {{"severity", "suggestion"}},
        {{"grammar-preposition-could-of", 1},
         {"artifact-utilize", 2},
         {"style-wordiness-in-order-to", 3}}},
-      {"severity = \"error\"\n", {{"mendwise", {{"severity", "suggestion"}}}},
+      {"severity = \"error\"\n",
+       {{"mendwise", {{"severity", "suggestion"}}}},
        {{"grammar-preposition-could-of", 1},
         {"artifact-utilize", 2},
         {"style-wordiness-in-order-to", 3}}},
@@ -205,7 +204,8 @@ TEST(Diagnostics, ConfigurationChangeRepublishes) {
   client.initialize();
   client.open(kUri, "Run `recieve` now.\n");
   EXPECT_TRUE(client.diagnostics()["diagnostics"].empty());
-  client.notify("workspace/didChangeConfiguration", {{"settings", {{"mendwise", {{"careful", false}}}}}});
+  client.notify("workspace/didChangeConfiguration",
+                {{"settings", {{"mendwise", {{"careful", false}}}}}});
   EXPECT_EQ(client.diagnostics()["diagnostics"].size(), 1u);
   EXPECT_TRUE(client.idle().empty());  // nothing changed since
 }
@@ -216,9 +216,9 @@ TEST(Documents, OnlyPlainTextAndMarkdown) {
     bool checked;
   };
   const Case kCases[] = {
-      {"file:///a.md", "markdown", true},       {"file:///a", "plaintext", true},
-      {"file:///A.TXT", "something", true},     {"file:///a.py", "python", false},
-      {"untitled:1", "markdown", true},         {"file:///a.c", "c", false},
+      {"file:///a.md", "markdown", true},   {"file:///a", "plaintext", true},
+      {"file:///A.TXT", "something", true}, {"file:///a.py", "python", false},
+      {"untitled:1", "markdown", true},     {"file:///a.c", "c", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.uri);
@@ -254,9 +254,9 @@ TEST(Documents, IncrementalAndFullChanges) {
   client.notify("textDocument/didChange",
                 {{"textDocument", {{"uri", kUri}, {"version", 3}}},
                  {"contentChanges", {{{"text", "All fine here.\nIt could of been.\n"}}}}});
-  const json actions = client.request(
-      "textDocument/codeAction",
-      {{"textDocument", {{"uri", kUri}}}, {"range", range(1, 5, 1, 5)}, {"context", json::object()}});
+  const json actions = client.request("textDocument/codeAction", {{"textDocument", {{"uri", kUri}}},
+                                                                  {"range", range(1, 5, 1, 5)},
+                                                                  {"context", json::object()}});
   ASSERT_FALSE(actions["result"].empty());
   EXPECT_EQ(actions["result"][0]["edit"]["changes"][kUri][0]["range"], range(1, 3, 1, 11));
   params = client.diagnostics();
@@ -272,19 +272,20 @@ TEST(Documents, IncrementalAndFullChanges) {
   EXPECT_EQ(closed[0]["params"], json({{"uri", kUri}, {"diagnostics", json::array()}}));
   EXPECT_TRUE(client.idle().empty());
   // Changes to a closed document are ignored.
-  EXPECT_TRUE(client.notify("textDocument/didChange",
-                            {{"textDocument", {{"uri", kUri}, {"version", 4}}},
-                             {"contentChanges", {{{"text", "x"}}}}})
-                  .empty());
+  EXPECT_TRUE(
+      client
+          .notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 4}}},
+                                             {"contentChanges", {{{"text", "x"}}}}})
+          .empty());
   EXPECT_TRUE(client.idle().empty());
 }
 
 json code_actions(Client& client, const json& r, const json& only = nullptr) {
   json context = json::object();
   if (!only.is_null()) context["only"] = only;
-  return client.request("textDocument/codeAction",
-                        {{"textDocument", {{"uri", kUri}}}, {"range", r}, {"context", context}})
-      ["result"];
+  return client.request(
+      "textDocument/codeAction",
+      {{"textDocument", {{"uri", kUri}}}, {"range", r}, {"context", context}})["result"];
 }
 
 TEST(CodeActions, QuickFixesAndFixAll) {
@@ -292,8 +293,9 @@ TEST(CodeActions, QuickFixesAndFixAll) {
   Client client;
   client.initialize({{"capabilities", {{"general", {{"positionEncodings", {"utf-8"}}}}}}});
   // CR LF and a character outside the BMP before the findings; "teh" has a confident fix.
-  const std::string text = "\xF0\x9F\x98\x80 Intro.\r\nI seen teh cat. It could of been worse.\r\n"
-                           "We utilize `teh` tools.\r\n";
+  const std::string text =
+      "\xF0\x9F\x98\x80 Intro.\r\nI seen teh cat. It could of been worse.\r\n"
+      "We utilize `teh` tools.\r\n";
   client.open(kUri, text);
   ASSERT_EQ(client.diagnostics()["diagnostics"].size(), 3u);
 
@@ -311,8 +313,9 @@ TEST(CodeActions, QuickFixesAndFixAll) {
 
   EXPECT_EQ(actions[1]["title"], "Fix all mendwise findings");
   EXPECT_EQ(actions[1]["kind"], "source.fixAll.mendwise");
-  const std::string fixed = "\xF0\x9F\x98\x80 Intro.\r\nI seen the cat. It could have been worse.\r\n"
-                            "We use `teh` tools.\r\n";
+  const std::string fixed =
+      "\xF0\x9F\x98\x80 Intro.\r\nI seen the cat. It could have been worse.\r\n"
+      "We use `teh` tools.\r\n";
   EXPECT_EQ(apply_edits(text, actions[1]["edit"]["changes"][kUri], Encoding::Utf8), fixed);
   // The same text as the command line's careful run makes.
   const Pipeline pipeline(load_embedded_rules(), {});
@@ -323,10 +326,9 @@ TEST(CodeActions, QuickFixesAndFixAll) {
   ASSERT_EQ(actions.size(), 3u) << actions.dump(1);
   EXPECT_EQ(actions[0]["title"], "Replace with 'the'");
   EXPECT_EQ(actions[1]["title"], "Add 'teh' to the personal dictionary");
-  EXPECT_EQ(actions[1]["command"],
-            json({{"title", "Add 'teh' to the personal dictionary"},
-                  {"command", "mendwise.addToDictionary"},
-                  {"arguments", {"teh"}}}));
+  EXPECT_EQ(actions[1]["command"], json({{"title", "Add 'teh' to the personal dictionary"},
+                                         {"command", "mendwise.addToDictionary"},
+                                         {"arguments", {"teh"}}}));
   EXPECT_EQ(actions[2]["title"], "Ignore 'teh' in this workspace");
   EXPECT_EQ(actions[2]["command"]["command"], "mendwise.ignoreInWorkspace");
 
@@ -348,11 +350,12 @@ TEST(CodeActions, NoFixAllWhenNothingToFix) {
   client.open(kUri, "Run `recieve` now. All is well.\n");
   client.idle();
   EXPECT_TRUE(code_actions(client, range(0, 0, 9, 0)).empty());
-  EXPECT_TRUE(client.request("textDocument/codeAction",
-                             {{"textDocument", {{"uri", "file:///unknown.md"}}},
-                              {"range", range(0, 0, 0, 0)},
-                              {"context", json::object()}})["result"]
-                  .empty());
+  EXPECT_TRUE(
+      client
+          .request("textDocument/codeAction", {{"textDocument", {{"uri", "file:///unknown.md"}}},
+                                               {"range", range(0, 0, 0, 0)},
+                                               {"context", json::object()}})["result"]
+          .empty());
 }
 
 TEST(Commands, AddAndIgnoreWords) {
@@ -362,8 +365,8 @@ TEST(Commands, AddAndIgnoreWords) {
   client.open(kUri, "I recieve mail and a lot of Wibblefrotz.\n");
   ASSERT_EQ(client.diagnostics()["diagnostics"].size(), 2u);
 
-  json reply = client.request("workspace/executeCommand",
-                              {{"command", "mendwise.addToDictionary"}, {"arguments", {"Recieve"}}});
+  json reply = client.request("workspace/executeCommand", {{"command", "mendwise.addToDictionary"},
+                                                           {"arguments", {"Recieve"}}});
   EXPECT_EQ(reply["result"], nullptr);
   EXPECT_EQ(mendwise::testing::read_file(home.dir() / "xdg" / "mendwise" / "mendwise_words.txt"),
             "recieve");
@@ -371,8 +374,8 @@ TEST(Commands, AddAndIgnoreWords) {
   ASSERT_EQ(params["diagnostics"].size(), 1u);
   EXPECT_EQ(params["diagnostics"][0]["message"], "Possible misspelling: 'Wibblefrotz'");
 
-  reply = client.request("workspace/executeCommand",
-                         {{"command", "mendwise.ignoreInWorkspace"}, {"arguments", {"wibblefrotz"}}});
+  reply = client.request("workspace/executeCommand", {{"command", "mendwise.ignoreInWorkspace"},
+                                                      {"arguments", {"wibblefrotz"}}});
   EXPECT_EQ(reply["result"], nullptr);
   EXPECT_TRUE(client.diagnostics()["diagnostics"].empty());
   // Ignoring leaves the word file alone.
