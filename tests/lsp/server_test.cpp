@@ -389,3 +389,39 @@ TEST(Commands, AddAndIgnoreWords) {
 
 }  // namespace
 }  // namespace mendwise::lsp::test
+
+namespace mendwise::lsp::test {
+namespace {
+
+// Former bugs.
+
+// Fix-all sends one edit: the bytes between what the text and the fixed text share at both
+// ends. Two dashes share their first two bytes; the edit must still replace whole characters.
+TEST(CodeActions, FixAllEditCoversWholeCharacters) {
+  ScratchHome home;
+  auto rules = parse_rules(R"([[rules]]
+id = "dash"
+category = "style"
+severity = "warning"
+description = "en dash"
+pattern = "—"
+fix = "–"
+)",
+                           "dash.toml");
+  ASSERT_TRUE(rules) << rules.error().message;
+  ServerOptions options = default_options();
+  options.rules = std::move(*rules);
+  Client client(std::move(options));
+  client.initialize({{"initializationOptions", {{"careful", false}}}});
+  const std::string text = "Wait \xE2\x80\x94 now.\r\n";
+  client.open(kUri, text);
+  ASSERT_EQ(client.diagnostics()["diagnostics"].size(), 1u);
+  const json actions = code_actions(client, range(0, 0, 0, 0), json::array({"source.fixAll"}));
+  ASSERT_EQ(actions.size(), 1u);
+  const json edits = actions[0]["edit"]["changes"][kUri];
+  EXPECT_EQ(edits, json::array({{{"range", range(0, 5, 0, 6)}, {"newText", "\xE2\x80\x93"}}}));
+  EXPECT_EQ(apply_edits(text, edits, Encoding::Utf16), "Wait \xE2\x80\x93 now.\r\n");
+}
+
+}  // namespace
+}  // namespace mendwise::lsp::test
