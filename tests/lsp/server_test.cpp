@@ -187,6 +187,18 @@ TEST(Diagnostics, CarefulUnlessConfiguredOff) {
   }
 }
 
+// The workspace folder comes as a URI, its special characters percent-encoded.
+TEST(Diagnostics, ConfigurationOfAFolderWithASpace) {
+  ScratchHome home;
+  const std::filesystem::path folder = home.dir() / "my notes";
+  std::filesystem::create_directories(folder);
+  mendwise::testing::write_file(folder / ".mendwiserc", "careful = false\n");
+  Client client;
+  client.initialize({{"rootUri", "file://" + (home.dir() / "my%20notes").string()}});
+  client.open(kUri, "Run `recieve` now.\n");
+  EXPECT_EQ(client.diagnostics()["diagnostics"].size(), 1u);
+}
+
 TEST(Diagnostics, CarefulFlagBeatsTheConfiguration) {
   ScratchHome home;
   mendwise::testing::write_file(home.dir() / "work" / ".mendwiserc", "careful = false\n");
