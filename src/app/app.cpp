@@ -20,6 +20,7 @@
 #include "config/config.h"
 #include "diff_correct/diff_correct.h"
 #include "file_handler/file_handler.h"
+#include "lsp/lsp.h"
 #include "output/output.h"
 #include "personal_dictionary/personal_dictionary.h"
 #include "pipeline/pipeline.h"
@@ -191,6 +192,12 @@ std::expected<int, Error> run(const Args& args) {
     rules = load_embedded_rules();
   }
 
+  if (args.lsp) {
+    // The server reads the workspace's configuration itself, at `initialize`.
+    lsp::ServerOptions options{std::move(rules), args.ignore_words, args.careful, args.severity,
+                               "0.1.0"};
+    return lsp::serve(std::move(options), 0, 1);
+  }
   if (args.list_rules) {
     if (auto w = write_out(driver::rule_list(rules)); !w) return std::unexpected(w.error());
     return 0;

@@ -36,6 +36,8 @@ struct Args {
   bool careful = false;
   /// "text" or "markdown": how a careful run finds protected text (default: by file name).
   std::optional<std::string> markup;
+  /// Serve the Language Server Protocol on standard input and output.
+  bool lsp = false;
   friend bool operator==(const Args&, const Args&) = default;
 };
 

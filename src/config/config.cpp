@@ -15,11 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<fs::path> candidates() {
+std::vector<fs::path> candidates(const std::optional<fs::path>& folder) {
   std::vector<fs::path> out;
-  std::error_code ec;
-  fs::path cwd = fs::current_path(ec);
-  if (!ec) out.push_back(cwd / ".mendwiserc");
+  if (folder) out.push_back(*folder / ".mendwiserc");
   // A set but empty XDG_CONFIG_HOME still counts as set: the path is then relative.
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) {
     out.push_back(fs::path(xdg) / "mendwise" / "mendwise.toml");
@@ -53,14 +51,24 @@ std::optional<std::vector<std::string>> read_word_list(const toml::table& table)
   return words;
 }
 
-}  // namespace
-
-Config Config::load() {
-  for (const fs::path& path : candidates()) {
-    if (auto config = parse_file(path)) return *std::move(config);
+/// The first usable candidate, ".mendwiserc" in `folder` (if any) before the user's file.
+Config first_usable(const std::optional<fs::path>& folder) {
+  for (const fs::path& path : candidates(folder)) {
+    if (auto config = Config::parse_file(path)) return *std::move(config);
   }
   return Config{};
 }
+
+}  // namespace
+
+Config Config::load() {
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return first_usable(std::nullopt);
+  return first_usable(cwd);
+}
+
+Config Config::load(const fs::path& folder) { return first_usable(folder); }
 
 std::optional<Config> Config::parse_file(const fs::path& path) {
   // Only a regular file is read: a named pipe or a device at a candidate path would block

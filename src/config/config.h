@@ -24,6 +24,9 @@ struct Config {
   /// or the empty configuration. Never fails and reports nothing.
   static Config load();
 
+  /// The same with ".mendwiserc" looked for in `folder` instead of the current folder.
+  static Config load(const std::filesystem::path& folder);
+
   /// One candidate file, or nothing when it is missing, unreadable, not UTF-8 or not TOML.
   static std::optional<Config> parse_file(const std::filesystem::path& path);
 

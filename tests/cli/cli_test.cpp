@@ -66,6 +66,8 @@ const Case kCases[] = {
     {{"--original", "o.md"}, with([](Args& a) { a.original = "o.md"; })},
     {{"--batch", "./docs"}, with([](Args& a) { a.batch = "./docs"; })},
     {{"--batch", "docs/"}, with([](Args& a) { a.batch = "docs/"; })},
+    {{"--lsp"}, with([](Args& a) { a.lsp = true; })},
+    {{"--lsp", "--careful"}, with([](Args& a) { a.lsp = a.careful = true; })},
     // Every format and severity word.
     {{"--format", "text"}, Args{}},
     {{"--format", "color"}, with([](Args& a) { a.format = Format::Color; })},
