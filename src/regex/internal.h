@@ -200,6 +200,7 @@ struct Program {
   std::vector<std::string> names;
   bool has_word_assert = false;
   Prefilter prefilter;
+  std::size_t dfa_cache_bytes = kDefaultDfaCacheBytes;
 
   // Scratch space for searching, sized from the program on first use and reused.
   struct Scratch;

@@ -25,6 +25,14 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern) {
   return Regex(std::move(p));
 }
 
+void Regex::set_dfa_cache_bytes(std::size_t bytes) {
+  program_->dfa_cache_bytes = bytes;
+  if (program_->scratch) {
+    program_->scratch->dfa.reset();
+    program_->scratch->dfa_disabled = false;
+  }
+}
+
 std::size_t Regex::group_count() const { return static_cast<std::size_t>(program_->captures); }
 
 bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) const {
@@ -55,7 +63,9 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps, boo
       found = detail::pike_search(prog, text, r.lower, true, slots.data()) ||
               detail::pike_search(prog, text, r.lower, false, slots.data());
     } else {
-      s.dfa_disabled = true;  // its states do not fit the cache: the VM alone is faster
+      // Its states do not fit the cache: the VM alone is faster. The cache is given back.
+      s.dfa_disabled = true;
+      s.dfa.reset();
       found = detail::pike_search(prog, text, start, false, slots.data());
     }
   } else {

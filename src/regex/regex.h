@@ -18,6 +18,9 @@ namespace mendwise::regex {
 
 inline constexpr std::size_t kNoPos = static_cast<std::size_t>(-1);
 
+/// The default budget of a pattern's DFA state cache, in bytes.
+inline constexpr std::size_t kDefaultDfaCacheBytes = std::size_t{2} << 20;
+
 /// A byte range [start, end) of the searched text; start == kNoPos for a group that did not
 /// take part in the match (which differs from a group that matched the empty text).
 struct Span {
@@ -47,6 +50,11 @@ class Regex {
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;
   ~Regex();
+
+  /// The bytes the lazy DFA may keep for its states (default kDefaultDfaCacheBytes). When a
+  /// pattern's states do not fit, searches fall back to the slower simulation that needs no
+  /// cache, with the same results. For tests and tuning.
+  void set_dfa_cache_bytes(std::size_t bytes);
 
   /// Number of capture groups, not counting group 0.
   std::size_t group_count() const;

@@ -362,6 +362,52 @@ TEST(RegexMatch, PathologicalPatternsStayCorrect) {
   EXPECT_EQ(show(re->find_all(as)), "[0,20000](19999,20000)");
 }
 
+TEST(RegexMatch, SmallDfaCacheGivesTheSameMatches) {
+  // With a cache too small for one state the DFA gives up at once and the fallback finds
+  // the matches; with room for a few states it flushes again and again (and may give up
+  // half-way through a search). Either way the matches are those of the default cache.
+  std::string prose;
+  for (int i = 0; i < 100; ++i) {
+    prose += "The café was very busy; the list of items are long. Because it rained, however "
+             "we went out at " + std::to_string(i) + " o'clock. ";
+  }
+  const std::string letters = std::string(3000, 'a') + "b" + std::string(500, 'a');
+  struct Subject {
+    const char* pattern;
+    const std::string* text;
+  };
+  const Subject subjects[] = {
+      {"(?i)\\b(the\\s+list\\s+of\\s+\\w+)\\s+are\\b", &prose},
+      {"\\b\\w+\\b[^!]*!|\\bvery\\b", &prose},
+      {"(?:\\w+\\s){5}\\w+[.!?]|\\w{30}", &prose},
+      {"(?m)^\\w+|\\d+(?:\\s+\\w+)?$", &prose},
+      {"[a-z]+,\\s+(however|therefore)\\s+[a-z]+", &prose},
+      {"(?i)\\b\\w*[ée]\\w*\\b", &prose},
+      {"\\B\\w{3}\\b", &prose},
+      {"a.*b|a", &letters},
+      {"(a|aa){3,9}b?", &letters},
+      {"\\w{1,5}\\b", &letters},
+  };
+  for (const Subject& subject : subjects) {
+    SCOPED_TRACE(subject.pattern);
+    auto normal = Regex::compile(subject.pattern);
+    ASSERT_TRUE(normal.has_value());
+    const std::string want = show(normal->find_all(*subject.text));
+    ASSERT_NE(want, "");
+    for (std::size_t budget : {std::size_t{0}, std::size_t{600}, std::size_t{3000}}) {
+      SCOPED_TRACE(budget);
+      auto small = Regex::compile(subject.pattern);
+      ASSERT_TRUE(small.has_value());
+      small->set_dfa_cache_bytes(budget);
+      EXPECT_EQ(show(small->find_all(*subject.text)), want);
+      // Searches after a fallback and after the budget is raised again still agree.
+      EXPECT_EQ(show(small->find_all(*subject.text)), want);
+      small->set_dfa_cache_bytes(kDefaultDfaCacheBytes);
+      EXPECT_EQ(show(small->find_all(*subject.text)), want);
+    }
+  }
+}
+
 // Former bugs.
 TEST(RegexMatch, FormerBugs) {
   run_cases({
