@@ -120,7 +120,7 @@ Scratch& scratch_for(const Program& prog) {
 }
 
 bool pike_search(const Program& prog, std::string_view text, std::size_t start, bool anchored,
-                 std::size_t* slots) {
+                 std::size_t* slots, std::size_t limit) {
   Scratch& s = scratch_for(prog);
   const std::size_t n = text.size();
   const std::size_t nslots = s.nslots;
@@ -156,7 +156,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
       if (matched || (anchored && pos != start)) break;
       if (skip && pos < n && !pf.first_bytes[bytes[pos]]) {
         std::size_t q = next_candidate(pf, text, pos);
-        if (q >= n) break;
+        if (q >= n || q >= limit) break;  // the match is not empty: it would end after
         pos = q;
         load(pos);
       }
@@ -183,7 +183,8 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
       nxt = bytes[q] < 0x80 ? bytes[q++] : text::decode(text, q);
       nxt_len = q - next_pos;
     }
-    if (clist->size != 0 && have_cur) {
+    const bool stepping = have_cur && pos < limit;
+    if (clist->size != 0 && stepping) {
       Look next_look{next_pos,
                      false,
                      next_pos == n,
@@ -223,7 +224,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
         }
       }
     } else {
-      // At the end of the text only a Match can still fire.
+      // At the end of the text (or at the limit) only a Match can still fire.
       for (uint32_t i = 0; i < clist->size; ++i) {
         uint32_t ip = clist->dense[i];
         if (prog.insts[ip].op == Op::kMatch) {
@@ -235,7 +236,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
     }
     std::swap(clist, nlist);
     nlist->clear();
-    if (!have_cur) break;
+    if (!stepping) break;
     pos = next_pos;
     have_prev = true;
     prev = cur;

@@ -54,14 +54,14 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps, boo
   std::vector<std::size_t> slots(s.nslots);
   bool found = false;
   if (!pf.anchored && !s.dfa_disabled) {
-    // The DFA finds out cheaply whether there is a match at all and where the leftmost
-    // one can begin; the VM then only runs from there.
+    // The DFA finds out cheaply whether there is a match at all, where it ends and where it
+    // can begin at the earliest; the VM then only runs between the two.
     detail::DfaResult r = detail::dfa_scan(prog, text, start, marks, mark_mask);
     if (r.kind == detail::DfaResult::kNoMatch) return false;
     if (r.kind == detail::DfaResult::kMatch) {
       // Usually the match begins right there: a VM with a single start thread is cheaper.
-      found = detail::pike_search(prog, text, r.lower, true, slots.data()) ||
-              detail::pike_search(prog, text, r.lower, false, slots.data());
+      found = detail::pike_search(prog, text, r.lower, true, slots.data(), r.end) ||
+              detail::pike_search(prog, text, r.lower, false, slots.data(), r.end);
     } else {
       // Its states do not fit the cache: the VM alone is faster. The cache is given back.
       s.dfa_disabled = true;
