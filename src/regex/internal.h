@@ -227,9 +227,10 @@ std::string dump(const Program& prog);
 /// Leftmost-first match starting at or after `start`, with all capture slots (2 per group,
 /// group 0 included). kNoPos-filled slots for groups that did not take part. With `limit`,
 /// no character at or after `limit` is consumed (the text beyond is still context for the
-/// assertions): matches ending after it are not seen.
+/// assertions): matches ending after it are not seen. Without `groups` only slots 0 and 1
+/// are filled.
 bool pike_search(const Program& prog, std::string_view text, std::size_t start, bool anchored,
-                 std::size_t* slots, std::size_t limit = kNoPos);
+                 std::size_t* slots, std::size_t limit = kNoPos, bool groups = true);
 
 /// Position of the next occurrence of the prefilter's required literal at or after `from`,
 /// or npos.

@@ -47,10 +47,10 @@ inline bool check(uint32_t a, const Look& l) {
 }
 
 // Adds the thread at `ip` and everything reachable from it without consuming a character
-// to `list`, in priority order. `curr` holds the thread's slots and is restored on return.
+// to `list`, in priority order. `curr` holds the thread's `nslots` slots and is restored on
+// return.
 void add_thread(const Program& prog, Scratch& s, ThreadList& list, uint32_t ip0, const Look& look,
-                std::size_t* curr) {
-  const std::size_t nslots = s.nslots;
+                std::size_t* curr, std::size_t nslots) {
   auto& stack = s.stack;
   stack.clear();
   stack.push_back({ip0, kNoPos, false});
@@ -120,10 +120,11 @@ Scratch& scratch_for(const Program& prog) {
 }
 
 bool pike_search(const Program& prog, std::string_view text, std::size_t start, bool anchored,
-                 std::size_t* slots, std::size_t limit) {
+                 std::size_t* slots, std::size_t limit, bool groups) {
   Scratch& s = scratch_for(prog);
   const std::size_t n = text.size();
-  const std::size_t nslots = s.nslots;
+  // Without groups only group 0 is tracked: the slot rows are used with a shorter stride.
+  const std::size_t nslots = groups ? s.nslots : 2;
   const Prefilter& pf = prog.prefilter;
   const bool words = prog.has_word_assert;
   ThreadList* clist = &s.a;
@@ -170,7 +171,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
               words && have_cur && is_word_char(cur)};
     if (!matched && (!anchored || pos == start)) {
       std::fill(s.curr.begin(), s.curr.end(), kNoPos);
-      add_thread(prog, s, *clist, prog.start, look, s.curr.data());
+      add_thread(prog, s, *clist, prog.start, look, s.curr.data(), nslots);
     }
     if (clist->size == 0 && !have_cur) break;
     // The character after `cur`, for the assertions of the threads that step over `cur`.
@@ -220,7 +221,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
         if (step) {
           std::size_t* from = clist->slots_of(ip, nslots);
           std::memcpy(s.curr.data(), from, nslots * sizeof(std::size_t));
-          add_thread(prog, s, *nlist, in.out, next_look, s.curr.data());
+          add_thread(prog, s, *nlist, in.out, next_look, s.curr.data(), nslots);
         }
       }
     } else {

@@ -33,6 +33,10 @@ struct Span {
 /// Spans of one match: [0] the whole match, [k] capture group k (numbered by opening parenthesis).
 using Captures = std::vector<Span>;
 
+/// What an iteration reports of each match: every group, or only the whole match (cheaper:
+/// the groups are not worked out), as Captures of one span.
+enum class Report : std::uint8_t { kGroups, kWholeMatch };
+
 namespace detail {
 struct Program;
 }
@@ -67,7 +71,7 @@ class Regex {
   /// Every non-overlapping match, in order: each search starts where the previous match
   /// ended, and an empty match at that very position is skipped (the search moves on by one
   /// character). Empty matches occur only at character boundaries.
-  std::vector<Captures> find_all(std::string_view text) const;
+  std::vector<Captures> find_all(std::string_view text, Report report = Report::kGroups) const;
 
   /// True when searches jump between the places where a two-byte test allows a match to
   /// begin; mark_starts can find those places for eight such patterns in one pass.
@@ -83,7 +87,7 @@ class Regex {
   /// find_all for the pattern with bit `bit` in marks made by mark_starts for this text;
   /// the same matches, without a pass of its own over the text.
   std::vector<Captures> find_all(std::string_view text, std::span<const std::uint8_t> marks,
-                                 unsigned bit) const;
+                                 unsigned bit, Report report = Report::kGroups) const;
 
   /// A readable form of the compiled program, for tests.
   std::string dump() const;
@@ -93,9 +97,10 @@ class Regex {
   // find_at; `check_literal` false when the caller knows the required literal is there;
   // `marks` (with `mark_mask`) as made by mark_starts, or null.
   bool search(std::string_view text, std::size_t start, Captures& caps, bool check_literal,
-              const std::uint8_t* marks = nullptr, std::uint8_t mark_mask = 0) const;
+              const std::uint8_t* marks = nullptr, std::uint8_t mark_mask = 0,
+              Report report = Report::kGroups) const;
   std::vector<Captures> find_all(std::string_view text, const std::uint8_t* marks,
-                                 std::uint8_t mark_mask) const;
+                                 std::uint8_t mark_mask, Report report) const;
   std::unique_ptr<detail::Program> program_;
 };
 

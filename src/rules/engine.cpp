@@ -16,7 +16,9 @@ RuleEngine::RuleEngine(std::vector<Rule> rules) {
     auto compiled = regex::Regex::compile(rule.pattern);
     // A pattern that does not compile takes its rule out of the engine, without a word.
     if (!compiled) continue;
+    const bool placeholders = rule.fix && rule.fix->find('{') != std::string::npos;
     entries_.push_back(Entry{std::move(rule), std::move(*compiled)});
+    if (!placeholders) entries_.back().report = regex::Report::kWholeMatch;
   }
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& entry = entries_[i];
@@ -45,9 +47,9 @@ std::vector<RuleMatch> RuleEngine::check(std::string_view text) const {
       have_marks = regex::Regex::mark_starts(patterns, text, marks);
     }
     const Rule& rule = entry.rule;
-    const std::vector<regex::Captures> found = entry.group >= 0 && have_marks
-                                                   ? entry.pattern.find_all(text, marks, entry.bit)
-                                                   : entry.pattern.find_all(text);
+    const std::vector<regex::Captures> found =
+        entry.group >= 0 && have_marks ? entry.pattern.find_all(text, marks, entry.bit, entry.report)
+                                       : entry.pattern.find_all(text, entry.report);
     for (const regex::Captures& caps : found) {
       const regex::Span whole = caps[0];
       RuleMatch m;

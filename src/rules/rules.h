@@ -104,6 +104,8 @@ class RuleEngine {
     // the entry's group, and its bit in the marks (group -1: searched on its own).
     int group = -1;
     unsigned bit = 0;
+    // Only a fix template with placeholders needs the groups of each match.
+    regex::Report report = regex::Report::kGroups;
   };
   std::vector<Entry> entries_;
   std::vector<std::vector<std::size_t>> groups_;  // the entries of each group, in order

@@ -408,6 +408,23 @@ TEST(RegexMatch, SmallDfaCacheGivesTheSameMatches) {
   }
 }
 
+TEST(RegexMatch, WholeMatchesWithoutGroups) {
+  // Asked for the whole matches only, an iteration gives one span per match: the same
+  // spans as group 0 of the full report, also where a group's choice decides the match end.
+  const std::string text = "The list of items are long; aab ab a. ab abc, xyz then 12 34 56";
+  for (const char* pattern :
+       {"(?i)\\b(the\\s+list\\s+of\\s+\\w+)\\s+are\\b", "(a+)(b)?|(x)", "(ab|a)(c|bcd)?",
+        "(\\d+)\\s+(\\d+)|(\\w+)", "(a*)*?b?", "(?m)(^|\\s)(\\w)"}) {
+    SCOPED_TRACE(pattern);
+    auto re = Regex::compile(pattern);
+    ASSERT_TRUE(re.has_value());
+    std::vector<Captures> full = re->find_all(text);
+    ASSERT_FALSE(full.empty());
+    for (Captures& caps : full) caps.resize(1);
+    EXPECT_EQ(show(re->find_all(text, Report::kWholeMatch)), show(full));
+  }
+}
+
 // Former bugs.
 TEST(RegexMatch, FormerBugs) {
   run_cases({
