@@ -1,9 +1,11 @@
 // Unit tests of the regular-expression engine: parser errors, program dumps, capture
 // semantics, iteration, Unicode classes, case folding, context before the start position.
 #include "regex/regex.h"
+#include "regex/regex_set.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -423,6 +425,52 @@ TEST(RegexMatch, WholeMatchesWithoutGroups) {
     for (Captures& caps : full) caps.resize(1);
     EXPECT_EQ(show(re->find_all(text, Report::kWholeMatch)), show(full));
   }
+}
+
+TEST(RegexSetMatch, EachPatternGetsItsOwnMatches) {
+  // More than eight patterns with start tests (two groups share marking passes), mixed with
+  // patterns searched on their own; some report whole matches only.
+  const char* const patterns[] = {
+      "(?i)\\bin\\s+order\\s+to\\b", "(?i)\\b(could|would)\\s+of\\b", "\\d+",
+      "(?i)\\b(very|really)\\s+(\\w+)", "it's|its'", "(?i)\\bas\\s+(?:is|it)\\b",
+      "(?m)^\\w+", "(?i)\\bkelvin\\b", "\\bé\\w*", "(?i)\\b(the)\\s+(\\w+)", "_x\\d?",
+      "(?i)\\bnobody\\b", "(?i)\\b(a|an)\\s+(\\w)", "x*",
+  };
+  std::string text;
+  for (int i = 0; i < 50; ++i) {
+    text += "In order to win, it's very good; as is the café élan of 12 kelvin, \u212Aelvin.\n"
+            "They would of gone, really fast: nobody saw an owl _x1 or a _x. ";
+  }
+  RegexSet set;
+  std::vector<Regex> alone;
+  for (std::size_t i = 0; i < std::size(patterns); ++i) {
+    auto re = Regex::compile(patterns[i]);
+    ASSERT_TRUE(re.has_value()) << patterns[i];
+    alone.push_back(std::move(*re));
+    re = Regex::compile(patterns[i]);
+    EXPECT_EQ(set.add(std::move(*re), i % 3 == 0 ? Report::kWholeMatch : Report::kGroups), i);
+  }
+  ASSERT_EQ(set.size(), std::size(patterns));
+  const auto with_start_test =
+      std::count_if(alone.begin(), alone.end(), [](const Regex& re) { return re.has_start_test(); });
+  EXPECT_GT(with_start_test, 8);
+  EXPECT_LT(with_start_test, static_cast<long>(std::size(patterns)));
+  const std::vector<std::vector<Captures>> found = set.find_all(text);
+  ASSERT_EQ(found.size(), std::size(patterns));
+  for (std::size_t i = 0; i < std::size(patterns); ++i) {
+    SCOPED_TRACE(patterns[i]);
+    std::vector<Captures> want = alone[i].find_all(text);
+    EXPECT_FALSE(want.empty());
+    if (i % 3 == 0) {
+      for (Captures& caps : want) caps.resize(1);
+    }
+    EXPECT_EQ(show(found[i]), show(want));
+  }
+  // The set can be searched again, over another text.
+  const std::vector<std::vector<Captures>> short_text = set.find_all("it's 42");
+  EXPECT_EQ(show(short_text[2]), "[5,7]");
+  EXPECT_EQ(show(short_text[4]), "[0,4]");
+  EXPECT_EQ(show(short_text[0]), "");
 }
 
 // Former bugs.
