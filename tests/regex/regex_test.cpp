@@ -364,6 +364,18 @@ TEST(RegexMatch, PathologicalPatternsStayCorrect) {
   EXPECT_EQ(show(re->find_all(as)), "[0,20000](19999,20000)");
 }
 
+TEST(RegexMatch, LeftmostFirstEndsPastTheEarliestMatch) {
+  // A branch of higher priority decides the match even where a lower one matched earlier.
+  run_cases({
+      {"a.*b|a", "aaxb a", "[0,4][5,6]"},
+      {"abc|a", "ab abc", "[0,1][3,6]"},
+      {"\\bvery\\b|\\w+ly", "very quickly every", "[0,4][5,12]"},
+      {"(a|ab)(c|bcd)(d*)", "abcd", "[0,4](0,1)(1,4)(4,4)"},
+      {"x*?y|x", "xxxy xx", "[0,4][5,6][6,7]"},
+      {"(?:\\w+\\s){2}\\w+[.]|\\w{3}", "ab cd ef. abcdefg", "[0,9][10,13][13,16]"},
+  });
+}
+
 TEST(RegexMatch, SmallDfaCacheGivesTheSameMatches) {
   // With a cache too small for one state the DFA gives up at once and the fallback finds
   // the matches; with room for a few states it flushes again and again (and may give up
