@@ -1,22 +1,33 @@
-// Lazy DFA used as a filter in front of the Pike VM. It runs the unanchored program
-// (a start thread is added at every position) as sets of NFA states, built on demand and
-// cached, and only answers "where does the first match end?". It also records the last
-// position where no thread was in flight: the leftmost match cannot start before it, so
-// the Pike VM, which finds the exact leftmost-first match with its groups, starts there.
+// Lazy DFA in front of the Pike VM. It runs the unanchored program (a start thread is added
+// at every position until a match is seen) as ordered lists of NFA threads, built on demand
+// and cached, and answers "where does the leftmost-first match end?". Threads keep the
+// priority order of the Pike VM: when a thread reaches the match, the threads of lower
+// priority are dropped and no more start threads are added, and the scan goes on while a
+// thread of higher priority is in flight; the last match end seen is the end of the
+// leftmost-first match. The scan also records the last position where no thread was in
+// flight before that match: the match cannot start before it, so the Pike VM, which finds
+// the start and the groups, runs only from there to the known end.
 //
-// A state is the set of instructions reached right after consuming a character (not yet
-// closed over empty moves), plus what the assertions need to know about the character
-// before: is it a word character, is it \n, is this the start of the text. Assertions
+// A state is the list of instructions reached right after consuming a character (not yet
+// closed over empty moves), in priority order, plus whether start threads are still added
+// and what the assertions need to know about the character before: is it a word character,
+// is it \n, is this the start of the text. Assertions
 // are resolved when the next character is known, during the transition, so a transition
 // also says whether a match ends just before that character. Transitions are cached for
 // ASCII (by byte class); a non-ASCII character computes its transition afresh, which is
-// rare in prose. When the state cache grows past its limit it is flushed; a search that
-// flushes too often gives up and leaves the text to the Pike VM.
+// rare in prose.
+//
+// The cache has a budget in bytes (per pattern). When a new state does not fit, the cache
+// is flushed and building starts again. A pattern whose states keep overflowing the cache
+// makes the DFA slower than the Pike VM, so the DFA gives up (and its memory is freed) when
+// a state alone does not fit the budget, or when after a few flushes the text searched since
+// the last flush is small against the states built in that time.
 //
 // While no thread is in flight, the scan jumps ahead with the prefilter (two-byte tests
 // or first bytes, SSE2), so most of the text is never looked at one byte at a time.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -30,11 +41,15 @@ namespace {
 constexpr int32_t kUnknown = -1;
 constexpr int32_t kMatchBit = 1 << 30;      // a match ends before the character
 constexpr int32_t kEmptyBit = 1 << 29;      // the target state has no thread in flight
-constexpr int32_t kIdMask = (1 << 24) - 1;  // the target row offset (< 4096 x 129)
-constexpr std::size_t kMaxStates = 4096;
-constexpr int kMaxFlushes = 8;
+constexpr int32_t kIdMask = (1 << 24) - 1;  // the target row offset
+constexpr int32_t kGiveUp = -2;              // compute(): the cache cannot hold the states
+// The thrashing test: after this many flushes, the DFA gives up when fewer bytes than
+// kMinBytesPerState per state built were searched since the last flush.
+constexpr int kMinFlushes = 3;
+constexpr std::size_t kMinBytesPerState = 10;
 
-enum : uint8_t { kPrevWord = 1, kPrevNL = 2, kAtBegin = 4 };
+// kStarting: no match seen yet, so a start thread is added at every position.
+enum : uint8_t { kPrevWord = 1, kPrevNL = 2, kAtBegin = 4, kStarting = 8 };
 }  // namespace
 
 struct DfaCache {
@@ -45,12 +60,21 @@ struct DfaCache {
   std::vector<uint32_t> kernel_start;  // per state: offset in kernel_pool (+1 sentinel)
   std::vector<uint8_t> flags;          // per state
   std::unordered_map<std::string, int32_t> ids;
-  int32_t start_ids[8];
+  int32_t start_ids[16];
   // Work space for computing transitions.
   std::vector<uint32_t> sparse, dense, stack, next;
   uint32_t size = 0;
+  std::vector<uint32_t> seen;  // per instruction: the generation that put it in `next`
+  uint32_t generation = 0;
   std::string key;
+  // The budget and what the states take of it; flushes so far, states built and text
+  // searched since the last flush (the text of the current scan is counted from scan_from).
+  std::size_t budget = 0;
+  std::size_t bytes = 0;
   int flushes = 0;
+  std::size_t built = 0;
+  std::size_t searched = 0;
+  std::size_t scan_from = 0;
 
   void reset() {
     trans.clear();
@@ -59,8 +83,16 @@ struct DfaCache {
     flags.clear();
     ids.clear();
     std::fill(std::begin(start_ids), std::end(start_ids), kUnknown);
+    bytes = 0;
+    built = 0;
+    searched = 0;
   }
   std::size_t states() const { return flags.size(); }
+  // What a state with a kernel of `n` instructions takes: its row of transitions, its
+  // kernel twice (pool and map key) and the map node.
+  std::size_t state_bytes(std::size_t n) const {
+    return static_cast<std::size_t>(stride) * sizeof(int32_t) + n * 2 * sizeof(uint32_t) + 96;
+  }
 };
 
 void DfaCacheDeleter::operator()(DfaCache* p) const { delete p; }
@@ -97,16 +129,35 @@ DfaCache& cache_for(const Program& prog, Scratch& s) {
   std::size_t n = prog.insts.size();
   c->sparse.assign(n, 0);
   c->dense.assign(n, 0);
+  c->seen.assign(n, 0);
+  c->budget = prog.dfa_cache_bytes;
   c->reset();
   s.dfa = std::move(c);
   return *s.dfa;
 }
 
-int32_t intern(DfaCache& c, uint8_t flags, const std::vector<uint32_t>& kernel) {
+// The id of the state (flags, kernel), added to the cache when new. A state that does not
+// fit flushes the cache first (`flushed` is then set), unless the DFA should give up:
+// kGiveUp. `pos` is the position of the scan, for the thrashing test.
+int32_t intern(DfaCache& c, uint8_t flags, const std::vector<uint32_t>& kernel, std::size_t pos,
+               bool& flushed) {
   c.key.assign(1, static_cast<char>(flags));
   c.key.append(reinterpret_cast<const char*>(kernel.data()), kernel.size() * sizeof(uint32_t));
   auto it = c.ids.find(c.key);
   if (it != c.ids.end()) return it->second;
+  const std::size_t need = c.state_bytes(kernel.size());
+  const bool ids_full = (c.states() + 1) * static_cast<std::size_t>(c.stride) > kIdMask;
+  if (c.bytes + need > c.budget || ids_full) {
+    if (need > c.budget) return kGiveUp;  // not even an empty cache holds it
+    const std::size_t searched = c.searched + (pos - c.scan_from);
+    if (c.flushes >= kMinFlushes && searched < kMinBytesPerState * c.built) return kGiveUp;
+    c.reset();
+    c.scan_from = pos;
+    ++c.flushes;
+    flushed = true;
+  }
+  c.bytes += need;
+  ++c.built;
   auto id = static_cast<int32_t>(c.states());
   c.ids.emplace(c.key, id);
   c.flags.push_back(flags);
@@ -120,19 +171,25 @@ bool kernel_empty(const DfaCache& c, int32_t id) {
   return c.kernel_start[id] == c.kernel_start[id + 1];
 }
 
-int32_t start_state(DfaCache& c, uint8_t flags) {
+// The start state for `flags`, or kGiveUp.
+int32_t start_state(DfaCache& c, uint8_t flags, std::size_t pos) {
   if (c.start_ids[flags] == kUnknown) {
     static const std::vector<uint32_t> kNone;
-    c.start_ids[flags] = intern(c, flags, kNone);
+    bool flushed = false;
+    int32_t id = intern(c, flags, kNone, pos, flushed);
+    if (id == kGiveUp) return kGiveUp;
+    c.start_ids[flags] = id;
   }
   return c.start_ids[flags];
 }
 
+// The flags of a start state at `pos`.
 uint8_t flags_before(std::string_view text, std::size_t pos) {
-  if (pos == 0) return kAtBegin;
+  if (pos == 0) return kAtBegin | kStarting;
   auto b = static_cast<unsigned char>(text[pos - 1]);
   char32_t prev = b < 0x80 ? b : decode_before(text, pos);
-  return static_cast<uint8_t>((is_word_char(prev) ? kPrevWord : 0) | (prev == '\n' ? kPrevNL : 0));
+  return static_cast<uint8_t>((is_word_char(prev) ? kPrevWord : 0) |
+                              (prev == '\n' ? kPrevNL : 0) | kStarting);
 }
 
 bool passes(uint32_t a, uint8_t flags, bool have_c, char32_t c) {
@@ -156,15 +213,31 @@ bool passes(uint32_t a, uint8_t flags, bool have_c, char32_t c) {
   }
 }
 
-// The transition from state `id` over `c` (or over the end of the text when !have_c).
-// May flush the cache; the returned id is valid in the cache as it is afterwards.
-int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char32_t ch) {
+// The transition from state `id` over `c` (or over the end of the text when !have_c) at
+// position `pos`, or kGiveUp. May flush the cache (then `flushed` is set); the returned id
+// is valid in the cache as it is afterwards.
+int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char32_t ch,
+                std::size_t pos, bool& flushed) {
   const uint8_t fl = c.flags[id];
   c.size = 0;
-  c.stack.assign(c.kernel_pool.begin() + c.kernel_start[id],
-                 c.kernel_pool.begin() + c.kernel_start[id + 1]);
-  c.stack.push_back(prog.start);
+  // The stack pops the threads in priority order: the kernel's first thread first, the
+  // start thread (lowest priority) last.
+  c.stack.clear();
+  if (fl & kStarting) c.stack.push_back(prog.start);
+  c.stack.insert(c.stack.end(),
+                 std::make_reverse_iterator(c.kernel_pool.begin() + c.kernel_start[id + 1]),
+                 std::make_reverse_iterator(c.kernel_pool.begin() + c.kernel_start[id]));
   c.next.clear();
+  if (++c.generation == 0) {
+    std::fill(c.seen.begin(), c.seen.end(), 0);
+    c.generation = 1;
+  }
+  const uint32_t gen = c.generation;
+  auto step = [&](uint32_t to) {
+    if (c.seen[to] == gen) return;  // a thread of higher priority is there already
+    c.seen[to] = gen;
+    c.next.push_back(to);
+  };
   bool matched = false;
   while (!c.stack.empty()) {
     uint32_t ip = c.stack.back();
@@ -179,18 +252,19 @@ int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char3
         break;
       case Op::kMatch:
         matched = true;
+        c.stack.clear();  // the threads of lower priority are dropped
         break;
       case Op::kChar:
-        if (have_c && ch == in.arg) c.next.push_back(in.out);
+        if (have_c && ch == in.arg) step(in.out);
         break;
       case Op::kClass:
-        if (have_c && prog.classes[in.arg].contains(ch)) c.next.push_back(in.out);
+        if (have_c && prog.classes[in.arg].contains(ch)) step(in.out);
         break;
       case Op::kAny:
-        if (have_c) c.next.push_back(in.out);
+        if (have_c) step(in.out);
         break;
       case Op::kAnyNotNL:
-        if (have_c && ch != '\n') c.next.push_back(in.out);
+        if (have_c && ch != '\n') step(in.out);
         break;
       case Op::kSplit:
         c.stack.push_back(in.arg);
@@ -206,17 +280,14 @@ int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char3
         break;
     }
   }
-  std::sort(c.next.begin(), c.next.end());
-  c.next.erase(std::unique(c.next.begin(), c.next.end()), c.next.end());
   auto nfl = static_cast<uint8_t>((have_c && is_word_char(ch) ? kPrevWord : 0) |
-                                  (have_c && ch == '\n' ? kPrevNL : 0));
-  if (c.states() >= kMaxStates) {
-    c.reset();
-    ++c.flushes;
-  }
+                                  (have_c && ch == '\n' ? kPrevNL : 0) |
+                                  ((fl & kStarting) && !matched ? kStarting : 0));
   // Transitions hold the target's row offset (id x stride), which saves a multiply in the
   // hot loop.
-  int32_t next = intern(c, nfl, c.next) * c.stride;
+  int32_t next = intern(c, nfl, c.next, pos, flushed);
+  if (next == kGiveUp) return kGiveUp;
+  next *= c.stride;
   return next | (matched ? kMatchBit : 0) | (c.next.empty() ? kEmptyBit : 0);
 }
 
@@ -226,7 +297,7 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
                    const std::uint8_t* marks, std::uint8_t mark_mask) {
   Scratch& s = scratch_for(prog);
   DfaCache& c = cache_for(prog, s);
-  c.flushes = 0;
+  c.scan_from = start;
   const Prefilter& pf = prog.prefilter;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -234,45 +305,66 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
   // Jumping ahead pays when a scan is faster than the DFA: SIMD scans (two-byte tests, up
   // to three first bytes) or a table scan over a small set of first bytes.
   const bool skip_first = !pf.can_match_empty && pf.first_byte_count <= 16;
+  const bool skipping = skip_pairs || skip_first;
 
   const int stride = c.stride;
   std::size_t p = start;
   std::size_t lower = start;
-  int32_t st = start_state(c, flags_before(text, p)) * stride;  // row offset of the state
+  std::size_t end = kNoPos;  // the last match end seen
+  // Every way out counts the text searched, for the thrashing test.
+  auto done = [&](DfaResult::Kind kind) {
+    c.searched += p - c.scan_from;
+    if (kind == DfaResult::kMatch || (kind == DfaResult::kNoMatch && end != kNoPos)) {
+      return DfaResult{DfaResult::kMatch, end, lower};
+    }
+    return DfaResult{kind};
+  };
+  int32_t st = start_state(c, flags_before(text, p), p);
+  if (st == kGiveUp) return done(DfaResult::kGaveUp);
+  st *= stride;  // the row offset of the state
   bool empty = true;
+  bool flushed = false;
   while (true) {
-    if (empty) {
-      // No thread in flight: the leftmost match starts here or later. Jump to the next
-      // position where a match can begin.
-      if (skip_pairs || skip_first) {
+    if (empty && end == kNoPos) {
+      // No thread in flight and no match yet: the leftmost match starts here or later.
+      // Jump to the next position where a match can begin.
+      if (skipping) {
         std::size_t q = !skip_pairs ? next_candidate(pf, text, p)
                         : marks     ? next_marked(marks, mark_mask, text, p)
                                     : next_pair_candidate(pf, text, p);
-        if (q >= n) return {DfaResult::kNoMatch};
+        if (q >= n) {
+          p = n;
+          return done(DfaResult::kNoMatch);
+        }
         if (q != p) {
           p = q;
-          st = start_state(c, flags_before(text, p)) * stride;
+          st = start_state(c, flags_before(text, p), p);
+          if (st == kGiveUp) return done(DfaResult::kGaveUp);
+          st *= stride;
         }
       }
       lower = p;
     }
     if (p >= n) {
-      int32_t t = compute(prog, c, st / stride, false, 0);
-      if (t & kMatchBit) return {DfaResult::kMatch, n, lower};
-      return {DfaResult::kNoMatch};
+      int32_t t = compute(prog, c, st / stride, false, 0, p, flushed);
+      if (t == kGiveUp) return done(DfaResult::kGaveUp);
+      if (t & kMatchBit) end = n;
+      return done(DfaResult::kNoMatch);
     }
-    // Hot loop over ASCII with cached transitions.
+    // Hot loop over ASCII with cached transitions. Before the first match, a state without
+    // a thread in flight moves `lower` (or, when skipping, leaves the loop to jump ahead);
+    // after it, such a state is the end of the search.
     const int32_t* trans = c.trans.data();
     int32_t t = kUnknown;
-    const bool skipping = skip_pairs || skip_first;
+    const bool stop_on_empty = skipping || end != kNoPos;
     while (p < n) {
       unsigned char b = bytes[p];
       if (b >= 0x80) break;
       t = trans[static_cast<std::size_t>(st) + c.cls[b]];
-      if (t < 0 || (t & kMatchBit) || ((t & kEmptyBit) && skipping)) break;
+      if (t < 0 || (t & kMatchBit) || ((t & kEmptyBit) && stop_on_empty)) break;
       st = t & kIdMask;
       ++p;
-      if (t & kEmptyBit) lower = p;  // no thread in flight (when not skipping)
+      if (t & kEmptyBit) lower = p;
     }
     if (p >= n) {
       empty = kernel_empty(c, st / stride);
@@ -280,25 +372,25 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
     }
     unsigned char b = bytes[p];
     std::size_t len = 1;
+    flushed = false;
     if (b < 0x80) {
       t = c.trans[static_cast<std::size_t>(st) + c.cls[b]];
       if (t < 0) {
-        std::size_t before = c.flushes;
-        t = compute(prog, c, st / stride, true, b);
-        if (static_cast<std::size_t>(c.flushes) == before) {
-          c.trans[static_cast<std::size_t>(st) + c.cls[b]] = t;
-        }
+        t = compute(prog, c, st / stride, true, b, p, flushed);
+        // After a flush the row of `st` is gone.
+        if (t != kGiveUp && !flushed) c.trans[static_cast<std::size_t>(st) + c.cls[b]] = t;
       }
     } else {
       std::size_t q = p;
       char32_t ch = text::decode(text, q);
       len = q - p;
-      t = compute(prog, c, st / stride, true, ch);
+      t = compute(prog, c, st / stride, true, ch, p, flushed);
     }
-    if (c.flushes > kMaxFlushes) return {DfaResult::kGaveUp};
-    if (t & kMatchBit) return {DfaResult::kMatch, p, lower};
+    if (t == kGiveUp) return done(DfaResult::kGaveUp);
+    if (t & kMatchBit) end = p;
     st = t & kIdMask;
     empty = (t & kEmptyBit) != 0;
+    if (empty && end != kNoPos) return done(DfaResult::kMatch);
     p += len;
   }
 }

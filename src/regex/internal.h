@@ -200,6 +200,7 @@ struct Program {
   std::vector<std::string> names;
   bool has_word_assert = false;
   Prefilter prefilter;
+  std::size_t dfa_cache_bytes = kDefaultDfaCacheBytes;
 
   // Scratch space for searching, sized from the program on first use and reused.
   struct Scratch;
@@ -224,9 +225,12 @@ std::string dump(const Program& prog);
 // Searching.
 
 /// Leftmost-first match starting at or after `start`, with all capture slots (2 per group,
-/// group 0 included). kNoPos-filled slots for groups that did not take part.
+/// group 0 included). kNoPos-filled slots for groups that did not take part. With `limit`,
+/// no character at or after `limit` is consumed (the text beyond is still context for the
+/// assertions): matches ending after it are not seen. Without `groups` only slots 0 and 1
+/// are filled.
 bool pike_search(const Program& prog, std::string_view text, std::size_t start, bool anchored,
-                 std::size_t* slots);
+                 std::size_t* slots, std::size_t limit = kNoPos, bool groups = true);
 
 /// Position of the next occurrence of the prefilter's required literal at or after `from`,
 /// or npos.

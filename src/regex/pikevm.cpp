@@ -47,10 +47,10 @@ inline bool check(uint32_t a, const Look& l) {
 }
 
 // Adds the thread at `ip` and everything reachable from it without consuming a character
-// to `list`, in priority order. `curr` holds the thread's slots and is restored on return.
+// to `list`, in priority order. `curr` holds the thread's `nslots` slots and is restored on
+// return.
 void add_thread(const Program& prog, Scratch& s, ThreadList& list, uint32_t ip0, const Look& look,
-                std::size_t* curr) {
-  const std::size_t nslots = s.nslots;
+                std::size_t* curr, std::size_t nslots) {
   auto& stack = s.stack;
   stack.clear();
   stack.push_back({ip0, kNoPos, false});
@@ -120,10 +120,11 @@ Scratch& scratch_for(const Program& prog) {
 }
 
 bool pike_search(const Program& prog, std::string_view text, std::size_t start, bool anchored,
-                 std::size_t* slots) {
+                 std::size_t* slots, std::size_t limit, bool groups) {
   Scratch& s = scratch_for(prog);
   const std::size_t n = text.size();
-  const std::size_t nslots = s.nslots;
+  // Without groups only group 0 is tracked: the slot rows are used with a shorter stride.
+  const std::size_t nslots = groups ? s.nslots : 2;
   const Prefilter& pf = prog.prefilter;
   const bool words = prog.has_word_assert;
   ThreadList* clist = &s.a;
@@ -156,7 +157,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
       if (matched || (anchored && pos != start)) break;
       if (skip && pos < n && !pf.first_bytes[bytes[pos]]) {
         std::size_t q = next_candidate(pf, text, pos);
-        if (q >= n) break;
+        if (q >= n || q >= limit) break;  // the match is not empty: it would end after
         pos = q;
         load(pos);
       }
@@ -170,7 +171,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
               words && have_cur && is_word_char(cur)};
     if (!matched && (!anchored || pos == start)) {
       std::fill(s.curr.begin(), s.curr.end(), kNoPos);
-      add_thread(prog, s, *clist, prog.start, look, s.curr.data());
+      add_thread(prog, s, *clist, prog.start, look, s.curr.data(), nslots);
     }
     if (clist->size == 0 && !have_cur) break;
     // The character after `cur`, for the assertions of the threads that step over `cur`.
@@ -183,7 +184,8 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
       nxt = bytes[q] < 0x80 ? bytes[q++] : text::decode(text, q);
       nxt_len = q - next_pos;
     }
-    if (clist->size != 0 && have_cur) {
+    const bool stepping = have_cur && pos < limit;
+    if (clist->size != 0 && stepping) {
       Look next_look{next_pos,
                      false,
                      next_pos == n,
@@ -219,11 +221,11 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
         if (step) {
           std::size_t* from = clist->slots_of(ip, nslots);
           std::memcpy(s.curr.data(), from, nslots * sizeof(std::size_t));
-          add_thread(prog, s, *nlist, in.out, next_look, s.curr.data());
+          add_thread(prog, s, *nlist, in.out, next_look, s.curr.data(), nslots);
         }
       }
     } else {
-      // At the end of the text only a Match can still fire.
+      // At the end of the text (or at the limit) only a Match can still fire.
       for (uint32_t i = 0; i < clist->size; ++i) {
         uint32_t ip = clist->dense[i];
         if (prog.insts[ip].op == Op::kMatch) {
@@ -235,7 +237,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
     }
     std::swap(clist, nlist);
     nlist->clear();
-    if (!have_cur) break;
+    if (!stepping) break;
     pos = next_pos;
     have_prev = true;
     prev = cur;

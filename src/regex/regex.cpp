@@ -25,6 +25,14 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern) {
   return Regex(std::move(p));
 }
 
+void Regex::set_dfa_cache_bytes(std::size_t bytes) {
+  program_->dfa_cache_bytes = bytes;
+  if (program_->scratch) {
+    program_->scratch->dfa.reset();
+    program_->scratch->dfa_disabled = false;
+  }
+}
+
 std::size_t Regex::group_count() const { return static_cast<std::size_t>(program_->captures); }
 
 bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) const {
@@ -32,8 +40,9 @@ bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) co
 }
 
 bool Regex::search(std::string_view text, std::size_t start, Captures& caps, bool check_literal,
-                   const std::uint8_t* marks, std::uint8_t mark_mask) const {
+                   const std::uint8_t* marks, std::uint8_t mark_mask, Report report) const {
   const Program& prog = *program_;
+  const bool groups = report == Report::kGroups;
   if (start > text.size()) return false;
   const detail::Prefilter& pf = prog.prefilter;
   if (pf.anchored && start > 0) return false;
@@ -46,32 +55,35 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps, boo
   std::vector<std::size_t> slots(s.nslots);
   bool found = false;
   if (!pf.anchored && !s.dfa_disabled) {
-    // The DFA finds out cheaply whether there is a match at all and where the leftmost
-    // one can begin; the VM then only runs from there.
+    // The DFA finds out cheaply whether there is a match at all, where it ends and where it
+    // can begin at the earliest; the VM then only runs between the two.
     detail::DfaResult r = detail::dfa_scan(prog, text, start, marks, mark_mask);
     if (r.kind == detail::DfaResult::kNoMatch) return false;
     if (r.kind == detail::DfaResult::kMatch) {
       // Usually the match begins right there: a VM with a single start thread is cheaper.
-      found = detail::pike_search(prog, text, r.lower, true, slots.data()) ||
-              detail::pike_search(prog, text, r.lower, false, slots.data());
+      found = detail::pike_search(prog, text, r.lower, true, slots.data(), r.end, groups) ||
+              detail::pike_search(prog, text, r.lower, false, slots.data(), r.end, groups);
     } else {
-      s.dfa_disabled = true;  // its states do not fit the cache: the VM alone is faster
-      found = detail::pike_search(prog, text, start, false, slots.data());
+      // Its states do not fit the cache: the VM alone is faster. The cache is given back.
+      s.dfa_disabled = true;
+      s.dfa.reset();
+      found = detail::pike_search(prog, text, start, false, slots.data(), kNoPos, groups);
     }
   } else {
-    found = detail::pike_search(prog, text, start, pf.anchored, slots.data());
+    found = detail::pike_search(prog, text, start, pf.anchored, slots.data(), kNoPos, groups);
   }
   if (!found) return false;
-  caps.assign(group_count() + 1, Span{});
-  for (std::size_t g = 0; g <= group_count(); ++g) {
+  const std::size_t spans = groups ? group_count() + 1 : 1;
+  caps.assign(spans, Span{});
+  for (std::size_t g = 0; g < spans; ++g) {
     std::size_t a = slots[2 * g], b = slots[2 * g + 1];
     if (a != kNoPos && b != kNoPos) caps[g] = Span{a, b};
   }
   return true;
 }
 
-std::vector<Captures> Regex::find_all(std::string_view text) const {
-  return find_all(text, nullptr, 0);
+std::vector<Captures> Regex::find_all(std::string_view text, Report report) const {
+  return find_all(text, nullptr, 0, report);
 }
 
 bool Regex::has_start_test() const { return !program_->prefilter.pairs.empty(); }
@@ -89,13 +101,13 @@ bool Regex::mark_starts(std::span<const Regex* const> patterns, std::string_view
 }
 
 std::vector<Captures> Regex::find_all(std::string_view text, std::span<const std::uint8_t> marks,
-                                      unsigned bit) const {
-  if (marks.size() != text.size() || bit >= 8 || !has_start_test()) return find_all(text);
-  return find_all(text, marks.data(), static_cast<std::uint8_t>(1u << bit));
+                                      unsigned bit, Report report) const {
+  if (marks.size() != text.size() || bit >= 8 || !has_start_test()) return find_all(text, report);
+  return find_all(text, marks.data(), static_cast<std::uint8_t>(1u << bit), report);
 }
 
 std::vector<Captures> Regex::find_all(std::string_view text, const std::uint8_t* marks,
-                                      std::uint8_t mark_mask) const {
+                                      std::uint8_t mark_mask, Report report) const {
   std::vector<Captures> out;
   const detail::Prefilter& pf = program_->prefilter;
   // The required literal is looked for once: when the text has it, later searches skip it.
@@ -106,7 +118,7 @@ std::vector<Captures> Regex::find_all(std::string_view text, const std::uint8_t*
   std::size_t last_end = kNoPos;
   Captures caps;
   while (pos <= text.size()) {
-    if (!search(text, pos, caps, false, marks, mark_mask)) break;
+    if (!search(text, pos, caps, false, marks, mark_mask, report)) break;
     const Span m = caps[0];
     if (m.start == m.end && m.end == last_end) {
       // An empty match where the previous one ended: move on by one character.

@@ -18,6 +18,9 @@ namespace mendwise::regex {
 
 inline constexpr std::size_t kNoPos = static_cast<std::size_t>(-1);
 
+/// The default budget of a pattern's DFA state cache, in bytes.
+inline constexpr std::size_t kDefaultDfaCacheBytes = std::size_t{2} << 20;
+
 /// A byte range [start, end) of the searched text; start == kNoPos for a group that did not
 /// take part in the match (which differs from a group that matched the empty text).
 struct Span {
@@ -29,6 +32,10 @@ struct Span {
 
 /// Spans of one match: [0] the whole match, [k] capture group k (numbered by opening parenthesis).
 using Captures = std::vector<Span>;
+
+/// What an iteration reports of each match: every group, or only the whole match (cheaper:
+/// the groups are not worked out), as Captures of one span.
+enum class Report : std::uint8_t { kGroups, kWholeMatch };
 
 namespace detail {
 struct Program;
@@ -48,6 +55,11 @@ class Regex {
   Regex& operator=(const Regex&) = delete;
   ~Regex();
 
+  /// The bytes the lazy DFA may keep for its states (default kDefaultDfaCacheBytes). When a
+  /// pattern's states do not fit, searches fall back to the slower simulation that needs no
+  /// cache, with the same results. For tests and tuning.
+  void set_dfa_cache_bytes(std::size_t bytes);
+
   /// Number of capture groups, not counting group 0.
   std::size_t group_count() const;
 
@@ -59,7 +71,7 @@ class Regex {
   /// Every non-overlapping match, in order: each search starts where the previous match
   /// ended, and an empty match at that very position is skipped (the search moves on by one
   /// character). Empty matches occur only at character boundaries.
-  std::vector<Captures> find_all(std::string_view text) const;
+  std::vector<Captures> find_all(std::string_view text, Report report = Report::kGroups) const;
 
   /// True when searches jump between the places where a two-byte test allows a match to
   /// begin; mark_starts can find those places for eight such patterns in one pass.
@@ -75,7 +87,7 @@ class Regex {
   /// find_all for the pattern with bit `bit` in marks made by mark_starts for this text;
   /// the same matches, without a pass of its own over the text.
   std::vector<Captures> find_all(std::string_view text, std::span<const std::uint8_t> marks,
-                                 unsigned bit) const;
+                                 unsigned bit, Report report = Report::kGroups) const;
 
   /// A readable form of the compiled program, for tests.
   std::string dump() const;
@@ -85,9 +97,10 @@ class Regex {
   // find_at; `check_literal` false when the caller knows the required literal is there;
   // `marks` (with `mark_mask`) as made by mark_starts, or null.
   bool search(std::string_view text, std::size_t start, Captures& caps, bool check_literal,
-              const std::uint8_t* marks = nullptr, std::uint8_t mark_mask = 0) const;
+              const std::uint8_t* marks = nullptr, std::uint8_t mark_mask = 0,
+              Report report = Report::kGroups) const;
   std::vector<Captures> find_all(std::string_view text, const std::uint8_t* marks,
-                                 std::uint8_t mark_mask) const;
+                                 std::uint8_t mark_mask, Report report) const;
   std::unique_ptr<detail::Program> program_;
 };
 

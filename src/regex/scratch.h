@@ -60,12 +60,13 @@ using Scratch = Program::Scratch;
 /// Result of a DFA scan.
 struct DfaResult {
   enum Kind { kNoMatch, kMatch, kGaveUp } kind;
-  std::size_t end = 0;    // kMatch: the earliest position where some match ends
-  std::size_t lower = 0;  // kMatch: the leftmost match starts at or after this position
+  std::size_t end = 0;    // kMatch: where the leftmost-first match ends
+  std::size_t lower = 0;  // kMatch: the match starts at or after this position
 };
 
-/// Scans `text` from `start` with a lazily built DFA that only tells whether and where a
-/// match ends; the Pike VM then finds the match itself from `lower`.
+/// Scans `text` from `start` with a lazily built DFA that tells whether and where the
+/// leftmost-first match ends; the Pike VM then finds its start and groups between `lower`
+/// and `end`.
 DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start,
                    const std::uint8_t* marks = nullptr, std::uint8_t mark_mask = 0);
 

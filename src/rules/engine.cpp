@@ -1,8 +1,7 @@
-// The rule engine: every pattern is compiled once when the engine is built; checking a text
-// runs each rule's pattern over it (the possible match starts of eight patterns with two-byte
-// start tests are marked in one shared pass first), and each match becomes a finding whose
-// suggestion is the rule's fix template with the captured groups put in.
-#include <cstdint>
+// The rule engine: every pattern is compiled once when the engine is built, into one set of
+// patterns searched together; checking a text runs the set over it, and each match becomes a
+// finding whose suggestion is the rule's fix template with the captured groups put in.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,44 +10,25 @@
 namespace mendwise {
 
 RuleEngine::RuleEngine(std::vector<Rule> rules) {
-  entries_.reserve(rules.size());
+  rules_.reserve(rules.size());
   for (Rule& rule : rules) {
     auto compiled = regex::Regex::compile(rule.pattern);
     // A pattern that does not compile takes its rule out of the engine, without a word.
     if (!compiled) continue;
-    entries_.push_back(Entry{std::move(rule), std::move(*compiled)});
-  }
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    Entry& entry = entries_[i];
-    if (!entry.pattern.has_start_test()) continue;
-    if (groups_.empty() || groups_.back().size() == 8) groups_.emplace_back();
-    entry.group = static_cast<int>(groups_.size() - 1);
-    entry.bit = static_cast<unsigned>(groups_.back().size());
-    groups_.back().push_back(i);
+    // Only a fix template with placeholders needs the groups of each match.
+    const bool placeholders = rule.fix && rule.fix->find('{') != std::string::npos;
+    patterns_.add(std::move(*compiled),
+                  placeholders ? regex::Report::kGroups : regex::Report::kWholeMatch);
+    rules_.push_back(std::move(rule));
   }
 }
 
 std::vector<RuleMatch> RuleEngine::check(std::string_view text) const {
   std::vector<RuleMatch> out;
-  // The marks of one group at a time: a group's rules all come before the next group's.
-  std::vector<std::uint8_t> marks;
-  int marked = -1;
-  bool have_marks = false;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const Entry& entry = entries_[i];
-    if (entry.group >= 0 && entry.group != marked) {
-      std::vector<const regex::Regex*> patterns;
-      for (std::size_t j : groups_[static_cast<std::size_t>(entry.group)]) {
-        patterns.push_back(&entries_[j].pattern);
-      }
-      marked = entry.group;
-      have_marks = regex::Regex::mark_starts(patterns, text, marks);
-    }
-    const Rule& rule = entry.rule;
-    const std::vector<regex::Captures> found = entry.group >= 0 && have_marks
-                                                   ? entry.pattern.find_all(text, marks, entry.bit)
-                                                   : entry.pattern.find_all(text);
-    for (const regex::Captures& caps : found) {
+  const std::vector<std::vector<regex::Captures>> found = patterns_.find_all(text);
+  for (std::size_t i = 0; i < rules_.size(); ++i) {
+    const Rule& rule = rules_[i];
+    for (const regex::Captures& caps : found[i]) {
       const regex::Span whole = caps[0];
       RuleMatch m;
       m.rule_id = rule.id;

@@ -13,6 +13,7 @@
 
 #include "common/error.h"
 #include "regex/regex.h"
+#include "regex/regex_set.h"
 
 namespace mendwise {
 
@@ -93,20 +94,11 @@ class RuleEngine {
   /// Every match of every rule: by rule in engine order, then by increasing offset.
   std::vector<RuleMatch> check(std::string_view text) const;
 
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return rules_.size(); }
 
  private:
-  struct Entry {
-    Rule rule;
-    regex::Regex pattern;
-    // Rules whose patterns have start tests are taken eight at a time in rule order, and the
-    // places where each may begin a match are marked in one pass over the text for all eight:
-    // the entry's group, and its bit in the marks (group -1: searched on its own).
-    int group = -1;
-    unsigned bit = 0;
-  };
-  std::vector<Entry> entries_;
-  std::vector<std::vector<std::size_t>> groups_;  // the entries of each group, in order
+  std::vector<Rule> rules_;
+  regex::RegexSet patterns_;  // rules_[k]'s pattern at index k
 };
 
 /// Expands a fix template: "{k}" is replaced by group k's text for every group that took

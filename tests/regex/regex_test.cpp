@@ -1,9 +1,11 @@
 // Unit tests of the regular-expression engine: parser errors, program dumps, capture
 // semantics, iteration, Unicode classes, case folding, context before the start position.
 #include "regex/regex.h"
+#include "regex/regex_set.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -423,6 +425,127 @@ TEST(RegexMatch, PathologicalPatternsStayCorrect) {
   auto re = Regex::compile("(a|aa)+$");
   ASSERT_TRUE(re.has_value());
   EXPECT_EQ(show(re->find_all(as)), "[0,20000](19999,20000)");
+}
+
+TEST(RegexMatch, LeftmostFirstEndsPastTheEarliestMatch) {
+  // A branch of higher priority decides the match even where a lower one matched earlier.
+  run_cases({
+      {"a.*b|a", "aaxb a", "[0,4][5,6]"},
+      {"abc|a", "ab abc", "[0,1][3,6]"},
+      {"\\bvery\\b|\\w+ly", "very quickly every", "[0,4][5,12]"},
+      {"(a|ab)(c|bcd)(d*)", "abcd", "[0,4](0,1)(1,4)(4,4)"},
+      {"x*?y|x", "xxxy xx", "[0,4][5,6][6,7]"},
+      {"(?:\\w+\\s){2}\\w+[.]|\\w{3}", "ab cd ef. abcdefg", "[0,9][10,13][13,16]"},
+  });
+}
+
+TEST(RegexMatch, SmallDfaCacheGivesTheSameMatches) {
+  // With a cache too small for one state the DFA gives up at once and the fallback finds
+  // the matches; with room for a few states it flushes again and again (and may give up
+  // half-way through a search). Either way the matches are those of the default cache.
+  std::string prose;
+  for (int i = 0; i < 100; ++i) {
+    prose += "The café was very busy; the list of items are long. Because it rained, however "
+             "we went out at " + std::to_string(i) + " o'clock. ";
+  }
+  const std::string letters = std::string(3000, 'a') + "b" + std::string(500, 'a');
+  struct Subject {
+    const char* pattern;
+    const std::string* text;
+  };
+  const Subject subjects[] = {
+      {"(?i)\\b(the\\s+list\\s+of\\s+\\w+)\\s+are\\b", &prose},
+      {"\\b\\w+\\b[^!]*!|\\bvery\\b", &prose},
+      {"(?:\\w+\\s){5}\\w+[.!?]|\\w{30}", &prose},
+      {"(?m)^\\w+|\\d+(?:\\s+\\w+)?$", &prose},
+      {"[a-z]+,\\s+(however|therefore)\\s+[a-z]+", &prose},
+      {"(?i)\\b\\w*[ée]\\w*\\b", &prose},
+      {"\\B\\w{3}\\b", &prose},
+      {"a.*b|a", &letters},
+      {"(a|aa){3,9}b?", &letters},
+      {"\\w{1,5}\\b", &letters},
+  };
+  for (const Subject& subject : subjects) {
+    SCOPED_TRACE(subject.pattern);
+    auto normal = Regex::compile(subject.pattern);
+    ASSERT_TRUE(normal.has_value());
+    const std::string want = show(normal->find_all(*subject.text));
+    ASSERT_NE(want, "");
+    for (std::size_t budget : {std::size_t{0}, std::size_t{600}, std::size_t{3000}}) {
+      SCOPED_TRACE(budget);
+      auto small = Regex::compile(subject.pattern);
+      ASSERT_TRUE(small.has_value());
+      small->set_dfa_cache_bytes(budget);
+      EXPECT_EQ(show(small->find_all(*subject.text)), want);
+      // Searches after a fallback and after the budget is raised again still agree.
+      EXPECT_EQ(show(small->find_all(*subject.text)), want);
+      small->set_dfa_cache_bytes(kDefaultDfaCacheBytes);
+      EXPECT_EQ(show(small->find_all(*subject.text)), want);
+    }
+  }
+}
+
+TEST(RegexMatch, WholeMatchesWithoutGroups) {
+  // Asked for the whole matches only, an iteration gives one span per match: the same
+  // spans as group 0 of the full report, also where a group's choice decides the match end.
+  const std::string text = "The list of items are long; aab ab a. ab abc, xyz then 12 34 56";
+  for (const char* pattern :
+       {"(?i)\\b(the\\s+list\\s+of\\s+\\w+)\\s+are\\b", "(a+)(b)?|(x)", "(ab|a)(c|bcd)?",
+        "(\\d+)\\s+(\\d+)|(\\w+)", "(a*)*?b?", "(?m)(^|\\s)(\\w)"}) {
+    SCOPED_TRACE(pattern);
+    auto re = Regex::compile(pattern);
+    ASSERT_TRUE(re.has_value());
+    std::vector<Captures> full = re->find_all(text);
+    ASSERT_FALSE(full.empty());
+    for (Captures& caps : full) caps.resize(1);
+    EXPECT_EQ(show(re->find_all(text, Report::kWholeMatch)), show(full));
+  }
+}
+
+TEST(RegexSetMatch, EachPatternGetsItsOwnMatches) {
+  // More than eight patterns with start tests (two groups share marking passes), mixed with
+  // patterns searched on their own; some report whole matches only.
+  const char* const patterns[] = {
+      "(?i)\\bin\\s+order\\s+to\\b", "(?i)\\b(could|would)\\s+of\\b", "\\d+",
+      "(?i)\\b(very|really)\\s+(\\w+)", "it's|its'", "(?i)\\bas\\s+(?:is|it)\\b",
+      "(?m)^\\w+", "(?i)\\bkelvin\\b", "\\bé\\w*", "(?i)\\b(the)\\s+(\\w+)", "_x\\d?",
+      "(?i)\\bnobody\\b", "(?i)\\b(a|an)\\s+(\\w)", "x*",
+  };
+  std::string text;
+  for (int i = 0; i < 50; ++i) {
+    text += "In order to win, it's very good; as is the café élan of 12 kelvin, \u212Aelvin.\n"
+            "They would of gone, really fast: nobody saw an owl _x1 or a _x. ";
+  }
+  RegexSet set;
+  std::vector<Regex> alone;
+  for (std::size_t i = 0; i < std::size(patterns); ++i) {
+    auto re = Regex::compile(patterns[i]);
+    ASSERT_TRUE(re.has_value()) << patterns[i];
+    alone.push_back(std::move(*re));
+    re = Regex::compile(patterns[i]);
+    EXPECT_EQ(set.add(std::move(*re), i % 3 == 0 ? Report::kWholeMatch : Report::kGroups), i);
+  }
+  ASSERT_EQ(set.size(), std::size(patterns));
+  const auto with_start_test =
+      std::count_if(alone.begin(), alone.end(), [](const Regex& re) { return re.has_start_test(); });
+  EXPECT_GT(with_start_test, 8);
+  EXPECT_LT(with_start_test, static_cast<long>(std::size(patterns)));
+  const std::vector<std::vector<Captures>> found = set.find_all(text);
+  ASSERT_EQ(found.size(), std::size(patterns));
+  for (std::size_t i = 0; i < std::size(patterns); ++i) {
+    SCOPED_TRACE(patterns[i]);
+    std::vector<Captures> want = alone[i].find_all(text);
+    EXPECT_FALSE(want.empty());
+    if (i % 3 == 0) {
+      for (Captures& caps : want) caps.resize(1);
+    }
+    EXPECT_EQ(show(found[i]), show(want));
+  }
+  // The set can be searched again, over another text.
+  const std::vector<std::vector<Captures>> short_text = set.find_all("it's 42");
+  EXPECT_EQ(show(short_text[2]), "[5,7]");
+  EXPECT_EQ(show(short_text[4]), "[0,4]");
+  EXPECT_EQ(show(short_text[0]), "");
 }
 
 // Former bugs.

@@ -1,0 +1,45 @@
+// Sets of patterns: groups of eight patterns with start tests share one marking pass.
+#include "regex/regex_set.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace mendwise::regex {
+
+std::size_t RegexSet::add(Regex pattern, Report report) {
+  const std::size_t index = entries_.size();
+  entries_.push_back(Entry{std::move(pattern), report});
+  Entry& entry = entries_.back();
+  if (entry.pattern.has_start_test()) {
+    if (groups_.empty() || groups_.back().size() == 8) groups_.emplace_back();
+    entry.group = static_cast<int>(groups_.size() - 1);
+    entry.bit = static_cast<unsigned>(groups_.back().size());
+    groups_.back().push_back(index);
+  }
+  return index;
+}
+
+std::vector<std::vector<Captures>> RegexSet::find_all(std::string_view text) const {
+  std::vector<std::vector<Captures>> out(entries_.size());
+  // The marks of one group at a time: a group's patterns all come before the next group's.
+  std::vector<std::uint8_t> marks;
+  int marked = -1;
+  bool have_marks = false;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.group >= 0 && entry.group != marked) {
+      std::vector<const Regex*> patterns;
+      for (std::size_t j : groups_[static_cast<std::size_t>(entry.group)]) {
+        patterns.push_back(&entries_[j].pattern);
+      }
+      marked = entry.group;
+      have_marks = Regex::mark_starts(patterns, text, marks);
+    }
+    out[i] = entry.group >= 0 && have_marks
+                 ? entry.pattern.find_all(text, marks, entry.bit, entry.report)
+                 : entry.pattern.find_all(text, entry.report);
+  }
+  return out;
+}
+
+}  // namespace mendwise::regex

@@ -1,0 +1,39 @@
+// Many patterns searched over the same text, each with its own matches: the places where
+// patterns may begin a match are found for several of them in one shared pass.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "regex/regex.h"
+
+namespace mendwise::regex {
+
+/// Patterns searched together over each text. Patterns with a two-byte start test are taken
+/// eight at a time in the order they were added, and the places where each may begin a match
+/// are marked in one pass over the text for all eight; each pattern's search then jumps
+/// between its own marks. The matches are exactly those of each pattern's find_all. As with
+/// Regex, one set must not be searched from two threads at once. Move-only.
+class RegexSet {
+ public:
+  /// Adds a pattern whose matches are reported as `report` says; returns its index.
+  std::size_t add(Regex pattern, Report report = Report::kGroups);
+
+  std::size_t size() const { return entries_.size(); }
+
+  /// Every non-overlapping match of every pattern (as Regex::find_all), by pattern index.
+  std::vector<std::vector<Captures>> find_all(std::string_view text) const;
+
+ private:
+  struct Entry {
+    Regex pattern;
+    Report report;
+    int group = -1;    // its group of eight, or -1: searched on its own
+    unsigned bit = 0;  // its bit in the marks of its group
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::vector<std::size_t>> groups_;  // the entries of each group, in order
+};
+
+}  // namespace mendwise::regex
