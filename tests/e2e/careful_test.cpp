@@ -82,16 +82,16 @@ TEST(Careful, NamesNumbersAndContractionsStayInProse) {
 
 TEST(Careful, HeldFixesAreFindingsNotChanges) {
   Sandbox box;
-  const std::string text = "Nevertheless, we terminated it.\n";
+  const std::string text = "Terminated, we left it.\n";
   const RunResult json = box.run({"--careful", "--format", "json"}, text);
   EXPECT_NE(json.out.find("{\"applied\":false,\"category\":\"artifact\",\"description\":"
-                          "\"'nevertheless' \xE2\x86\x92 'however'\""),
+                          "\"'terminate' \xE2\x86\x92 'end'\""),
             std::string::npos)
       << json.out;
-  EXPECT_NE(json.out.find("\"suggestion\":\"However\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"suggestion\":\"Ended\""), std::string::npos);
   // The text report shows the held fix as a finding without a change.
   const RunResult report = box.run({"--careful"}, text);
-  EXPECT_NE(report.out.find("artifact-nevertheless: \"Nevertheless\" \xE2\x86\x92 \"-\""),
+  EXPECT_NE(report.out.find("artifact-terminate: \"Terminated\" \xE2\x86\x92 \"-\""),
             std::string::npos)
       << report.out;
   EXPECT_EQ(report.out.substr(0, text.size()), text);
@@ -137,13 +137,13 @@ TEST(Careful, TheUsersWordsAreKnown) {
 
 TEST(Careful, InteractiveReviewOffersOnlyAppliedFixes) {
   Sandbox box;
-  box.write("r.txt", "Nevertheless, teh end.\n");
+  box.write("r.txt", "Terminated, teh end.\n");
   RunOptions options;
   options.terminal = true;
   options.stdin_text = "y\ny\n";
   const RunResult r = box.run({"--careful", "--interactive", "r.txt"}, options);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Nevertheless, the end."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Terminated, the end."), std::string::npos) << r.out;
 }
 
 }  // namespace
