@@ -146,5 +146,39 @@ TEST(Careful, InteractiveReviewOffersOnlyAppliedFixes) {
   EXPECT_NE(r.out.find("Terminated, the end."), std::string::npos) << r.out;
 }
 
+TEST(Careful, ItsOwnRulesComeAfterTheBuiltInOnesAndARuleFileReplacesBoth) {
+  Sandbox box;
+  const RunResult plain = box.run({"--list-rules"});
+  const RunResult careful = box.run({"--careful", "--list-rules"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(careful.status, 0) << careful.err;
+  // The built-in list unchanged first, then the careful run's own rules.
+  ASSERT_GT(careful.out.size(), plain.out.size());
+  EXPECT_EQ(careful.out.substr(0, plain.out.size()), plain.out);
+  EXPECT_EQ(plain.out.find("careful-tortured"), std::string::npos);
+  EXPECT_NE(careful.out.find("careful-tortured", plain.out.size()), std::string::npos);
+
+  // They fix what the built-in rules leave, in the careful run only.
+  const std::string text = "We trained a counterfeit consciousness model.\n";
+  EXPECT_NE(box.run({"--careful", "--format", "json"}, text).out.find("careful-tortured"),
+            std::string::npos);
+  box.write("t.txt", text);
+  ASSERT_EQ(box.run({"--careful", "t.txt", "-o", "t.careful"}).status, 0);
+  EXPECT_EQ(box.read("t.careful"), "We trained an artificial intelligence model.\n");
+  ASSERT_EQ(box.run({"t.txt", "-o", "t.plain"}).status, 0);
+  EXPECT_EQ(box.read("t.plain"), text);
+
+  // A rule file replaces the built-in rules and the careful run's own alike.
+  box.write("one.toml",
+            "[[rules]]\nid = \"style-one\"\ncategory = \"style\"\nseverity = \"warning\"\n"
+            "description = \"one\"\npattern = \"model\"\nfix = \"design\"\n");
+  const RunResult listed = box.run({"--careful", "-c", "one.toml", "--list-rules"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("style-one"), std::string::npos);
+  EXPECT_EQ(listed.out.find("careful-"), std::string::npos) << listed.out;
+  ASSERT_EQ(box.run({"--careful", "-c", "one.toml", "t.txt", "-o", "t.file"}).status, 0);
+  EXPECT_EQ(box.read("t.file"), "We trained a counterfeit consciousness design.\n");
+}
+
 }  // namespace
 }  // namespace mendwise::e2e
