@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Correction quality of the default run and of --careful:
-#   1. the evaluation pairs (../shared/eval: precision, recall, F0.5, damage to clean text);
+#   1. the evaluation pairs (../shared/eval: precision, recall, F0.5, damage to clean text), and
+#      the recall of each kind of damage (bench/kind_recall.py against ../shared/eval/damage.json);
 #   2. tokens changed per 1,000 words of real prose nobody here wrote (scripts/make-corpus);
 #   3. Debian codespell's misspellings whose correction is one word of the built-in list (and
 #      whose misspelling is not), each in a plain sentence: how many fixes each run applies,
@@ -16,8 +17,13 @@ trap 'rm -rf "$work"' EXIT
 echo "== evaluation pairs ($eval_dir/docs)"
 for mode in default careful; do
   flag=""; [ "$mode" = careful ] && flag="--careful"
-  line=$(python3 "$eval_dir/score.py" "$eval_dir/docs" --cmd "$bin $flag {in} -o {out}" | tail -n 1)
+  line=$(python3 "$eval_dir/score.py" "$eval_dir/docs" --cmd "$bin $flag {in} -o {out}" \
+    --json "$work/score.$mode.json" | tail -n 1)
   printf '%-8s %s\n' "$mode" "$line"
+done
+for mode in default careful; do
+  kinds=$(python3 bench/kind_recall.py "$work/score.$mode.json" "$eval_dir/damage.json" "$eval_dir/docs")
+  printf '%-8s recall by kind: %s\n' "$mode" "$kinds"
 done
 
 echo "== real prose (scripts/make-corpus 300K)"

@@ -10,7 +10,9 @@ real prose, e.g. from scripts/make-corpus) counts as wrong.
 
 Prints one line per rule that proposed a fix: rule id, right, wrong, and the decision the
 figures give ("hold" when the fix is wrong at least as often as right), as rows for
-src/careful/rule_decisions.tsv.
+src/careful/rule_decisions.tsv. The careful run's own rules (ids "careful-...") are left out:
+the corpus has real slips they fix, so bench/careful_rule_figures.py counts their findings
+there for reading instead of as wrong.
 """
 import difflib
 import json
@@ -82,6 +84,8 @@ def main():
             wrong[f["rule"]] += 1
 
     for rule in sorted(set(right) | set(wrong)):
+        if rule.startswith("careful-"):
+            continue
         decision = "hold" if wrong[rule] >= right[rule] else "apply"
         print(f"{rule}\t{decision}\tright {right[rule]}, wrong {wrong[rule]}")
 

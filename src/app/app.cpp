@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,12 @@ std::expected<int, Error> run(const Args& args) {
     rules = std::move(*loaded);
   } else {
     rules = load_embedded_rules();
+    // A careful run adds its own rules after the built-in ones; a rule file replaces both.
+    if (settings.careful) {
+      std::vector<Rule> extra = load_careful_rules();
+      rules.insert(rules.end(), std::make_move_iterator(extra.begin()),
+                   std::make_move_iterator(extra.end()));
+    }
   }
 
   if (args.lsp) {

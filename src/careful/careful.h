@@ -68,6 +68,16 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
 /// share (see spelling.cpp). None otherwise.
 std::optional<std::string> confident_fix(std::string_view word, const SpellChecker& spell_checker);
 
+/// Makes the article before a rule's fix agree with the fix: a finding whose fix starts with
+/// another sound than what it replaces ("a counterfeit consciousness" -> "artificial
+/// intelligence") and that follows "a" or "an" is widened over the article, and its fix starts
+/// with the article the fix's first word takes. `text` is the checked text.
+void agree_articles(std::vector<RuleMatch>& findings, std::string_view text);
+
+/// Whether `word` is said with a vowel sound first, so that it takes "an" ("hour", "MBA",
+/// "umbrella"; not "one", "user", "university", "European").
+bool takes_an(std::string_view word);
+
 /// Decides, for the ordered findings of a careful run, which fixes are applied: sets
 /// `applied` on every finding, adjusts applied suggestions to the case and inflection of what
 /// they replace, and holds back fixes that the rule table holds, that cannot be inflected, or

@@ -5,7 +5,9 @@
 // the case of the first letter it replaces, and a one-word fix for an inflected word (-s, -ed,
 // -ing) is inflected the same way, checked against the word list; where that gives no known
 // word the fix is held back. Fixes that the rule table holds back, and fixes that overlap one
-// applied before them, are reported without being applied.
+// applied before them, are reported without being applied. A fix whose first word is said with
+// another sound than the word it replaces takes the article before it along ("a counterfeit
+// consciousness" -> "an artificial intelligence").
 #include <algorithm>
 #include <array>
 
@@ -171,7 +173,64 @@ std::string with_case_of(std::string_view original, std::string fix) {
   return fix;
 }
 
+std::string_view first_word(std::string_view s) {
+  std::size_t end = 0;
+  while (end < s.size() && s[end] != ' ' && s[end] != '\t' && s[end] != '\n' && s[end] != '\r') {
+    ++end;
+  }
+  return s.substr(0, end);
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
+
+bool takes_an(std::string_view word) {
+  if (word.empty() || !is_letter(word.front())) return false;
+  // An abbreviation is said letter by letter: "an MBA", "an FAQ", "a URL".
+  if (word.size() >= 2 && std::all_of(word.begin(), word.begin() + 2,
+                                      [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return std::string_view("AEFHILMNORSX").find(word.front()) != std::string_view::npos;
+  }
+  const std::string low = text::to_lower(word);
+  const std::string_view w = low;
+  for (std::string_view silent : {"hour", "honest", "honor", "honour", "heir"}) {
+    if (w.starts_with(silent)) return true;
+  }
+  // The prefix "un-" keeps its vowel before "i" ("an unimportant", "an uninstalled").
+  if (w.starts_with("unim") || w.starts_with("unin")) return true;
+  for (std::string_view said_yoo : {"one", "once", "eu", "ewe", "use", "usu", "uti", "uri", "ura",
+                                    "ure", "uni", "ubi", "uku", "una"}) {
+    if (w.starts_with(said_yoo)) return false;
+  }
+  return std::string_view("aeiou").find(w.front()) != std::string_view::npos;
+}
+
+void agree_articles(std::vector<RuleMatch>& findings, std::string_view text) {
+  for (RuleMatch& f : findings) {
+    if (!f.suggestion || f.suggestion->empty() || f.category == RuleCategory::Spelling) continue;
+    const std::string_view was = first_word(f.original);
+    const std::string_view now = first_word(*f.suggestion);
+    if (was.empty() || now.empty() || takes_an(was) == takes_an(now)) continue;
+    // Back over the white space before the finding to a lone "a" or "an".
+    std::size_t i = f.offset;
+    while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t' || text[i - 1] == '\n')) --i;
+    if (i == f.offset) continue;
+    std::size_t start = i;
+    while (start > 0 && is_letter(text[start - 1])) --start;
+    const std::string_view article = text.substr(start, i - start);
+    if (article != "a" && article != "A" && article != "an" && article != "An") continue;
+    if (start > 0 && static_cast<unsigned char>(text[start - 1]) >= 0x80) continue;
+    std::string fixed(1, article.front());
+    if (takes_an(now)) fixed += 'n';
+    fixed += text.substr(i, f.offset - i);
+    fixed += *f.suggestion;
+    f.length += f.offset - start;
+    f.offset = start;
+    f.original = std::string(text.substr(start, f.length));
+    f.suggestion = std::move(fixed);
+  }
+}
 
 void settle_fixes(std::vector<RuleMatch>& findings, const SpellChecker& spell,
                   const CarefulPolicy& policy) {

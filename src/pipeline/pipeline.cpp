@@ -71,6 +71,7 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
                  std::make_move_iterator(spelling.end()));
   CorrectionResult result;
+  agree_articles(matches, masked);
   result.matches = order_findings(std::move(matches));
   settle_fixes(result.matches, spell_checker_, careful);
   result.corrected = apply_fixes(text, result.matches);

@@ -1,6 +1,7 @@
 // The built-in rules. The build reads src/rules/grammar.toml, style.toml and artifact.toml
 // with the rule-file reader (tools/gen_rule_table.cpp) and compiles the rules in as a table,
-// so nothing is parsed or read from disk at run time.
+// so nothing is parsed or read from disk at run time; the careful run's extra rules
+// (src/rules/careful.toml) become a second table the same way.
 #include <iterator>
 
 #include "rules/rules.h"
@@ -19,6 +20,18 @@ struct BuiltinRule {
 };
 
 #include "rule_table.inc"
+#include "careful_rule_table.inc"
+
+template <std::size_t N>
+std::vector<Rule> rules_of(const BuiltinRule (&table)[N]) {
+  std::vector<Rule> rules;
+  rules.reserve(N);
+  for (const BuiltinRule& r : table) {
+    rules.push_back({r.id, r.category, r.severity, r.description, r.pattern,
+                     r.has_fix ? std::optional<std::string>(r.fix) : std::nullopt});
+  }
+  return rules;
+}
 
 }  // namespace
 
@@ -34,14 +47,8 @@ std::vector<Rule> parse_rule_documents(std::span<const std::string_view> documen
   return rules;
 }
 
-std::vector<Rule> load_embedded_rules() {
-  std::vector<Rule> rules;
-  rules.reserve(std::size(kBuiltinRules));
-  for (const BuiltinRule& r : kBuiltinRules) {
-    rules.push_back({r.id, r.category, r.severity, r.description, r.pattern,
-                     r.has_fix ? std::optional<std::string>(r.fix) : std::nullopt});
-  }
-  return rules;
-}
+std::vector<Rule> load_embedded_rules() { return rules_of(kBuiltinRules); }
+
+std::vector<Rule> load_careful_rules() { return rules_of(kCarefulRules); }
 
 }  // namespace mendwise

@@ -82,6 +82,10 @@ std::expected<std::vector<Rule>, Error> parse_rules(std::string_view document,
 /// The built-in rules: grammar, style, artifact, in that order. Never fails.
 std::vector<Rule> load_embedded_rules();
 
+/// The extra built-in rules of a careful run (tortured phrases, grammar slips, paraphrasing
+/// fillers), which come after the built-in rules when no rule file is given. Never fails.
+std::vector<Rule> load_careful_rules();
+
 /// The rules of several rule documents, concatenated in order. A document that does not parse
 /// contributes nothing, silently (this is how the built-in documents are loaded).
 std::vector<Rule> parse_rule_documents(std::span<const std::string_view> documents);

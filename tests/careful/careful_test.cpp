@@ -157,5 +157,75 @@ TEST(MaskProtected, KeepsOffsetsAndHidesWords) {
   EXPECT_FALSE(touches_protected(spans, 8, 4));
 }
 
+TEST(Articles, TakesAnBySound) {
+  struct Case {
+    const char* word;
+    bool an;
+  };
+  const Case kCases[] = {
+      {"apple", true},         {"umbrella", true},    {"hour", true},         {"honest", true},
+      {"MBA", true},           {"FAQ", true},         {"unimportant", true},  {"uninstalled", true},
+      {"artificial", true},    {"user", false},       {"university", false},  {"unit", false},
+      {"one", false},          {"once", false},       {"European", false},    {"URL", false},
+      {"random", false},       {"history", false},    {"", false},            {"2024", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(takes_an(c.word), c.an);
+  }
+}
+
+TEST(Articles, FollowTheFixThatComesAfterThem) {
+  struct Case {
+    const char* text;
+    std::size_t offset;  // of the finding, whose original is the rest of the text
+    const char* fix;
+    std::size_t new_offset;
+    const char* original;
+    const char* suggestion;
+  };
+  const Case kCases[] = {
+      {"a counterfeit consciousness", 2, "artificial intelligence", 0,
+       "a counterfeit consciousness", "an artificial intelligence"},
+      {"An irregular woodland", 3, "random forest", 0, "An irregular woodland", "A random forest"},
+      {"an\nirregular woodland", 3, "random forest", 0, "an\nirregular woodland",
+       "a\nrandom forest"},
+      // The same sound, another determiner, or "a" inside a word: nothing to change.
+      {"a profound learning", 2, "deep learning", 2, "profound learning", "deep learning"},
+      {"the irregular woodland", 4, "random forest", 4, "irregular woodland", "random forest"},
+      {"data irregular woodland", 5, "random forest", 5, "irregular woodland", "random forest"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text;
+    RuleMatch m;
+    m.rule_id = "careful-tortured";
+    m.category = RuleCategory::Artifact;
+    m.offset = c.offset;
+    m.length = text.size() - c.offset;
+    m.original = text.substr(c.offset);
+    m.suggestion = c.fix;
+    std::vector<RuleMatch> findings = {m};
+    agree_articles(findings, text);
+    EXPECT_EQ(findings[0].offset, c.new_offset);
+    EXPECT_EQ(findings[0].length, text.size() - c.new_offset);
+    EXPECT_EQ(findings[0].original, c.original);
+    EXPECT_EQ(findings[0].suggestion, c.suggestion);
+  }
+}
+
+TEST(Articles, SpellingFindingsAndFindingsWithoutFixAreLeftAlone) {
+  const std::string text = "a umbrela";
+  std::vector<RuleMatch> findings = {spelling_finding("umbrela", 2, "umbrella")};
+  RuleMatch report_only;
+  report_only.offset = 2;
+  report_only.length = 7;
+  report_only.original = "umbrela";
+  findings.push_back(report_only);
+  const std::vector<RuleMatch> before = findings;
+  agree_articles(findings, text);
+  EXPECT_EQ(findings, before);
+}
+
 }  // namespace
 }  // namespace mendwise

@@ -82,16 +82,16 @@ TEST(Careful, NamesNumbersAndContractionsStayInProse) {
 
 TEST(Careful, HeldFixesAreFindingsNotChanges) {
   Sandbox box;
-  const std::string text = "Nevertheless, we terminated it.\n";
+  const std::string text = "Terminated, we left it.\n";
   const RunResult json = box.run({"--careful", "--format", "json"}, text);
   EXPECT_NE(json.out.find("{\"applied\":false,\"category\":\"artifact\",\"description\":"
-                          "\"'nevertheless' \xE2\x86\x92 'however'\""),
+                          "\"'terminate' \xE2\x86\x92 'end'\""),
             std::string::npos)
       << json.out;
-  EXPECT_NE(json.out.find("\"suggestion\":\"However\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"suggestion\":\"Ended\""), std::string::npos);
   // The text report shows the held fix as a finding without a change.
   const RunResult report = box.run({"--careful"}, text);
-  EXPECT_NE(report.out.find("artifact-nevertheless: \"Nevertheless\" \xE2\x86\x92 \"-\""),
+  EXPECT_NE(report.out.find("artifact-terminate: \"Terminated\" \xE2\x86\x92 \"-\""),
             std::string::npos)
       << report.out;
   EXPECT_EQ(report.out.substr(0, text.size()), text);
@@ -137,13 +137,47 @@ TEST(Careful, TheUsersWordsAreKnown) {
 
 TEST(Careful, InteractiveReviewOffersOnlyAppliedFixes) {
   Sandbox box;
-  box.write("r.txt", "Nevertheless, teh end.\n");
+  box.write("r.txt", "Terminated, teh end.\n");
   RunOptions options;
   options.terminal = true;
   options.stdin_text = "y\ny\n";
   const RunResult r = box.run({"--careful", "--interactive", "r.txt"}, options);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Nevertheless, the end."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Terminated, the end."), std::string::npos) << r.out;
+}
+
+TEST(Careful, ItsOwnRulesComeAfterTheBuiltInOnesAndARuleFileReplacesBoth) {
+  Sandbox box;
+  const RunResult plain = box.run({"--list-rules"});
+  const RunResult careful = box.run({"--careful", "--list-rules"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(careful.status, 0) << careful.err;
+  // The built-in list unchanged first, then the careful run's own rules.
+  ASSERT_GT(careful.out.size(), plain.out.size());
+  EXPECT_EQ(careful.out.substr(0, plain.out.size()), plain.out);
+  EXPECT_EQ(plain.out.find("careful-tortured"), std::string::npos);
+  EXPECT_NE(careful.out.find("careful-tortured", plain.out.size()), std::string::npos);
+
+  // They fix what the built-in rules leave, in the careful run only.
+  const std::string text = "We trained a counterfeit consciousness model.\n";
+  EXPECT_NE(box.run({"--careful", "--format", "json"}, text).out.find("careful-tortured"),
+            std::string::npos);
+  box.write("t.txt", text);
+  ASSERT_EQ(box.run({"--careful", "t.txt", "-o", "t.careful"}).status, 0);
+  EXPECT_EQ(box.read("t.careful"), "We trained an artificial intelligence model.\n");
+  ASSERT_EQ(box.run({"t.txt", "-o", "t.plain"}).status, 0);
+  EXPECT_EQ(box.read("t.plain"), text);
+
+  // A rule file replaces the built-in rules and the careful run's own alike.
+  box.write("one.toml",
+            "[[rules]]\nid = \"style-one\"\ncategory = \"style\"\nseverity = \"warning\"\n"
+            "description = \"one\"\npattern = \"model\"\nfix = \"design\"\n");
+  const RunResult listed = box.run({"--careful", "-c", "one.toml", "--list-rules"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("style-one"), std::string::npos);
+  EXPECT_EQ(listed.out.find("careful-"), std::string::npos) << listed.out;
+  ASSERT_EQ(box.run({"--careful", "-c", "one.toml", "t.txt", "-o", "t.file"}).status, 0);
+  EXPECT_EQ(box.read("t.file"), "We trained a counterfeit consciousness design.\n");
 }
 
 }  // namespace
