@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "output/json_text.h"
 #include "output/output.h"
 
 namespace mendwise {
@@ -111,11 +112,12 @@ std::string path_uri(std::string_view path) {
   return uri;
 }
 
-Json region(const Span& span) {
-  return Json{{"startLine", span.start.line},
-              {"startColumn", span.start.column},
-              {"endLine", span.end.line},
-              {"endColumn", span.end.column}};
+void append_region(std::string& out, const Span& span) {
+  out += "{\"startLine\":" + std::to_string(span.start.line);
+  out += ",\"startColumn\":" + std::to_string(span.start.column);
+  out += ",\"endLine\":" + std::to_string(span.end.line);
+  out += ",\"endColumn\":" + std::to_string(span.end.column);
+  out += '}';
 }
 
 Json rule_descriptor(std::string_view id, std::string_view description, RuleSeverity severity,
@@ -181,38 +183,54 @@ SarifReport::SarifReport(std::span<const Rule> rules) {
 
 void SarifReport::add(const AnnotatedInput& input) {
   const std::size_t index = artifacts_.size();
-  Json artifact_location{{"index", index}};
+  // The artifact location, written once and repeated in each result and fix.
+  std::string location = "{";
   if (input.path) {
     const std::string uri = path_uri(*input.path);
-    artifacts_.push_back(dump(Json{{"location", {{"uri", uri}}}, {"roles", Json::array({"analysisTarget"})}}));
-    artifact_location = Json{{"uri", uri}, {"index", index}};
+    artifacts_.push_back(
+        dump(Json{{"location", {{"uri", uri}}}, {"roles", Json::array({"analysisTarget"})}}));
+    location += "\"uri\":";
+    detail::append_json(location, uri);
+    location += ',';
   } else {
-    artifacts_.push_back(dump(Json{{"description", {{"text", "standard input"}}},
-                                   {"roles", Json::array({"analysisTarget", "standardStream"})}}));
+    artifacts_.push_back(
+        dump(Json{{"description", {{"text", "standard input"}}},
+                  {"roles", Json::array({"analysisTarget", "standardStream"})}}));
   }
+  location += "\"index\":" + std::to_string(index) + "}";
 
+  // Results are written directly: a log can hold thousands of them.
   Locator locator(input.text);
   for (const RuleMatch& m : input.findings) {
     const Span span = locate(locator, m);
-    Json text_region = region(span);
-    text_region["snippet"] = {{"text", m.original}};
-    Json result{{"ruleId", m.rule_id}};
+    std::string& r = results_;
+    if (!r.empty()) r += ',';
+    r += "{\"ruleId\":";
+    detail::append_json(r, m.rule_id);
     const auto rule = std::find(rule_ids_.begin(), rule_ids_.end(), m.rule_id);
-    if (rule != rule_ids_.end()) result["ruleIndex"] = rule - rule_ids_.begin();
-    result["level"] = sarif_level(m.severity);
-    result["message"] = {{"text", m.description}};
-    result["locations"] = Json::array(
-        {{{"physicalLocation",
-           {{"artifactLocation", artifact_location}, {"region", std::move(text_region)}}}}});
+    if (rule != rule_ids_.end()) r += ",\"ruleIndex\":" + std::to_string(rule - rule_ids_.begin());
+    r += ",\"level\":\"";
+    r += sarif_level(m.severity);
+    r += "\",\"message\":{\"text\":";
+    detail::append_json(r, m.description);
+    r += "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
+    r += location;
+    r += ",\"region\":";
+    append_region(r, span);
+    r.back() = ',';  // The snippet goes inside the region.
+    r += "\"snippet\":{\"text\":";
+    detail::append_json(r, m.original);
+    r += "}}}}]";
     if (m.suggestion) {
-      const Json replacement{{"deletedRegion", region(span)},
-                             {"insertedContent", {{"text", *m.suggestion}}}};
-      result["fixes"] = Json::array(
-          {{{"artifactChanges",
-             Json::array({{{"artifactLocation", artifact_location},
-                           {"replacements", Json::array({replacement})}}})}}});
+      r += ",\"fixes\":[{\"artifactChanges\":[{\"artifactLocation\":";
+      r += location;
+      r += ",\"replacements\":[{\"deletedRegion\":";
+      append_region(r, span);
+      r += ",\"insertedContent\":{\"text\":";
+      detail::append_json(r, *m.suggestion);
+      r += "}}]}]}]";
     }
-    results_.push_back(dump(result));
+    r += '}';
   }
 }
 
@@ -234,9 +252,9 @@ std::string SarifReport::finish() const {
   out += join(rules_);
   out += "}},\"artifacts\":";
   out += join(artifacts_);
-  out += ",\"columnKind\":\"unicodeCodePoints\",\"results\":";
-  out += join(results_);
-  out += "}]}";
+  out += ",\"columnKind\":\"unicodeCodePoints\",\"results\":[";
+  out += results_;
+  out += "]}]}";
   return out;
 }
 

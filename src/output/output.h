@@ -52,7 +52,7 @@ class SarifReport {
   std::vector<std::string> rules_;  // each rule descriptor, already written as JSON
   std::vector<std::string> rule_ids_;
   std::vector<std::string> artifacts_;
-  std::vector<std::string> results_;
+  std::string results_;  // the results so far, separated by commas
 };
 
 /// GitHub Actions workflow commands, one line (ending in a line feed) per finding:
