@@ -346,9 +346,12 @@ std::expected<int, Error> run(const Args& args) {
     }
     if (args.verbose && !settings.quiet) write_err("[mendwise] Written to " + *args.output + "\n");
   } else if (!settings.quiet && annotation_format(settings.format)) {
-    std::vector<RuleMatch> placed = findings;
-    if (original) place_sentences(placed, input);
-    const AnnotatedInput annotated{args.input, input, placed};
+    std::vector<RuleMatch> placed;
+    if (original) {
+      placed = findings;
+      place_sentences(placed, input);
+    }
+    const AnnotatedInput annotated{args.input, input, original ? placed : findings};
     if (auto w = write_out(annotation_report(settings.format, listed_rules, annotated)); !w) {
       return std::unexpected(w.error());
     }
