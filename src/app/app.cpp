@@ -95,6 +95,9 @@ int ci_status(const std::vector<RuleMatch>& findings) {
   return status;
 }
 
+/// The reports for code-scanning tools place findings by line and column of their input.
+bool annotation_format(Format format) { return format == Format::Sarif || format == Format::Github; }
+
 /// In a careful run a fix that was held back is no change: the reports that list changes (and
 /// the review, which offers them) show the finding without it. Only the JSON report keeps it,
 /// beside "applied": false.
@@ -117,9 +120,61 @@ std::string report(Format format, bool no_color, std::string_view input, std::st
     case Format::Html:
       return OutputFormatter::format_html(input, corrected, findings);
     case Format::Text:
+    case Format::Sarif:  // Built from the input's path and the rules: see annotation_report.
+    case Format::Github:
       break;
   }
   return OutputFormatter::format_text(input, corrected, findings);
+}
+
+/// A SARIF log or the GitHub workflow commands of one input, with its final line feed (the
+/// commands end in their own; no finding gives no line).
+std::string annotation_report(Format format, std::span<const Rule> rules,
+                              const AnnotatedInput& input) {
+  if (format == Format::Github) return format_github(input);
+  SarifReport sarif(rules);
+  sarif.add(input);
+  return sarif.finish() + "\n";
+}
+
+/// The diff corrector numbers the rewritten text's sentences; a report by line and column
+/// needs the sentence's place in that text.
+void place_sentences(std::vector<RuleMatch>& findings, std::string_view input) {
+  const std::vector<SentenceSpan> spans = DiffCorrector::sentence_spans(input);
+  for (RuleMatch& m : findings) {
+    if (m.offset >= spans.size()) continue;
+    m.length = spans[m.offset].length;
+    m.offset = spans[m.offset].offset;
+  }
+}
+
+/// Batch mode with a code-scanning report: every file is corrected as usual, and standard
+/// output carries one report over all of them instead of the progress lines. The findings
+/// pass the minimum severity, and --ci takes its status from all the files' findings.
+std::expected<int, Error> annotated_batch(const std::string& folder, std::vector<Rule> rules,
+                                          const Settings& settings, const driver::Careful& mode) {
+  SarifReport sarif(rules);
+  std::string github;
+  int status = 0;
+  auto sink = [&](const std::string& path, std::string_view text, std::vector<RuleMatch> all) {
+    std::vector<RuleMatch> findings = filter(std::move(all), settings.min_severity);
+    if (mode.policy) hide_held_fixes(findings);
+    const int file_status = ci_status(findings);
+    if (status != 1 && file_status != 0) status = file_status;
+    const AnnotatedInput input{path, text, findings};
+    if (settings.format == Format::Github) {
+      github += format_github(input);
+    } else {
+      sarif.add(input);
+    }
+  };
+  auto done = driver::run_batch(folder, std::move(rules), settings.quiet, mode, sink);
+  if (!done) return std::unexpected(done.error());
+  if (!settings.quiet) {
+    const std::string text = settings.format == Format::Github ? github : sarif.finish() + "\n";
+    if (auto w = write_out(text); !w) return std::unexpected(w.error());
+  }
+  return settings.ci ? status : 0;
 }
 
 /// Keeps the input text under its backup name before an in-place write. The backup name
@@ -212,6 +267,9 @@ std::expected<int, Error> run(const Args& args) {
   if (args.batch) {
     const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
     const driver::Careful mode{careful ? &*careful : nullptr, markup_choice(args)};
+    if (annotation_format(settings.format)) {
+      return annotated_batch(*args.batch, std::move(rules), settings, mode);
+    }
     auto done = driver::run_batch(*args.batch, std::move(rules), settings.quiet, mode);
     if (!done) return std::unexpected(done.error());
     return 0;
@@ -251,6 +309,9 @@ std::expected<int, Error> run(const Args& args) {
     original = std::move(*read_original);
   }
 
+  // The code-scanning reports list the loaded rules; the pipeline takes them over.
+  std::vector<Rule> listed_rules;
+  if (annotation_format(settings.format)) listed_rules = rules;
   const Pipeline pipeline(std::move(rules), settings.ignore_words);
   const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
   CorrectionResult result;
@@ -298,6 +359,16 @@ std::expected<int, Error> run(const Args& args) {
       return std::unexpected(written.error());
     }
     if (args.verbose && !settings.quiet) write_err("[mendwise] Written to " + *args.output + "\n");
+  } else if (!settings.quiet && annotation_format(settings.format)) {
+    std::vector<RuleMatch> placed;
+    if (original) {
+      placed = findings;
+      place_sentences(placed, input);
+    }
+    const AnnotatedInput annotated{args.input, input, original ? placed : findings};
+    if (auto w = write_out(annotation_report(settings.format, listed_rules, annotated)); !w) {
+      return std::unexpected(w.error());
+    }
   } else if (!settings.quiet) {
     const std::string text =
         report(settings.format, settings.no_color, input, result.corrected, findings) + "\n";

@@ -35,7 +35,7 @@ CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const 
 }
 
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
-                                     bool quiet, const Careful& mode) {
+                                     bool quiet, const Careful& mode, const BatchSink& sink) {
   // The words to ignore of the run do not apply here.
   const Pipeline pipeline(std::move(rules), {});
 
@@ -67,7 +67,7 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
     }
     auto text = FileHandler::read(path);
     if (!text) return std::unexpected(text.error());
-    const CorrectionResult result = correct(pipeline, *text, mode, path.string());
+    CorrectionResult result = correct(pipeline, *text, mode, path.string());
 
     const fs::path output = fs::path(path).replace_extension("corrected");
     if (output.has_parent_path()) {
@@ -79,7 +79,9 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
       return std::unexpected(written.error());
     }
     processed_any = true;
-    if (!quiet && !reader_gone) {
+    if (sink) {
+      sink(path.string(), *text, std::move(result.matches));
+    } else if (!quiet && !reader_gone) {
       auto shown = write_out(path.string() + " → " + output.string() + " (" +
                              std::to_string(result.matches.size()) + " issues)\n");
       if (!shown && shown.error().kind != ErrorKind::ClosedOutput) return shown;

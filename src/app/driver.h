@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,16 @@ struct Careful {
 CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const Careful& mode,
                          std::string_view path);
 
+/// Receives each corrected file of batch mode: its path, its text and the run's findings.
+using BatchSink =
+    std::function<void(const std::string& path, std::string_view text, std::vector<RuleMatch>)>;
+
 /// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it.
-/// A reader of the progress lines that goes away ends the lines, not the correction.
+/// A reader of the progress lines that goes away ends the lines, not the correction. With a
+/// sink, each file goes to the sink instead of a progress line.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
-                                     bool quiet, const Careful& mode = {});
+                                     bool quiet, const Careful& mode = {},
+                                     const BatchSink& sink = {});
 
 /// The texts of the informational commands, each with its final line feed.
 std::string version_banner();

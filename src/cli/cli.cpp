@@ -42,13 +42,18 @@ constexpr const char* kUsageHint =
     "Usage: mendwise [OPTIONS] [INPUT]\n"
     "Try 'mendwise --help' for more information.\n";
 
-constexpr std::array<std::pair<const char*, Format>, 5> kFormats{{
+constexpr std::array<std::pair<const char*, Format>, 7> kFormats{{
     {"text", Format::Text},
     {"color", Format::Color},
     {"diff", Format::Diff},
     {"json", Format::Json},
     {"html", Format::Html},
+    // Accepted but not listed: the help and the error message keep the five formats that
+    // callers rely on byte for byte; the README describes these two.
+    {"sarif", Format::Sarif},
+    {"github", Format::Github},
 }};
+constexpr std::size_t kListedFormats = 5;
 
 constexpr std::array<std::pair<const char*, bool>, 2> kMarkups{{{"text", false}, {"markdown", true}}};
 constexpr std::array<std::pair<const char*, SeverityLevel>, 3> kSeverities{{
@@ -57,15 +62,18 @@ constexpr std::array<std::pair<const char*, SeverityLevel>, 3> kSeverities{{
     {"suggestion", SeverityLevel::Suggestion},
 }};
 
-/// A validator that accepts exactly the listed words (case-sensitive). Its description is
-/// empty so that CLI11 adds nothing to the value name in the help.
+/// A validator that accepts exactly the table's words (case-sensitive); its error message
+/// names the first `listed` of them. Its description is empty so that CLI11 adds nothing to
+/// the value name in the help.
 template <typename Table>
-CLI::Validator one_of(const Table& table) {
+CLI::Validator one_of(const Table& table, std::size_t listed = std::tuple_size_v<Table>) {
   return CLI::Validator(
-      [&table](std::string& value) -> std::string {
+      [&table, listed](std::string& value) -> std::string {
         std::string list;
-        for (const auto& [word, _] : table) {
+        for (std::size_t i = 0; i < table.size(); ++i) {
+          const std::string_view word = table[i].first;
           if (value == word) return {};
+          if (i >= listed) continue;
           list += list.empty() ? "" : ", ";
           list += word;
         }
@@ -206,7 +214,7 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   CLI::Option* original_opt =
       path("--original", original, "ORIGINAL", "Original text file for diff-based correction");
   text("--format", format, "FORMAT", "Output format [text, color, diff, json, html]")
-      ->check(one_of(kFormats))
+      ->check(one_of(kFormats, kListedFormats))
       ->default_str("text");
   text("--severity", severity, "SEVERITY",
        "Minimum severity to report [error, warning, suggestion]")

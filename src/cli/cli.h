@@ -8,7 +8,8 @@
 
 namespace mendwise {
 
-enum class Format : std::uint8_t { Text, Color, Diff, Json, Html };
+/// Sarif and Github are accepted by --format without being listed in the help.
+enum class Format : std::uint8_t { Text, Color, Diff, Json, Html, Sarif, Github };
 /// Same order as RuleSeverity; the two are compared position by position.
 enum class SeverityLevel : std::uint8_t { Error, Warning, Suggestion };
 

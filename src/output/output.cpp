@@ -5,6 +5,7 @@
 // only, so it is linear in the size of both texts. The JSON document is written directly in
 // compact form, the members in byte order of their names.
 #include "output/output.h"
+#include "output/json_text.h"
 
 #include <array>
 #include <charconv>
@@ -235,6 +236,10 @@ void append_decimal(std::string& out, std::size_t value) {
 }
 
 }  // namespace
+
+namespace detail {
+void append_json(std::string& out, std::string_view text) { append_json_string(out, text); }
+}  // namespace detail
 
 std::string escape(std::string_view text) {
   std::string out;

@@ -1,9 +1,11 @@
 // The five report formats. Each operation builds the whole report and returns it.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rules/rules.h"
 
@@ -26,6 +28,38 @@ struct OutputFormatter {
   static std::string format_html(std::string_view original, std::string_view corrected,
                                  std::span<const RuleMatch> findings);
 };
+
+/// One input of a code-scanning report: its path as the user gave it (none for standard
+/// input), its text, and the severity-filtered findings whose offsets are bytes of that text.
+struct AnnotatedInput {
+  std::optional<std::string_view> path;
+  std::string_view text;
+  std::span<const RuleMatch> findings;
+};
+
+/// A SARIF 2.1.0 log of one run, built input by input (batch mode adds every file). Lines are
+/// 1-based and end at each line feed; columns are 1-based and count Unicode code points, and
+/// the log declares so. Each input's text is read while it is added and not kept.
+class SarifReport {
+ public:
+  /// `rules` are the loaded rules, listed as the tool's rules with the program's own checks.
+  explicit SarifReport(std::span<const Rule> rules);
+  void add(const AnnotatedInput& input);
+  /// The whole log as one compact JSON document, without a final line feed.
+  std::string finish() const;
+
+ private:
+  std::vector<std::string> rules_;  // each rule descriptor, already written as JSON
+  std::vector<std::string> rule_ids_;
+  std::vector<std::string> artifacts_;
+  std::string results_;  // the results so far, separated by commas
+};
+
+/// GitHub Actions workflow commands, one line (ending in a line feed) per finding:
+/// "::error file=…,line=…,col=…,endLine=…,endColumn=…,title=<rule>::<description>", with
+/// warning and notice for the other severities. Positions as in SarifReport; endColumn is one
+/// past the last character, and both columns are left out when a finding spans lines.
+std::string format_github(const AnnotatedInput& input);
 
 /// The severity symbol shared by the reports and the review: ✗, ⚠ or ℹ.
 std::string_view severity_symbol(RuleSeverity severity);

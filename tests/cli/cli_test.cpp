@@ -74,6 +74,9 @@ const Case kCases[] = {
     {{"--format", "diff"}, with([](Args& a) { a.format = Format::Diff; })},
     {{"--format", "json"}, with([](Args& a) { a.format = Format::Json; })},
     {{"--format=html"}, with([](Args& a) { a.format = Format::Html; })},
+    // Accepted, though neither the help nor the usage error lists them.
+    {{"--format", "sarif"}, with([](Args& a) { a.format = Format::Sarif; })},
+    {{"--format=github"}, with([](Args& a) { a.format = Format::Github; })},
     {{"--severity", "error"}, with([](Args& a) { a.severity = SeverityLevel::Error; })},
     {{"--severity", "warning"}, Args{}},
     {{"--severity", "suggestion"}, with([](Args& a) { a.severity = SeverityLevel::Suggestion; })},
@@ -173,6 +176,10 @@ const ErrorCase kErrors[] = {
     {{"--format", "markdown"},
      "error: --format: invalid value 'markdown' [possible values: text, color, diff, json, "
      "html]"},
+    {{"--format", "SARIF"},
+     "error: --format: invalid value 'SARIF' [possible values: text, color, diff, json, html]"},
+    {{"--format", "gitHub"},
+     "error: --format: invalid value 'gitHub' [possible values: text, color, diff, json, html]"},
     {{"--severity", "Error"},
      "error: --severity: invalid value 'Error' [possible values: error, warning, suggestion]"},
     {{"--severity", "info"},
