@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,26 @@ CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const 
 /// A reader of the progress lines that goes away ends the lines, not the correction.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
                                      bool quiet, const Careful& mode = {});
+
+/// The record mode: JSON Lines from `input` (standard input without one) to `output`
+/// (standard output without one). `correct` gives a text's corrected text and its reported
+/// findings. With quiet and no output file the records are corrected but nothing is written.
+struct JsonlRun {
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+  std::string field;
+  bool quiet = false;
+  std::function<CorrectionResult(std::string_view)> correct;
+};
+
+struct JsonlSummary {
+  std::size_t records = 0;
+  /// Lines that gave an "error" member instead of a correction.
+  std::size_t failed = 0;
+};
+
+/// Streams every input line to one output line; fails only when reading or writing does.
+std::expected<JsonlSummary, Error> run_jsonl(const JsonlRun& run);
 
 /// The texts of the informational commands, each with its final line feed.
 std::string version_banner();

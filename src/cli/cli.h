@@ -36,6 +36,9 @@ struct Args {
   bool careful = false;
   /// "text" or "markdown": how a careful run finds protected text (default: by file name).
   std::optional<std::string> markup;
+  /// Record mode: JSON Lines in and out, the text in the member named `jsonl_field`.
+  bool jsonl = false;
+  std::string jsonl_field = "text";
   friend bool operator==(const Args&, const Args&) = default;
 };
 
