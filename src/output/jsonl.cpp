@@ -66,8 +66,8 @@ std::string decode_string(std::string_view token) {
 
 /// A JSON string token for a message of the program.
 std::string quote(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 /// Why the validating parser refused the line, in its words without the exception's code
@@ -162,8 +162,7 @@ std::string format_jsonl_record(const JsonlRecord& record, std::string_view corr
   const std::string report = OutputFormatter::format_json("", corrected, findings);
   constexpr std::string_view kTail = ",\"original\":\"\"}";
   assert(report.front() == '{' && report.ends_with(kTail));
-  const std::string_view own =
-      std::string_view(report).substr(1, report.size() - 1 - kTail.size());
+  const std::string_view own = std::string_view(report).substr(1, report.size() - 1 - kTail.size());
 
   std::string out;
   out.reserve(record.members.size() + own.size() + 3);
