@@ -52,6 +52,22 @@ grep -q 'grammar-article-a-vs-an: "a apple" → "an apple"' <<<"$out" ||
 ! grep -q 'code.py' <<<"$out" || fail "check hook looked at code.py"
 [ "$(cat docs/bad.md)" = "$bad_before" ] || fail "check hook changed docs/bad.md"
 
+# Options from the user's configuration reach mendwise: with only errors counted, the file
+# (warnings only) passes.
+cat > .pre-commit-config.yaml <<CONFIG
+repos:
+  - repo: $hooks
+    rev: $(git -C "$hooks" rev-parse HEAD)
+    hooks:
+      - id: mendwise
+        args: [--severity=error]
+CONFIG
+git add .pre-commit-config.yaml
+out=$(pre-commit run mendwise 2>&1) || fail "check hook with --severity=error fails: $out"
+grep -q 'mendwise (check prose).*Passed' <<<"$out" || fail "check hook did not run: $out"
+git rm -q --cached .pre-commit-config.yaml
+rm .pre-commit-config.yaml
+
 # It passes when only clean files are staged.
 git reset -q docs/bad.md
 out=$(pre-commit try-repo "$hooks" mendwise 2>&1) || fail "check hook fails on good.md: $out"
