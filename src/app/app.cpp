@@ -186,6 +186,10 @@ std::expected<int, Error> run_records(const Args& args, const Settings& settings
   };
   auto summary = driver::run_jsonl(run);
   if (!summary) return std::unexpected(summary.error());
+  if (args.verbose && !settings.quiet) {
+    write_err("[mendwise] " + std::to_string(summary->records) + " records, " +
+              std::to_string(summary->failed) + " failed\n");
+  }
   if (summary->failed > 0) return 1;
   return settings.ci ? ci : 0;
 }

@@ -189,6 +189,11 @@ TEST(Jsonl, FilesFieldNameLineEndsAndQuiet) {
   EXPECT_EQ(to_file.out, "");
   EXPECT_EQ(box.read("o.jsonl"), out.out);
 
+  // Verbose: the count of records and of failed ones.
+  const RunResult verbose = box.run({"--jsonl", "-v"}, "{}\n{\"text\":\"a\"}\n[]");
+  EXPECT_EQ(verbose.status, 1);
+  EXPECT_EQ(verbose.err, "[mendwise] 3 records, 2 failed\n");
+
   // Quiet: corrected and counted, not printed; a file is still written.
   const RunResult quiet = box.run({"--jsonl", "-q"}, "{}\n");
   EXPECT_EQ(quiet.status, 1);
