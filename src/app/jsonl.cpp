@@ -45,7 +45,11 @@ class Sink {
       return {};
     }
     if (exists && ::access(path->c_str(), W_OK) != 0) return std::unexpected(os_error(errno));
-    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
+    // A symbolic link stays a link: its target is replaced.
+    std::error_code ec;
+    if (exists) target_ = std::filesystem::canonical(*path, ec).string();
+    if (ec) return std::unexpected(Error{ec.message()});
+    const std::filesystem::path folder = std::filesystem::path(target_).parent_path();
     temp_ = (folder / ".mendwise-XXXXXX").string();
     fd_ = ::mkstemp(temp_.data());
     if (fd_ < 0) {

@@ -88,6 +88,9 @@ std::string parse_failure(std::string_view line) {
 
 JsonlRecord parse_jsonl_line(std::string_view line, std::string_view field) {
   JsonlRecord record;
+  // A byte order mark (editors on some systems write one at the start of a file) is no
+  // part of the object.
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   if (!text::is_valid_utf8(line)) {
     record.error = "line is not valid UTF-8";
     return record;

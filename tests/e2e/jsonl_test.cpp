@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -188,6 +189,19 @@ TEST(Jsonl, FilesFieldNameLineEndsAndQuiet) {
   EXPECT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_EQ(to_file.out, "");
   EXPECT_EQ(box.read("o.jsonl"), out.out);
+
+  // An output file reached through a symbolic link: the link stays, the file it leads to
+  // gets the lines and keeps its permission bits.
+  box.write("real.jsonl", "old\n");
+  std::filesystem::permissions(box.work() / "real.jsonl", std::filesystem::perms(0640));
+  std::filesystem::create_symlink("real.jsonl", box.work() / "link.jsonl");
+  const RunResult linked =
+      box.run({"--jsonl", "--jsonl-field", "body", "in.jsonl", "-o", "link.jsonl"});
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(box.work() / "link.jsonl"));
+  EXPECT_EQ(box.read("real.jsonl"), out.out);
+  EXPECT_EQ(std::filesystem::status(box.work() / "real.jsonl").permissions(),
+            std::filesystem::perms(0640));
 
   // Verbose: the count of records and of failed ones.
   const RunResult verbose = box.run({"--jsonl", "-v"}, "{}\n{\"text\":\"a\"}\n[]");
