@@ -223,6 +223,34 @@ std::expected<void, Error> edit_in_place(const std::string& input, std::string_v
   return {};
 }
 
+/// The record mode: every line of JSON Lines input corrected as a text of its own, with the
+/// run's rules, words to ignore, careful policy and severity filter. The status is 1 when any
+/// line failed; otherwise, with ci, the CI status over the findings of every record.
+std::expected<int, Error> run_records(const Args& args, const Settings& settings,
+                                      std::vector<Rule> rules,
+                                      const PersonalDictionary& dictionary) {
+  const Pipeline pipeline(std::move(rules), settings.ignore_words);
+  const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
+  const driver::Careful mode{careful ? &*careful : nullptr, markup_choice(args)};
+  int ci = 0;
+  driver::JsonlRun run{args.input, args.output, args.jsonl_field, settings.quiet, {}};
+  run.correct = [&](std::string_view text) {
+    CorrectionResult result = driver::correct(pipeline, text, mode, "");
+    result.matches = filter(std::move(result.matches), settings.min_severity);
+    const int status = ci_status(result.matches);
+    if (status == 1 || ci == 0) ci = status;  // An error outranks a warning.
+    return result;
+  };
+  auto summary = driver::run_jsonl(run);
+  if (!summary) return std::unexpected(summary.error());
+  if (args.verbose && !settings.quiet) {
+    write_err("[mendwise] " + std::to_string(summary->records) + " records, " +
+              std::to_string(summary->failed) + " failed\n");
+  }
+  if (summary->failed > 0) return 1;
+  return settings.ci ? ci : 0;
+}
+
 /// One run after the command line was parsed; returns the exit status or the run's error.
 std::expected<int, Error> run(const Args& args) {
   const Config config = Config::load();
@@ -281,6 +309,7 @@ std::expected<int, Error> run(const Args& args) {
     }
     return 0;
   }
+  if (args.jsonl) return run_records(args, settings, std::move(rules), dictionary);
   const bool terminal = ::isatty(0) == 1;
   if (!args.input && !args.output && terminal) {
     if (!settings.quiet) {

@@ -54,6 +54,26 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
                                      bool quiet, const Careful& mode = {},
                                      const BatchSink& sink = {});
 
+/// The record mode: JSON Lines from `input` (standard input without one) to `output`
+/// (standard output without one). `correct` gives a text's corrected text and its reported
+/// findings. With quiet and no output file the records are corrected but nothing is written.
+struct JsonlRun {
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+  std::string field;
+  bool quiet = false;
+  std::function<CorrectionResult(std::string_view)> correct;
+};
+
+struct JsonlSummary {
+  std::size_t records = 0;
+  /// Lines that gave an "error" member instead of a correction.
+  std::size_t failed = 0;
+};
+
+/// Streams every input line to one output line; fails only when reading or writing does.
+std::expected<JsonlSummary, Error> run_jsonl(const JsonlRun& run);
+
 /// The texts of the informational commands, each with its final line feed.
 std::string version_banner();
 std::string update_notice();

@@ -241,6 +241,13 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   flag("--careful", args.careful, "");
   CLI::Option* markup_opt = text("--markup", markup, "MARKUP", "")->check(one_of(kMarkups));
   flag("--lsp", args.lsp, "");
+  // The record mode's options stay out of the help as well. Its output replaces the report
+  // and the file edits, and it reads no original text.
+  CLI::Option* jsonl_opt = flag("--jsonl", args.jsonl, "");
+  text("--jsonl-field", args.jsonl_field, "JSONL_FIELD", "")->needs(jsonl_opt);
+  for (const char* other : {"--in-place", "--batch", "--original", "--interactive"}) {
+    jsonl_opt->excludes(other);
+  }
   // Declared last so that the help lists them after the table.
   app.set_help_flag("-h", "Print help (see more with '--help')");
   app.set_help_all_flag("--help", "Print help");

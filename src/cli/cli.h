@@ -39,6 +39,9 @@ struct Args {
   std::optional<std::string> markup;
   /// Serve the Language Server Protocol on standard input and output.
   bool lsp = false;
+  /// Record mode: JSON Lines in and out, the text in the member named `jsonl_field`.
+  bool jsonl = false;
+  std::string jsonl_field = "text";
   friend bool operator==(const Args&, const Args&) = default;
 };
 

@@ -1,6 +1,7 @@
 // The five report formats. Each operation builds the whole report and returns it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,5 +64,35 @@ std::string format_github(const AnnotatedInput& input);
 
 /// The severity symbol shared by the reports and the review: ✗, ⚠ or ℹ.
 std::string_view severity_symbol(RuleSeverity severity);
+
+}  // namespace mendwise
+
+namespace mendwise {
+
+/// One line of JSON Lines input, taken apart for the record mode. The other members are kept
+/// as their raw bytes, in input order; the names that the output line writes itself
+/// ("changes", "corrected", "error") are dropped from them.
+struct JsonlRecord {
+  /// The decoded value of the text field; meaningful only without `error`.
+  std::string text;
+  /// The members that pass through, raw and joined by commas ("" when none).
+  std::string members;
+  /// Why the line cannot be corrected.
+  std::optional<std::string> error;
+  /// Whether the line was a JSON object, so that its members can pass through.
+  bool object = false;
+};
+
+/// Takes one input line (without its line feed) apart; `field` names the text member.
+JsonlRecord parse_jsonl_line(std::string_view line, std::string_view field);
+
+/// The output line of a corrected record, without a line feed: the passed-through members,
+/// then "changes" and "corrected" as the JSON report writes them.
+std::string format_jsonl_record(const JsonlRecord& record, std::string_view corrected,
+                                std::span<const RuleMatch> findings);
+
+/// The output line of a record that failed: its members (when it was an object) and "error",
+/// or, when nothing can pass through, "error" and the 1-based "line" number.
+std::string format_jsonl_error(const JsonlRecord& record, std::size_t line_number);
 
 }  // namespace mendwise

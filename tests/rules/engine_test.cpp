@@ -143,6 +143,38 @@ TEST(RuleEngine, ABrokenPatternStillLoadsButNeverMatches) {
   EXPECT_EQ(found(engine.check("(in")), (std::vector<Found>{{"valid", 1, 2, "in", "IN"}}));
 }
 
+// Short texts are searched pattern by pattern, long ones after a shared pass that marks the
+// possible starts of several patterns at once; both must find what each pattern finds alone.
+TEST(RuleEngine, ShortAndLongTextsFindWhatEachPatternFinds) {
+  const std::vector<Rule> rules = load_embedded_rules();
+  const RuleEngine engine(rules);
+  const std::string sample =
+      "In order to utilize this, it is important to note that we should leverage it. "
+      "I has a apple and a umbrella; they was there, their going to go. Furthermore, "
+      "teh results are very unique!! Moreover it's  a robust , seamless solution.\n";
+  for (const std::size_t size :
+       {sample.size(), std::size_t{4095}, std::size_t{4096}, std::size_t{20000}}) {
+    std::string text;
+    while (text.size() < size) text += sample;
+    text.resize(size);
+    SCOPED_TRACE(size);
+    std::vector<Found> expected;
+    for (const Rule& rule : rules) {
+      auto pattern = regex::Regex::compile(rule.pattern);
+      if (!pattern) continue;
+      for (const regex::Captures& caps : pattern->find_all(text)) {
+        const regex::Span whole = caps[0];
+        const std::size_t length = whole.end - whole.start;
+        expected.push_back(
+            {rule.id, whole.start, length, text.substr(whole.start, length),
+             rule.fix ? std::optional(expand_fix(*rule.fix, text, caps)) : std::nullopt});
+      }
+    }
+    EXPECT_GT(expected.size(), size / 100);
+    EXPECT_EQ(found(engine.check(text)), expected);
+  }
+}
+
 TEST(ExpandFix, Templates) {
   struct Case {
     const char* name;
