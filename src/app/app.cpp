@@ -198,7 +198,7 @@ std::expected<int, Error> run(const Args& args) {
   if (args.batch) {
     const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
     const driver::Careful mode{careful ? &*careful : nullptr, markup_choice(args)};
-    auto done = driver::run_batch(*args.batch, std::move(rules), settings.quiet, mode);
+    auto done = driver::run_batch(*args.batch, std::move(rules), settings.quiet, mode, args.jobs);
     if (!done) return std::unexpected(done.error());
     return 0;
   }

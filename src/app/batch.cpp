@@ -5,13 +5,24 @@
 // are neither files nor folders (pipes, devices) fail the run instead of blocking it. The
 // files are the product: when the reader of the progress lines goes away (`| head -1`), the
 // lines stop and every file is still corrected, and the run ends as a success.
+//
+// With more than one job the folder is listed first; worker threads read and correct the
+// files, each with a pipeline of its own (a pipeline keeps search scratch space and answer
+// caches, so it is not shared between threads), at most a few files ahead of the one being
+// written. Output files and progress lines are written by this thread alone, in listing
+// order, so a run with any number of jobs writes the same files, lines and error as with one,
+// and nothing after a failing file.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "app/driver.h"
 #include "file_handler/file_handler.h"
@@ -26,49 +37,45 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-}  // namespace
-
-CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const Careful& mode,
-                         std::string_view path) {
-  if (!mode.policy) return pipeline.run(text);
-  return pipeline.run(text, *mode.policy, mode.markup.value_or(markup_for_path(path)));
-}
-
-std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
-                                     bool quiet, const Careful& mode) {
-  // The words to ignore of the run do not apply here.
-  const Pipeline pipeline(std::move(rules), {});
-
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return make_error(std::strerror(errno));
-
-  bool processed_any = false;
-  bool reader_gone = false;
+// The path of the next supported entry of the listing, none at its end, or the error of a
+// listing that fails.
+std::expected<std::optional<fs::path>, Error> next_supported(DIR* dir, const std::string& folder) {
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(dir.get());
+    const dirent* entry = ::readdir(dir);
     if (entry == nullptr) {
       if (errno != 0) return make_error(std::strerror(errno));
-      break;
+      return std::nullopt;
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-
     // Joined to the folder as typed: "./docs" gives "./docs/a.md", and "docs/" gives
     // "docs/a.md" (no second separator after one the user typed).
-    const fs::path path = fs::path(folder) / entry->d_name;
-    if (!FileHandler::is_supported(path)) continue;
+    fs::path path = fs::path(folder) / entry->d_name;
+    if (FileHandler::is_supported(path)) return path;
+  }
+}
 
-    // A pipe or device with a text's name would block the read or never end; such an entry
-    // stops the run like any other file that cannot be read.
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-      return make_error("File '" + path.string() + "' is not a regular file");
-    }
-    auto text = FileHandler::read(path);
-    if (!text) return std::unexpected(text.error());
-    const CorrectionResult result = correct(pipeline, *text, mode, path.string());
+// One file read and corrected; it writes nothing, so it may run on any thread.
+std::expected<CorrectionResult, Error> correct_file(const Pipeline& pipeline, const fs::path& path,
+                                                    const Careful& mode) {
+  // A pipe or device with a text's name would block the read or never end; such an entry
+  // stops the run like any other file that cannot be read.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return make_error("File '" + path.string() + "' is not a regular file");
+  }
+  auto text = FileHandler::read(path);
+  if (!text) return std::unexpected(text.error());
+  return correct(pipeline, *text, mode, path.string());
+}
 
+// The output files and progress lines, written in listing order.
+class Outputs {
+ public:
+  explicit Outputs(bool quiet) : quiet_(quiet) {}
+
+  std::expected<void, Error> write(const fs::path& path, const CorrectionResult& result) {
     const fs::path output = fs::path(path).replace_extension("corrected");
     if (output.has_parent_path()) {
       std::error_code ec;
@@ -78,16 +85,134 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
     if (auto written = replace_file(output, result.corrected); !written) {
       return std::unexpected(written.error());
     }
-    processed_any = true;
-    if (!quiet && !reader_gone) {
+    processed_any_ = true;
+    if (!quiet_ && !reader_gone_) {
       auto shown = write_out(path.string() + " → " + output.string() + " (" +
                              std::to_string(result.matches.size()) + " issues)\n");
       if (!shown && shown.error().kind != ErrorKind::ClosedOutput) return shown;
-      reader_gone = !shown;
+      reader_gone_ = !shown;
     }
+    return {};
   }
 
-  if (!processed_any && !quiet) {
+  bool processed_any() const { return processed_any_; }
+
+ private:
+  bool quiet_;
+  bool processed_any_ = false;
+  bool reader_gone_ = false;
+};
+
+// The files of `paths` corrected on `jobs` threads and written in order by this one.
+std::expected<void, Error> correct_in_parallel(const std::vector<fs::path>& paths,
+                                               const std::vector<Rule>& rules, const Careful& mode,
+                                               unsigned jobs, Outputs& outputs) {
+  using Result = std::expected<CorrectionResult, Error>;
+  std::vector<std::optional<Result>> results(paths.size());
+  std::mutex mutex;
+  std::condition_variable done;  // a result is in
+  std::condition_variable room;  // a result was written, or the run stops
+  std::size_t next = 0;          // the next file a worker takes
+  std::size_t written = 0;       // files written so far
+  bool stop = false;
+  // Enough files ahead to keep every worker busy, few enough to bound the memory held.
+  const std::size_t ahead = std::size_t{4} * jobs;
+
+  auto work = [&] {
+    const Pipeline pipeline(rules, {});
+    for (;;) {
+      std::size_t i = 0;
+      {
+        std::unique_lock lock(mutex);
+        room.wait(lock, [&] { return stop || next >= paths.size() || next < written + ahead; });
+        if (stop || next >= paths.size()) return;
+        i = next++;
+      }
+      Result result = correct_file(pipeline, paths[i], mode);
+      {
+        const std::lock_guard lock(mutex);
+        results[i] = std::move(result);
+      }
+      done.notify_one();
+    }
+  };
+  std::vector<std::jthread> workers;
+  // Stops the workers (after the file each is on) and waits for them, however this ends.
+  struct Stop {
+    std::mutex& mutex;
+    bool& stop;
+    std::condition_variable& room;
+    std::vector<std::jthread>& workers;
+    ~Stop() {
+      {
+        const std::lock_guard lock(mutex);
+        stop = true;
+      }
+      room.notify_all();
+      workers.clear();
+    }
+  } stopper{mutex, stop, room, workers};
+  for (unsigned j = 0; j < jobs && j < paths.size(); ++j) workers.emplace_back(work);
+
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    Result result;
+    {
+      std::unique_lock lock(mutex);
+      done.wait(lock, [&] { return results[i].has_value(); });
+      result = std::move(*results[i]);
+      results[i].reset();
+      ++written;
+    }
+    room.notify_all();
+    if (!result) return std::unexpected(result.error());
+    if (auto w = outputs.write(paths[i], *result); !w) return w;
+  }
+  return {};
+}
+
+}  // namespace
+
+CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const Careful& mode,
+                         std::string_view path) {
+  if (!mode.policy) return pipeline.run(text);
+  return pipeline.run(text, *mode.policy, mode.markup.value_or(markup_for_path(path)));
+}
+
+std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
+                                     bool quiet, const Careful& mode, unsigned jobs) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return make_error(std::strerror(errno));
+  Outputs outputs(quiet);
+
+  if (jobs <= 1) {
+    // The words to ignore of the run do not apply here.
+    const Pipeline pipeline(std::move(rules), {});
+    for (;;) {
+      auto path = next_supported(dir.get(), folder);
+      if (!path) return std::unexpected(path.error());
+      if (!*path) break;
+      const auto result = correct_file(pipeline, **path, mode);
+      if (!result) return std::unexpected(result.error());
+      if (auto w = outputs.write(**path, *result); !w) return w;
+    }
+  } else {
+    // The whole listing first; a listing that fails does so after the files listed before.
+    std::vector<fs::path> paths;
+    std::optional<Error> listing_error;
+    for (;;) {
+      auto path = next_supported(dir.get(), folder);
+      if (!path) {
+        listing_error = path.error();
+        break;
+      }
+      if (!*path) break;
+      paths.push_back(std::move(**path));
+    }
+    if (auto done = correct_in_parallel(paths, rules, mode, jobs, outputs); !done) return done;
+    if (listing_error) return std::unexpected(*listing_error);
+  }
+
+  if (!outputs.processed_any() && !quiet) {
     write_err("No .txt, .md, .html, .json, or .csv files found in '" + folder + "'\n");
   }
   return {};

@@ -42,10 +42,11 @@ struct Careful {
 CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const Careful& mode,
                          std::string_view path);
 
-/// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it.
+/// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it,
+/// `jobs` files at once; outputs, progress lines and failures come as with one.
 /// A reader of the progress lines that goes away ends the lines, not the correction.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
-                                     bool quiet, const Careful& mode = {});
+                                     bool quiet, const Careful& mode = {}, unsigned jobs = 1);
 
 /// The texts of the informational commands, each with its final line feed.
 std::string version_banner();

@@ -36,6 +36,9 @@ struct Args {
   bool careful = false;
   /// "text" or "markdown": how a careful run finds protected text (default: by file name).
   std::optional<std::string> markup;
+  /// Batch mode: how many files are corrected at once (the order of the outputs and progress
+  /// lines does not change).
+  unsigned jobs = 1;
   friend bool operator==(const Args&, const Args&) = default;
 };
 
