@@ -8,13 +8,15 @@
 //
 // With more than one job the folder is listed first; worker threads read and correct the
 // files, each with a pipeline of its own (a pipeline keeps search scratch space and answer
-// caches, so it is not shared between threads), at most a few files ahead of the one being
-// written. Output files and progress lines are written by this thread alone, in listing
-// order, so a run with any number of jobs writes the same files, lines and error as with one,
-// and nothing after a failing file.
+// caches, so it is not shared between threads), and write each output as a new file beside
+// its target (the slow part: it is synced to disk), a bounded number of files ahead. This
+// thread alone puts the outputs in place and writes the progress lines, in listing order, so
+// a run with any number of jobs leaves the same files and writes the same lines and error as
+// with one, and nothing after a failing file; the new files of those are removed.
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -70,25 +72,28 @@ std::expected<CorrectionResult, Error> correct_file(const Pipeline& pipeline, co
   return correct(pipeline, *text, mode, path.string());
 }
 
-// The output files and progress lines, written in listing order.
-class Outputs {
- public:
-  explicit Outputs(bool quiet) : quiet_(quiet) {}
+// The output path of a source, after making its folder.
+std::expected<fs::path, Error> output_for(const fs::path& path) {
+  fs::path output = fs::path(path).replace_extension("corrected");
+  if (output.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(output.parent_path(), ec);
+    if (ec) return make_error(ec.message());
+  }
+  return output;
+}
 
-  std::expected<void, Error> write(const fs::path& path, const CorrectionResult& result) {
-    const fs::path output = fs::path(path).replace_extension("corrected");
-    if (output.has_parent_path()) {
-      std::error_code ec;
-      fs::create_directories(output.parent_path(), ec);
-      if (ec) return make_error(ec.message());
-    }
-    if (auto written = replace_file(output, result.corrected); !written) {
-      return std::unexpected(written.error());
-    }
+// The progress lines, in listing order, one per output written.
+class Progress {
+ public:
+  explicit Progress(bool quiet) : quiet_(quiet) {}
+
+  std::expected<void, Error> written(const fs::path& path, const fs::path& output,
+                                     std::size_t issues) {
     processed_any_ = true;
     if (!quiet_ && !reader_gone_) {
       auto shown = write_out(path.string() + " → " + output.string() + " (" +
-                             std::to_string(result.matches.size()) + " issues)\n");
+                             std::to_string(issues) + " issues)\n");
       if (!shown && shown.error().kind != ErrorKind::ClosedOutput) return shown;
       reader_gone_ = !shown;
     }
@@ -103,20 +108,42 @@ class Outputs {
   bool reader_gone_ = false;
 };
 
-// The files of `paths` corrected on `jobs` threads and written in order by this one.
+// A file corrected and its output written beside the target, not yet in place.
+struct Staged {
+  fs::path output;
+  std::size_t issues;
+  StagedReplacement replacement;
+};
+
+std::expected<Staged, Error> stage_file(const Pipeline& pipeline, const fs::path& path,
+                                        const Careful& mode) {
+  auto result = correct_file(pipeline, path, mode);
+  if (!result) return std::unexpected(result.error());
+  auto output = output_for(path);
+  if (!output) return std::unexpected(output.error());
+  auto replacement = stage_replacement(*output, result->corrected);
+  if (!replacement) return std::unexpected(replacement.error());
+  return Staged{std::move(*output), result->matches.size(), std::move(*replacement)};
+}
+
+// The files of `paths` corrected and staged on `jobs` threads, and put in place by this one in
+// listing order: each output whose result is in is renamed and announced in turn, and then
+// their folder is synced once for all of them (a sync costs milliseconds; the renames of one
+// folder become durable together).
 std::expected<void, Error> correct_in_parallel(const std::vector<fs::path>& paths,
                                                const std::vector<Rule>& rules, const Careful& mode,
-                                               unsigned jobs, Outputs& outputs) {
-  using Result = std::expected<CorrectionResult, Error>;
+                                               unsigned jobs, Progress& progress) {
+  using Result = std::expected<Staged, Error>;
   std::vector<std::optional<Result>> results(paths.size());
   std::mutex mutex;
   std::condition_variable done;  // a result is in
-  std::condition_variable room;  // a result was written, or the run stops
+  std::condition_variable room;  // results were taken, or the run stops
   std::size_t next = 0;          // the next file a worker takes
-  std::size_t written = 0;       // files written so far
+  std::size_t taken = 0;         // results taken by this thread so far
   bool stop = false;
-  // Enough files ahead to keep every worker busy, few enough to bound the memory held.
-  const std::size_t ahead = std::size_t{4} * jobs;
+  // Enough files ahead to keep every worker busy while this thread syncs, few enough to
+  // bound the memory and the staged files held.
+  const std::size_t ahead = std::size_t{16} * jobs;
 
   auto work = [&] {
     const Pipeline pipeline(rules, {});
@@ -124,11 +151,11 @@ std::expected<void, Error> correct_in_parallel(const std::vector<fs::path>& path
       std::size_t i = 0;
       {
         std::unique_lock lock(mutex);
-        room.wait(lock, [&] { return stop || next >= paths.size() || next < written + ahead; });
+        room.wait(lock, [&] { return stop || next >= paths.size() || next < taken + ahead; });
         if (stop || next >= paths.size()) return;
         i = next++;
       }
-      Result result = correct_file(pipeline, paths[i], mode);
+      Result result = stage_file(pipeline, paths[i], mode);
       {
         const std::lock_guard lock(mutex);
         results[i] = std::move(result);
@@ -137,7 +164,8 @@ std::expected<void, Error> correct_in_parallel(const std::vector<fs::path>& path
     }
   };
   std::vector<std::jthread> workers;
-  // Stops the workers (after the file each is on) and waits for them, however this ends.
+  // Stops the workers (after the file each is on) and waits for them, however this ends;
+  // outputs staged and never put in place are then removed with `results`.
   struct Stop {
     std::mutex& mutex;
     bool& stop;
@@ -154,18 +182,47 @@ std::expected<void, Error> correct_in_parallel(const std::vector<fs::path>& path
   } stopper{mutex, stop, room, workers};
   for (unsigned j = 0; j < jobs && j < paths.size(); ++j) workers.emplace_back(work);
 
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    Result result;
+  std::vector<Result> ready;
+  std::vector<fs::path> folders;  // of the outputs renamed since the last sync
+  auto sync = [&] {
+    for (const fs::path& folder : folders) sync_folder(folder);
+    folders.clear();
+  };
+  for (std::size_t i = 0; i < paths.size();) {
+    ready.clear();
     {
       std::unique_lock lock(mutex);
       done.wait(lock, [&] { return results[i].has_value(); });
-      result = std::move(*results[i]);
-      results[i].reset();
-      ++written;
+      for (std::size_t k = i; k < paths.size() && results[k]; ++k) {
+        ready.push_back(std::move(*results[k]));
+        results[k].reset();
+      }
+      taken += ready.size();
     }
     room.notify_all();
-    if (!result) return std::unexpected(result.error());
-    if (auto w = outputs.write(paths[i], *result); !w) return w;
+    for (Result& result : ready) {
+      const fs::path& path = paths[i++];
+      if (!result) {
+        sync();
+        return std::unexpected(result.error());
+      }
+      auto renamed = result->replacement.finish();
+      if (!renamed) {
+        sync();
+        return std::unexpected(renamed.error());
+      }
+      if (*renamed) {
+        fs::path folder = result->replacement.folder();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+          folders.push_back(std::move(folder));
+        }
+      }
+      if (auto shown = progress.written(path, result->output, result->issues); !shown) {
+        sync();
+        return shown;
+      }
+    }
+    sync();
   }
   return {};
 }
@@ -182,7 +239,7 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
                                      bool quiet, const Careful& mode, unsigned jobs) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return make_error(std::strerror(errno));
-  Outputs outputs(quiet);
+  Progress progress(quiet);
 
   if (jobs <= 1) {
     // The words to ignore of the run do not apply here.
@@ -193,7 +250,10 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
       if (!*path) break;
       const auto result = correct_file(pipeline, **path, mode);
       if (!result) return std::unexpected(result.error());
-      if (auto w = outputs.write(**path, *result); !w) return w;
+      const auto output = output_for(**path);
+      if (!output) return std::unexpected(output.error());
+      if (auto w = replace_file(*output, result->corrected); !w) return w;
+      if (auto w = progress.written(**path, *output, result->matches.size()); !w) return w;
     }
   } else {
     // The whole listing first; a listing that fails does so after the files listed before.
@@ -208,11 +268,11 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
       if (!*path) break;
       paths.push_back(std::move(**path));
     }
-    if (auto done = correct_in_parallel(paths, rules, mode, jobs, outputs); !done) return done;
+    if (auto done = correct_in_parallel(paths, rules, mode, jobs, progress); !done) return done;
     if (listing_error) return std::unexpected(*listing_error);
   }
 
-  if (!outputs.processed_any() && !quiet) {
+  if (!progress.processed_any() && !quiet) {
     write_err("No .txt, .md, .html, .json, or .csv files found in '" + folder + "'\n");
   }
   return {};
