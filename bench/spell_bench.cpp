@@ -56,8 +56,8 @@ void BM_BuildChecker(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildChecker)->Unit(benchmark::kMillisecond);
 
-// What a short run pays before its first suggestion: the dictionary and the search index of
-// the five buckets around a word.
+// What a short run pays before its first suggestion: the dictionary (taken from the index
+// compiled into the program) and one search.
 void BM_BuildCheckerAndFixOneWord(benchmark::State& state) {
   require(SpellChecker().auto_fix("recieve") == "receive", "recieve");
   for (auto _ : state) {

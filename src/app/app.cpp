@@ -168,7 +168,7 @@ std::expected<int, Error> annotated_batch(const std::string& folder, std::vector
       sarif.add(input);
     }
   };
-  auto done = driver::run_batch(folder, std::move(rules), settings.quiet, mode, sink);
+  auto done = driver::run_batch(folder, std::move(rules), settings.quiet, mode, 1, sink);
   if (!done) return std::unexpected(done.error());
   if (!settings.quiet) {
     const std::string text = settings.format == Format::Github ? github : sarif.finish() + "\n";
@@ -298,7 +298,7 @@ std::expected<int, Error> run(const Args& args) {
     if (annotation_format(settings.format)) {
       return annotated_batch(*args.batch, std::move(rules), settings, mode);
     }
-    auto done = driver::run_batch(*args.batch, std::move(rules), settings.quiet, mode);
+    auto done = driver::run_batch(*args.batch, std::move(rules), settings.quiet, mode, args.jobs);
     if (!done) return std::unexpected(done.error());
     return 0;
   }

@@ -47,11 +47,12 @@ CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const 
 using BatchSink =
     std::function<void(const std::string& path, std::string_view text, std::vector<RuleMatch>)>;
 
-/// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it.
+/// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it,
+/// `jobs` files at once; outputs, progress lines and failures come as with one.
 /// A reader of the progress lines that goes away ends the lines, not the correction. With a
-/// sink, each file goes to the sink instead of a progress line.
+/// sink, each file goes to the sink instead of a progress line, one file at a time.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
-                                     bool quiet, const Careful& mode = {},
+                                     bool quiet, const Careful& mode = {}, unsigned jobs = 1,
                                      const BatchSink& sink = {});
 
 /// The record mode: JSON Lines from `input` (standard input without one) to `output`

@@ -248,6 +248,8 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   for (const char* other : {"--in-place", "--batch", "--original", "--interactive"}) {
     jsonl_opt->excludes(other);
   }
+  // Batch mode's number of threads, also out of the help.
+  app.add_option("--jobs", args.jobs, "")->type_name("JOBS")->check(CLI::Range(1u, 1024u));
   // Declared last so that the help lists them after the table.
   app.set_help_flag("-h", "Print help (see more with '--help')");
   app.set_help_all_flag("--help", "Print help");

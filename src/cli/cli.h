@@ -42,6 +42,9 @@ struct Args {
   /// Record mode: JSON Lines in and out, the text in the member named `jsonl_field`.
   bool jsonl = false;
   std::string jsonl_field = "text";
+  /// Batch mode: how many files are corrected at once (the order of the outputs and progress
+  /// lines does not change).
+  unsigned jobs = 1;
   friend bool operator==(const Args&, const Args&) = default;
 };
 

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "text/text.h"
 
@@ -96,7 +97,8 @@ std::expected<fs::path, int> follow_links(fs::path path) {
 /// Creates a fresh file beside `target` with a name no one else holds; mode 0666 before the
 /// umask. Its name ends in ".tmp" so that no folder scan takes it for a text file.
 std::expected<std::pair<int, fs::path>, int> create_temp(const fs::path& folder) {
-  static std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+  // One generator per thread: batch mode stages its outputs on several.
+  thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = ".mendwise-";
@@ -215,15 +217,19 @@ std::expected<std::string, Error> read_regular_file_bytes(const fs::path& path) 
   return read_accepted(path, [](int, const struct stat& st) { return S_ISREG(st.st_mode); });
 }
 
-std::expected<void, Error> replace_file(const fs::path& path, std::string_view content,
-                                        std::optional<fs::perms> perms) {
+std::expected<StagedReplacement, Error> stage_replacement(const fs::path& path,
+                                                          std::string_view content,
+                                                          std::optional<fs::perms> perms) {
+  StagedReplacement staged;
   // Asked first through the kernel, which follows every kind of link: the links under
   // /proc/self/fd (and /dev/stdout, which leads there) name an open pipe or socket as
   // "pipe:[123]", a text that is no path, so follow_links below cannot get there.
   struct stat reached;
   if (::stat(path.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode) &&
       !S_ISDIR(reached.st_mode)) {
-    return write_in_place(path, content);
+    staged.target_ = path;
+    staged.direct_content_.assign(content);
+    return staged;
   }
 
   auto target = follow_links(path);
@@ -234,7 +240,11 @@ std::expected<void, Error> replace_file(const fs::path& path, std::string_view c
   if (!exists && errno != ENOENT) return os_error(errno);
   if (exists) {
     if (S_ISDIR(old.st_mode)) return os_error(EISDIR);
-    if (!S_ISREG(old.st_mode)) return write_in_place(*target, content);
+    if (!S_ISREG(old.st_mode)) {
+      staged.target_ = *target;
+      staged.direct_content_.assign(content);
+      return staged;
+    }
     // Renaming only needs a writable folder; a file its owner made read-only must not be
     // replaced behind their back.
     if (::access(target->c_str(), W_OK) != 0) return os_error(errno);
@@ -260,16 +270,67 @@ std::expected<void, Error> replace_file(const fs::path& path, std::string_view c
   if (err == 0) err = write_all(fd.get(), content);
   if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
   if (int close_err = fd.close(); err == 0) err = close_err;
-  if (err == 0 && ::rename(temp_path.c_str(), target->c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp_path.c_str());
     return os_error(err);
   }
+  staged.target_ = *target;
+  staged.temp_ = temp_path;
+  return staged;
+}
 
-  // Make the rename itself durable; the new content is already in place if this fails.
-  const fs::path folder = target->parent_path().empty() ? fs::path(".") : target->parent_path();
+StagedReplacement::StagedReplacement(StagedReplacement&& other) noexcept
+    : target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, {})),
+      direct_content_(std::move(other.direct_content_)) {}
+
+StagedReplacement& StagedReplacement::operator=(StagedReplacement&& other) noexcept {
+  if (this != &other) {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    target_ = std::move(other.target_);
+    temp_ = std::exchange(other.temp_, {});
+    direct_content_ = std::move(other.direct_content_);
+  }
+  return *this;
+}
+
+StagedReplacement::~StagedReplacement() {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+std::expected<bool, Error> StagedReplacement::finish() {
+  if (temp_.empty()) {
+    if (auto written = write_in_place(target_, direct_content_); !written) {
+      return std::unexpected(written.error());
+    }
+    return false;
+  }
+  const fs::path temp = std::exchange(temp_, {});
+  if (::rename(temp.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return os_error(err);
+  }
+  return true;
+}
+
+fs::path StagedReplacement::folder() const {
+  return target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
+}
+
+void sync_folder(const fs::path& folder) {
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+std::expected<void, Error> replace_file(const fs::path& path, std::string_view content,
+                                        std::optional<fs::perms> perms) {
+  auto staged = stage_replacement(path, content, perms);
+  if (!staged) return std::unexpected(staged.error());
+  auto renamed = staged->finish();
+  if (!renamed) return std::unexpected(renamed.error());
+  // Make the rename itself durable; the new content is already in place if this fails.
+  if (*renamed) sync_folder(staged->folder());
   return {};
 }
 

@@ -33,6 +33,41 @@ std::expected<std::string, Error> read_document_bytes(const std::filesystem::pat
 /// regular file" without a read; a path that cannot be opened gives the system's error.
 std::expected<std::string, Error> read_regular_file_bytes(const std::filesystem::path& path);
 
+/// A replacement as replace_file makes it, cut in two so that the slow half (writing and
+/// syncing the new file beside the target) can be done ahead, on any thread, and the new
+/// content put in place later, in the order the caller needs. Dropped before `finish`, it
+/// removes the file it wrote.
+class StagedReplacement {
+ public:
+  StagedReplacement(StagedReplacement&&) noexcept;
+  StagedReplacement& operator=(StagedReplacement&&) noexcept;
+  ~StagedReplacement();
+
+  /// Renames the new file over the target (true), or writes a device, pipe or socket target
+  /// directly (false). A rename is made durable by `sync_folder(folder())`.
+  std::expected<bool, Error> finish();
+  /// The folder of the target ("." for a bare name).
+  std::filesystem::path folder() const;
+
+ private:
+  friend std::expected<StagedReplacement, Error> stage_replacement(
+      const std::filesystem::path&, std::string_view, std::optional<std::filesystem::perms>);
+  StagedReplacement() = default;
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;  // the new file; empty once renamed, or for a direct write
+  std::string direct_content_;  // for a direct write
+};
+
+/// The first half of replace_file: every check, and the new file written and synced. Errors
+/// as replace_file's.
+std::expected<StagedReplacement, Error> stage_replacement(
+    const std::filesystem::path& path, std::string_view content,
+    std::optional<std::filesystem::perms> perms = {});
+
+/// Syncs a folder so that renames in it survive a crash; a failure is not reported.
+void sync_folder(const std::filesystem::path& folder);
+
 /// Replaces the file's content with `content` so that no failure leaves a truncated file:
 /// writes a new file beside it and renames it over the old one. Keeps the old file's
 /// permission bits and follows a symbolic link, so the link itself survives. With `perms`,

@@ -1,32 +1,38 @@
-// SpellChecker: the dictionary of a word list (a hash set for `check`, byte-length buckets for
-// `auto_fix`) and the suggestion search.
+// SpellChecker: the dictionary of a word list (a hash set for `check`, an index of deletion
+// variants for `auto_fix`) and the suggestion search.
 //
 // `auto_fix` picks, among the words of the byte-length buckets n, n-1, n+1, n-2, n+2 around
 // the lower-cased word, the one with the smallest optimal string alignment distance (at most
 // 2), then the most shared letters, then the shortest, then the longest common prefix, then
-// the earliest in the list. Comparing the word with each of the ~30,000 candidates would cost
-// milliseconds per word; instead:
-//   - Every word carries a 64-bit signature: for each letter a-z one bit "present" and one bit
-//     "twice or more"; every other character shares such a pair with a sixth of the others.
+// the earliest in the list. Comparing the word with each of the ~30,000 words of those
+// buckets would cost milliseconds per word; instead the candidates come from an index:
+//   - Each edit of an alignment (insertion, deletion, substitution, swap of neighbours) is
+//     undone by deleting at most one character from each side, and the edits of an optimal
+//     alignment touch distinct characters. So a word within distance 2 of the query has a
+//     string in common with it once at most 2 characters are deleted from each: a "variant".
+//   - The index maps the hash of every variant of every list word to the numbers of the words
+//     that have it, in two tables: variants with 0 or 1 deletions, and with exactly 2. A
+//     table is a bucket per hash prefix; words of other variants that share the bucket are
+//     candidates too and are weeded out by the checks below.
+//   - The query's own variants with 0 or 1 deletions, looked up in the first table, give
+//     every word within distance 1. Only when none is at distance 1 are the remaining pairs
+//     looked up (2 deletions from the query in both tables, 0 or 1 in the second table).
+//     That is a few dozen look-ups yielding tens of candidates, instead of a scan.
+//   - A candidate is skipped when its byte length is outside the five buckets, or when its
+//     64-bit letter signature rules it out: for each letter a-z one bit "present" and one bit
+//     "twice or more" (every other character shares such a pair with a sixth of the others).
 //     One edit takes at most one character away and brings at most one in, so the number of
-//     signature bits the word has and a candidate lacks (and the other way round) is a lower
-//     bound on their distance: a candidate with more than 2 such bits on either side is
-//     skipped after two AND-NOTs. The "present" halves are tested first, bit-sliced, 256
-//     words per pass of a few vector instructions per bit where the processor has AVX2; the
-//     few that pass are checked on the whole signature and then get the exact distance.
-//   - Inside a bucket the words are grouped by their number of characters: groups more than
-//     2 characters shorter or longer are never read. The groups within one character are
-//     searched first; once a candidate at distance 1 is found, the bound drops to 1 and the
-//     groups 2 characters away are skipped.
+//     signature bits one side has and the other lacks is a lower bound on their distance.
 //   - The exact distance is computed bit-parallel (Hyyrö's algorithm for the optimal string
 //     alignment distance), one machine word per candidate character.
 //   - A word with three or more characters that no list word has (digits, apostrophes, other
 //     scripts) has nothing within distance 2 and is answered before any search.
 // Every candidate within reach is still compared on all keys including its place in the
 // list, so the answer is the one a plain scan of the buckets gives. Answers are cached by the
-// lower-cased word. Building the dictionary costs two passes over the list and no per-word
-// allocation; the search index of a byte length (signatures, and the words' bytes packed side
-// by side) is made the first time a search needs it.
+// lower-cased word. The words are numbered by byte length, then list order, so the number
+// orders two words of one byte length as the list does; the keys never compare the order of
+// words of different byte lengths (the shorter wins before that). The index is made at build
+// time for the built-in list (see SpellChecker::index_image), at construction for any other.
 #include "spell/spell.h"
 
 #include <algorithm>
@@ -34,15 +40,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <span>
 #include <unordered_map>
 #include <utility>
 
-#include "spell/internal.h"
 #include "text/text.h"
-
-#include "common/simd.h"
 
 namespace mendwise {
 namespace {
@@ -220,79 +224,6 @@ bool more_bits_than(Bits x, int bound) {
   return x != 0;
 }
 
-}  // namespace
-
-namespace spell_detail {
-
-// One pass over a block's slices counts, for all 256 words at once, the query's bits a word
-// lacks and the word's bits the query lacks (saturating counters, one bit vector per count),
-// so a word costs a fraction of an instruction.
-void near_block_plain(const std::uint64_t* slices, std::uint32_t q, std::uint32_t used, int bound,
-                      std::uint64_t near[4]) {
-  for (int w = 0; w < 4; ++w) {
-    std::uint64_t lack1 = 0, lack2 = 0, lack3 = 0, extra1 = 0, extra2 = 0, extra3 = 0;
-    for (int k = 0; k < 32; ++k) {
-      const std::uint64_t slice = (used >> k) & 1 ? slices[k * 4 + w] : 0;
-      if ((q >> k) & 1) {
-        const std::uint64_t m = ~slice;
-        lack3 |= lack2 & m;
-        lack2 |= lack1 & m;
-        lack1 |= m;
-      } else {
-        extra3 |= extra2 & slice;
-        extra2 |= extra1 & slice;
-        extra1 |= slice;
-      }
-    }
-    near[w] = bound == 2 ? ~(lack3 | extra3) : ~(lack2 | extra2);
-  }
-}
-
-#if MENDWISE_X86_VECTORS
-// The same with the four 64-bit words in one vector. Only the slices of `used` bits are read:
-// the others are empty, so every word lacks those of the query's bits and has no extra there.
-__attribute__((target("avx2"))) void near_block_avx2(const std::uint64_t* slices, std::uint32_t q,
-                                                     std::uint32_t used, int bound,
-                                                     std::uint64_t near[4]) {
-  const auto* v = reinterpret_cast<const __m256i*>(slices);
-  const __m256i ones = _mm256_set1_epi32(-1);
-  const int absent = std::popcount(q & ~used);  // the query's bits no word has
-  __m256i lack1 = absent >= 1 ? ones : _mm256_setzero_si256();
-  __m256i lack2 = absent >= 2 ? ones : _mm256_setzero_si256();
-  __m256i lack3 = absent >= 3 ? ones : _mm256_setzero_si256();
-  __m256i extra1 = _mm256_setzero_si256(), extra2 = extra1, extra3 = extra1;
-  for (std::uint32_t in = q & used; in != 0; in &= in - 1) {  // count the lacking
-    const __m256i m = _mm256_andnot_si256(_mm256_loadu_si256(v + std::countr_zero(in)), ones);
-    lack3 = _mm256_or_si256(lack3, _mm256_and_si256(lack2, m));
-    lack2 = _mm256_or_si256(lack2, _mm256_and_si256(lack1, m));
-    lack1 = _mm256_or_si256(lack1, m);
-  }
-  for (std::uint32_t out = ~q & used; out != 0; out &= out - 1) {  // count the extra
-    const __m256i m = _mm256_loadu_si256(v + std::countr_zero(out));
-    extra3 = _mm256_or_si256(extra3, _mm256_and_si256(extra2, m));
-    extra2 = _mm256_or_si256(extra2, _mm256_and_si256(extra1, m));
-    extra1 = _mm256_or_si256(extra1, m);
-  }
-  const __m256i far = bound == 2 ? _mm256_or_si256(lack3, extra3) : _mm256_or_si256(lack2, extra2);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(near), _mm256_andnot_si256(far, ones));
-}
-#endif
-
-}  // namespace spell_detail
-
-namespace {
-
-using spell_detail::kBlockSlices;
-using spell_detail::kBlockWords;
-
-using NearBlock = void (*)(const std::uint64_t*, std::uint32_t, std::uint32_t, int, std::uint64_t*);
-
-NearBlock pick_near_block() {
-#if MENDWISE_X86_VECTORS
-  if (simd::have_avx2()) return spell_detail::near_block_avx2;
-#endif
-  return spell_detail::near_block_plain;
-}
 
 // The letter a-z (0-25) that counts a character for the shared-letters score: the first
 // character of its lower-case form, or -1 when that is not one of a-z.
@@ -341,7 +272,7 @@ class Chars {
 // The lower-cased word being corrected, prepared once for all candidates.
 class Query {
  public:
-  explicit Query(std::string_view low) : chars_(decode_all(low)) {
+  explicit Query(std::string_view low) : chars_(decode_all(low)), bytes_(low.size()) {
     SignatureBuilder signature;
     for (std::size_t i = 0; i < chars_.size(); ++i) {
       signature.add(chars_[i]);
@@ -364,7 +295,7 @@ class Query {
     signature_ = signature.signature();
   }
 
-  std::size_t char_count() const { return chars_.size(); }
+  std::size_t bytes() const { return bytes_; }
   const std::vector<char32_t>& chars() const { return chars_; }
   std::uint64_t signature() const { return signature_; }
 
@@ -453,6 +384,7 @@ class Query {
   }
 
   std::vector<char32_t> chars_;
+  std::size_t bytes_;
   std::uint64_t signature_ = 0;
   std::array<int, 26> letters_{};
   std::array<std::uint64_t, 256> peq_small_{};
@@ -465,7 +397,7 @@ struct Best {
   int shared = 0;
   std::size_t bytes = 0;
   int prefix = 0;
-  std::uint32_t rank = 0;  // place in its bucket, which is the order of the list
+  std::uint32_t rank = 0;  // the word's number: list order among words of one byte length
   std::string_view word;
 
   bool beaten_by(const Best& o) const {
@@ -479,50 +411,144 @@ struct Best {
 
 }  // namespace
 
-struct SpellChecker::Impl {
-  // The words of one byte length with the same number of characters: [begin, end) of the
-  // bucket's signatures and ranks, and the first of their blocks of slices.
-  struct Group {
-    std::uint32_t chars;
+namespace {
+
+// The pieces of a word a variant keeps: its bytes, and where each character starts.
+class Variants {
+ public:
+  explicit Variants(std::string_view word) : word_(word) {
+    for (std::size_t pos = 0; pos < word.size();) {
+      starts_.push_back(pos);
+      const auto b = static_cast<unsigned char>(word[pos]);
+      pos += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    }
+    starts_.push_back(word.size());
+    buffer_.resize(word.size());
+  }
+
+  /// Calls `f` with the hash of each variant with exactly `deletions` (0, 1 or 2) characters
+  /// deleted; a variant that two choices of characters give is passed once per choice.
+  template <typename F>
+  void each(int deletions, F&& f) {
+    const std::size_t chars = starts_.size() - 1;
+    if (deletions == 0) {
+      f(hash_word(word_));
+    } else if (deletions == 1) {
+      for (std::size_t i = 0; i < chars; ++i) f(hash_word(without(i, i)));
+    } else {
+      for (std::size_t i = 0; i < chars; ++i) {
+        for (std::size_t j = i + 1; j < chars; ++j) f(hash_word(without(i, j)));
+      }
+    }
+  }
+
+ private:
+  // The word without its characters i and j (i <= j; the same one when equal).
+  std::string_view without(std::size_t i, std::size_t j) {
+    char* out = buffer_.data();
+    const char* in = word_.data();
+    std::memcpy(out, in, starts_[i]);
+    std::size_t at = starts_[i];
+    if (j > i) {
+      std::memcpy(out + at, in + starts_[i + 1], starts_[j] - starts_[i + 1]);
+      at += starts_[j] - starts_[i + 1];
+    }
+    std::memcpy(out + at, in + starts_[j + 1], word_.size() - starts_[j + 1]);
+    at += word_.size() - starts_[j + 1];
+    return std::string_view(buffer_.data(), at);
+  }
+
+  std::string_view word_;
+  std::vector<std::size_t> starts_;
+  std::string buffer_;
+};
+
+// A list word as the search reads it.
+struct Entry {
+  std::uint64_t signature;
+  std::uint32_t offset;  // of its bytes in the packed text of all words
+  std::uint32_t bytes;
+};
+
+// A search's working space, one per thread: the variants' hashes, the stretches of the tables
+// they lead to, the words found there, and which words it has already looked at (a word met
+// again through another variant is skipped; it is marked with the current query's stamp).
+struct Scratch {
+  std::vector<std::uint64_t> low, two;  // hashes of the query's variants: 0 or 1, 2 deletions
+  struct Range {
+    const void* table;
     std::uint32_t begin, end;
-    std::uint32_t first_block;
-    std::uint32_t used;  // every "present" bit some word of the group has
   };
-  // The search index of one byte length, made the first time a search needs it.
-  struct Bucket {
-    bool ready = false;
-    std::span<const std::uint64_t> signatures;  // grouped by number of characters
-    std::span<const std::uint64_t> slices;      // their low halves, bit-sliced by group
-    std::span<const std::uint32_t> ranks;       // each entry's index in words_by_length
-    std::span<const Group> groups;              // ascending number of characters
-    std::string_view text;  // the words' bytes in the same order, packed (all the same length)
-    // What the spans above show when the index is made at run time rather than taken from an
-    // image.
-    std::vector<std::uint64_t> own_signatures;
-    std::vector<std::uint64_t> own_slices;
-    std::vector<std::uint32_t> own_ranks;
-    std::vector<Group> own_groups;
-    std::string own_text;
+  std::vector<Range> ranges;
+  std::vector<std::uint32_t> ids;
+  std::vector<std::uint32_t> stamps;
+  std::uint32_t stamp = 0;
+
+  void next_query(std::size_t words) {
+    if (stamps.size() < words) stamps.resize(words, 0);
+    if (++stamp == 0) {  // wrapped: forget every mark
+      std::fill(stamps.begin(), stamps.end(), 0);
+      stamp = 1;
+    }
+    low.clear();
+    two.clear();
+  }
+  // True the first time a word is met in this query.
+  bool first(std::uint32_t id) {
+    if (stamps[id] == stamp) return false;
+    stamps[id] = stamp;
+    return true;
+  }
+};
+
+thread_local Scratch scratch;
+
+}  // namespace
+
+struct SpellChecker::Impl {
+  // Variant hash -> word numbers: 2^bits buckets by the hash's top bits; bucket b's numbers
+  // are ids[starts[b], starts[b + 1]), ascending. Numbers are 16-bit when every word's fits.
+  struct Table {
+    int bits = 0;
+    std::span<const std::uint32_t> starts;
+    std::span<const std::uint16_t> ids16;
+    std::span<const std::uint32_t> ids32;
+    std::vector<std::uint32_t> own_starts;
+    std::vector<std::uint16_t> own_ids16;
+    std::vector<std::uint32_t> own_ids32;
+
+    std::size_t bucket(std::uint64_t hash) const {
+      return bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits));
+    }
   };
 
   std::string owned;  // a word list given by the caller; the built-in one is static
   WordSet words;
-  // Made from the list, or (with an index image) from the buckets when first asked for.
+  std::string_view source;  // the word list as given
+  // Made from the list, or (with an index image) from the entries when first asked for.
   mutable std::vector<std::vector<std::string_view>> by_length;
-  mutable std::vector<Bucket> buckets;
+  // The words by number: grouped by byte length, each length in list order.
+  std::span<const Entry> entries;
+  std::string_view text;  // their bytes, packed in the same order
+  std::size_t longest = 0;  // bytes of the longest word
+  Table near;               // variants with 0 or 1 deletions
+  Table far;                // variants with 2 deletions
+  std::vector<Entry> own_entries;
+  std::string own_text;
   // auto_fix answers by lower-cased word; a view into the list, or none.
   mutable std::unordered_map<std::string, std::optional<std::string_view>> cache;
-  std::string_view source;  // the word list as given
   // Characters other than a-z looked up in the list so far, and whether it has them.
   mutable std::vector<std::pair<char32_t, bool>> seen_characters;
 
   void build(std::string_view list);
+  void build_tables();
   bool adopt(std::string_view list, std::string_view image);
   std::string image() const;
   bool in_list(char32_t c) const;
-  const Bucket& bucket(std::size_t bytes) const;
   std::optional<std::string_view> search(std::string_view low) const;
-  void scan(const Query& q, std::size_t bytes, const Group& g, int& bound, Best& best) const;
+  using Lookups = std::pair<const Table*, std::span<const std::uint64_t>>;
+  void look_up(const Query& q, std::initializer_list<Lookups> lookups, Best& best) const;
+  void consider(const Query& q, std::uint32_t id, Best& best) const;
 };
 
 void SpellChecker::Impl::build(std::string_view list) {
@@ -566,136 +592,165 @@ void SpellChecker::Impl::build(std::string_view list) {
   }
   while (!by_length.empty() && by_length.back().empty()) by_length.pop_back();
   words.build(list, by_length, kReservedWords);
-  buckets.resize(by_length.size());
+
+  std::size_t count = 0, bytes_total = 0;
+  for (const auto& bucket : by_length) {
+    count += bucket.size();
+    for (std::string_view w : bucket) bytes_total += w.size();
+  }
+  own_entries.reserve(count);
+  own_text.reserve(bytes_total);
+  for (const auto& bucket : by_length) {
+    for (std::string_view w : bucket) {
+      SignatureBuilder signature;
+      for (Chars c(w); !c.done();) signature.add(c.next());
+      own_entries.push_back({signature.signature(), static_cast<std::uint32_t>(own_text.size()),
+                             static_cast<std::uint32_t>(w.size())});
+      own_text.append(w);
+    }
+  }
+  entries = own_entries;
+  text = own_text;
+  longest = by_length.empty() ? 0 : by_length.size() - 1;
+  build_tables();
 }
 
-const SpellChecker::Impl::Bucket& SpellChecker::Impl::bucket(std::size_t bytes) const {
-  Bucket& bucket = buckets[bytes];
-  if (bucket.ready) return bucket;
-  bucket.ready = true;
-  const std::vector<std::string_view>& list_order = by_length[bytes];
-  const std::size_t size = list_order.size();
-  if (size == 0) return bucket;
-  std::vector<std::uint64_t>& grouped = bucket.own_signatures;
-  std::vector<std::uint32_t>& ranks = bucket.own_ranks;
-  std::vector<Group>& groups = bucket.own_groups;
-  grouped.resize(size);
-  ranks.resize(size);
-
-  // Each word's signature and number of characters; plain ASCII words (most) byte by byte.
-  std::vector<std::uint64_t> signatures(size);
-  std::vector<std::uint32_t> counts(size);
-  std::uint32_t fewest = std::numeric_limits<std::uint32_t>::max(), most = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::string_view word = list_order[i];
-    SignatureBuilder signature;
-    std::uint32_t chars = 0;
-    for (; chars < word.size() && static_cast<unsigned char>(word[chars]) < 0x80; ++chars) {
-      signature.add_bits(kAsciiGroupBits[static_cast<unsigned char>(word[chars])]);
-    }
-    if (chars < word.size()) {
-      signature = {};
-      chars = 0;
-      for (Chars c(word); !c.done(); ++chars) signature.add(c.next());
-    }
-    signatures[i] = signature.signature();
-    counts[i] = chars;
-    fewest = std::min(fewest, chars);
-    most = std::max(most, chars);
-  }
-  if (fewest == most) {  // one group, in list order
-    grouped = std::move(signatures);
-    for (std::uint32_t i = 0; i < size; ++i) ranks[i] = i;
-    groups.push_back({fewest, 0, static_cast<std::uint32_t>(size), 0, 0});
-  } else {  // grouped by number of characters with a stable counting sort
-    std::vector<std::uint32_t> start(most - fewest + 2, 0);
-    for (std::uint32_t c : counts) ++start[c - fewest + 1];
-    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    for (std::size_t i = 0; i + 1 < start.size(); ++i) {
-      if (start[i] != start[i + 1]) {
-        groups.push_back({static_cast<std::uint32_t>(fewest + i), start[i], start[i + 1], 0, 0});
+// Both tables in two passes over every word's variants: count per bucket, then place.
+void SpellChecker::Impl::build_tables() {
+  const bool narrow = entries.size() <= std::size_t{0xFFFF} + 1;
+  for (const bool second : {false, true}) {
+    Table& table = second ? far : near;
+    const int first_deletions = second ? 2 : 0, last_deletions = second ? 2 : 1;
+    // A word's variants, one bucket each, without repeats (a repeated variant, or two that
+    // share a bucket, would only list the word twice).
+    std::vector<std::size_t> buckets;
+    auto word_buckets = [&](std::uint32_t id) {
+      buckets.clear();
+      Variants variants(text.substr(entries[id].offset, entries[id].bytes));
+      for (int d = first_deletions; d <= last_deletions; ++d) {
+        variants.each(d, [&](std::uint64_t hash) { buckets.push_back(table.bucket(hash)); });
       }
+      std::sort(buckets.begin(), buckets.end());
+      buckets.erase(std::unique(buckets.begin(), buckets.end()), buckets.end());
+    };
+    // About four variants per bucket for the first table (the one every search reads), eight
+    // for the second: a look-up then brings a few strangers, which cost a signature test.
+    // Half as many per bucket made the built-in index 2 MB larger and no faster; twice as
+    // many, slower.
+    std::size_t variants = 0;
+    for (const Entry& e : entries) {
+      std::size_t chars = 0;
+      for (Chars c(text.substr(e.offset, e.bytes)); !c.done(); c.next()) ++chars;
+      variants += second ? chars * (chars - (chars > 0)) / 2 : chars + 1;
     }
-    for (std::uint32_t i = 0; i < size; ++i) {
-      const std::uint32_t at = start[counts[i] - fewest]++;
-      grouped[at] = signatures[i];
-      ranks[at] = i;
+    const std::size_t per_bucket = second ? 8 : 4;
+    table.bits = 0;
+    while (table.bits < 32 && (std::size_t{1} << table.bits) * per_bucket < variants) ++table.bits;
+    const std::size_t size = std::size_t{1} << table.bits;
+    table.own_starts.assign(size + 1, 0);
+    for (std::uint32_t id = 0; id < entries.size(); ++id) {
+      word_buckets(id);
+      for (std::size_t b : buckets) ++table.own_starts[b + 1];
+    }
+    for (std::size_t b = 0; b < size; ++b) table.own_starts[b + 1] += table.own_starts[b];
+    std::vector<std::uint32_t> fill(table.own_starts.begin(), table.own_starts.end() - 1);
+    std::vector<std::uint32_t> ids(table.own_starts.back());
+    for (std::uint32_t id = 0; id < entries.size(); ++id) {
+      word_buckets(id);
+      for (std::size_t b : buckets) ids[fill[b]++] = id;
+    }
+    table.starts = table.own_starts;
+    if (narrow) {
+      table.own_ids16.assign(ids.begin(), ids.end());
+      table.ids16 = table.own_ids16;
+    } else {
+      table.own_ids32 = std::move(ids);
+      table.ids32 = table.own_ids32;
     }
   }
-  std::uint32_t blocks = 0;
-  for (Group& g : groups) {
-    g.first_block = blocks;
-    for (std::uint32_t i = g.begin; i < g.end; ++i)
-      g.used |= static_cast<std::uint32_t>(grouped[i]);
-    blocks += static_cast<std::uint32_t>((g.end - g.begin + kBlockWords - 1) / kBlockWords);
-  }
-  bucket.own_slices.assign(std::size_t{blocks} * kBlockSlices, 0);
-  for (const Group& g : groups) {
-    for (std::uint32_t j = 0; j < g.end - g.begin; ++j) {
-      std::uint64_t* block =
-          bucket.own_slices.data() + (g.first_block + j / kBlockWords) * kBlockSlices;
-      const std::uint64_t lane = std::uint64_t{1} << (j % 64);
-      for (auto present = static_cast<std::uint32_t>(grouped[g.begin + j]); present != 0;
-           present &= present - 1) {
-        block[std::countr_zero(present) * 4 + (j % kBlockWords) / 64] |= lane;
-      }
-    }
-  }
-  // The words a search compares are read from here, next to each other, rather than from
-  // all over the list.
-  bucket.own_text.resize(size * bytes);
-  for (std::size_t i = 0; i < size; ++i) {
-    std::memcpy(bucket.own_text.data() + i * bytes, list_order[ranks[i]].data(), bytes);
-  }
-  bucket.signatures = grouped;
-  bucket.slices = bucket.own_slices;
-  bucket.ranks = ranks;
-  bucket.groups = groups;
-  bucket.text = bucket.own_text;
-  return bucket;
 }
 
-void SpellChecker::Impl::scan(const Query& q, std::size_t bytes, const Group& g, int& bound,
-                              Best& best) const {
-  static const NearBlock near_block = pick_near_block();
-  const Bucket& b = bucket(bytes);
+void SpellChecker::Impl::consider(const Query& q, std::uint32_t id, Best& best) const {
+  const Entry& e = entries[id];
+  const std::size_t n = q.bytes();
+  if (e.bytes + kMaxDistance < n || n + kMaxDistance < e.bytes) return;  // outside the buckets
+  // Only a candidate at the best distance so far, or nearer, can win.
+  const int bound = std::clamp(best.distance, 1, kMaxDistance);
   const std::uint64_t qs = q.signature();
-  const std::uint64_t* slices = b.slices.data() + std::size_t{g.first_block} * kBlockSlices;
-  for (std::uint32_t block = g.begin; block < g.end; block += kBlockWords, slices += kBlockSlices) {
-    std::uint64_t nears[4];
-    near_block(slices, static_cast<std::uint32_t>(qs), g.used, bound, nears);
-    for (std::uint32_t part = 0; part < 4; ++part) {
-      const std::uint32_t begin = block + part * 64;
-      if (begin >= g.end) break;
-      std::uint64_t near = nears[part];
-      if (g.end - begin < 64) near &= (std::uint64_t{1} << (g.end - begin)) - 1;
-      for (; near != 0; near &= near - 1) {
-        const std::size_t i = begin + std::countr_zero(near);
-        const std::uint64_t s = b.signatures[i];
-        if (more_bits_than(qs & ~s, bound) || more_bits_than(s & ~qs, bound)) continue;
-        const std::string_view word(b.text.data() + i * bytes, bytes);
-        const int d = q.distance(word);
-        if (d > bound) continue;
-        const Best candidate{d,   q.shared_letters(word), bytes, q.common_prefix(word), b.ranks[i],
-                             word};
-        if (best.beaten_by(candidate)) {
-          best = candidate;
-          // Nothing is at distance 0 (the word itself would be known), so 1 is final.
-          bound = std::min(bound, d);
-        }
+  if (more_bits_than(qs & ~e.signature, bound) || more_bits_than(e.signature & ~qs, bound)) return;
+  if (!scratch.first(id)) return;
+  const std::string_view word = text.substr(e.offset, e.bytes);
+  const int d = q.distance(word);
+  if (d > bound) return;
+  const Best candidate{d, q.shared_letters(word), e.bytes, q.common_prefix(word), id, word};
+  if (best.beaten_by(candidate)) best = candidate;
+}
+
+// Considers the words of the buckets that the hashes lead to. Each step's reads are started
+// for every look-up before the step uses any of them: the tables are larger than the caches,
+// and a search waiting for its few dozen scattered reads one by one would spend most of its
+// time so.
+void SpellChecker::Impl::look_up(const Query& q, std::initializer_list<Lookups> lookups,
+                                 Best& best) const {
+  Scratch& s = scratch;
+  for (const auto& [table, hashes] : lookups) {
+    for (const std::uint64_t h : hashes) __builtin_prefetch(&table->starts[table->bucket(h)]);
+  }
+  s.ranges.clear();
+  for (const auto& [table, hashes] : lookups) {
+    for (const std::uint64_t h : hashes) {
+      const std::size_t b = table->bucket(h);
+      const std::uint32_t begin = table->starts[b], end = table->starts[b + 1];
+      if (begin == end) continue;
+      s.ranges.push_back({table, begin, end});
+      if (!table->ids16.empty()) {
+        __builtin_prefetch(&table->ids16[begin]);
+      } else {
+        __builtin_prefetch(&table->ids32[begin]);
       }
     }
   }
+  s.ids.clear();
+  for (const Scratch::Range& r : s.ranges) {
+    const Table& table = *static_cast<const Table*>(r.table);
+    for (std::uint32_t i = r.begin; i < r.end; ++i) {
+      const std::uint32_t id = table.ids16.empty() ? table.ids32[i] : table.ids16[i];
+      __builtin_prefetch(&entries[id]);
+      s.ids.push_back(id);
+    }
+  }
+  for (const std::uint32_t id : s.ids) consider(q, id, best);
 }
 
-// The index image: a header, a table of seven numbers per byte length, then the arrays, each
-// starting on an 8-byte boundary. Offsets count from the image's start; the image is only
-// valid for the very list it was made from (its size is checked).
+// The index image: a header of 64-bit numbers, then the arrays, each starting on an 8-byte
+// boundary, then the offset of the set's slots. Offsets count from the image's start; the
+// image is only valid for the very list it was made from (its size is checked).
 namespace {
 
-constexpr char kImageMagic[8] = {'M', 'W', 'S', 'P', 'E', 'L', 'L', '1'};
-constexpr std::size_t kImageHeader = 5;  // magic, list size, slot count, shift, byte lengths
-constexpr std::size_t kImageRow = 8;     // per byte length: words, groups, five offsets, slices
+constexpr char kImageMagic[8] = {'M', 'W', 'S', 'P', 'E', 'L', 'L', '2'};
+
+// The header's numbers, in order.
+enum Field : std::size_t {
+  kMagic,
+  kListSize,
+  kSlotCount,
+  kShift,
+  kWordCount,
+  kLongest,
+  kEntriesAt,
+  kTextAt,
+  kTextSize,
+  kWideIds,  // 1 when the word numbers are 32-bit
+  kNearBits,
+  kNearStartsAt,
+  kNearIdsAt,
+  kNearIdCount,
+  kFarBits,
+  kFarStartsAt,
+  kFarIdsAt,
+  kFarIdCount,
+  kFields
+};
 
 template <typename T>
 std::uint64_t append_array(std::string& out, std::span<const T> items) {
@@ -720,64 +775,71 @@ std::optional<std::span<const T>> image_array(std::string_view image, std::uint6
 
 std::string SpellChecker::Impl::image() const {
   if (!words.imageable()) return {};
-  for (std::size_t bytes = 0; bytes < buckets.size(); ++bytes) bucket(bytes);
-  std::string out(sizeof(std::uint64_t) * (kImageHeader + kImageRow * buckets.size()), '\0');
-  std::vector<std::uint64_t> table(kImageHeader + kImageRow * buckets.size());
-  std::memcpy(table.data(), kImageMagic, sizeof kImageMagic);
-  table[1] = source.size();
-  table[2] = words.slots().size();
-  table[3] = static_cast<std::uint64_t>(words.shift());
-  table[4] = buckets.size();
-  for (std::size_t bytes = 0; bytes < buckets.size(); ++bytes) {
-    const Bucket& b = buckets[bytes];
-    std::uint64_t* row = table.data() + kImageHeader + kImageRow * bytes;
-    row[0] = b.ranks.size();
-    row[1] = b.groups.size();
-    row[2] = append_array(out, b.signatures);
-    row[3] = append_array(out, b.slices);
-    row[4] = append_array(out, b.ranks);
-    row[5] = append_array(out, b.groups);
-    row[6] = append_array(out, std::span<const char>(b.text));
-    row[7] = b.slices.size();
+  std::array<std::uint64_t, kFields> header{};
+  std::string out(sizeof header, '\0');
+  std::memcpy(&header[kMagic], kImageMagic, sizeof kImageMagic);
+  header[kListSize] = source.size();
+  header[kSlotCount] = words.slots().size();
+  header[kShift] = static_cast<std::uint64_t>(words.shift());
+  header[kWordCount] = entries.size();
+  header[kLongest] = longest;
+  header[kEntriesAt] = append_array(out, entries);
+  header[kTextAt] = append_array(out, std::span<const char>(text));
+  header[kTextSize] = text.size();
+  header[kWideIds] = near.ids16.empty() && !near.ids32.empty();
+  for (const bool second : {false, true}) {
+    const Table& t = second ? far : near;
+    const std::size_t base = second ? kFarBits : kNearBits;
+    header[base] = static_cast<std::uint64_t>(t.bits);
+    header[base + 1] = append_array(out, t.starts);
+    header[base + 2] = header[kWideIds] ? append_array(out, t.ids32) : append_array(out, t.ids16);
+    header[base + 3] = header[kWideIds] ? t.ids32.size() : t.ids16.size();
   }
   const std::uint64_t slots_at = append_array(out, words.slots());
   out.append(reinterpret_cast<const char*>(&slots_at), sizeof slots_at);
-  std::memcpy(out.data(), table.data(), table.size() * sizeof(std::uint64_t));
+  std::memcpy(out.data(), header.data(), sizeof header);
   return out;
 }
 
 bool SpellChecker::Impl::adopt(std::string_view list, std::string_view image) {
-  const auto header = image_array<std::uint64_t>(image, 0, kImageHeader);
-  if (!header || std::memcmp(header->data(), kImageMagic, sizeof kImageMagic) != 0 ||
-      (*header)[1] != list.size() || (*header)[3] > 63) {
+  const auto header = image_array<std::uint64_t>(image, 0, kFields);
+  if (!header || std::memcmp(header->data(), kImageMagic, sizeof kImageMagic) != 0) return false;
+  const std::span<const std::uint64_t> h = *header;
+  if (h[kListSize] != list.size() || h[kShift] > 63 || h[kNearBits] > 32 || h[kFarBits] > 32) {
     return false;
   }
-  const std::uint64_t lengths = (*header)[4];
-  const auto table = image_array<std::uint64_t>(image, 0, kImageHeader + kImageRow * lengths);
   const auto tail = image_array<std::uint64_t>(image, image.size() - sizeof(std::uint64_t), 1);
-  if (!table || !tail) return false;
-  const auto slots = image_array<WordSet::Slot>(image, (*tail)[0], (*header)[2]);
-  if (!slots || slots->empty() || !std::has_single_bit(slots->size())) return false;
-  std::vector<Bucket> adopted(lengths);
-  for (std::size_t bytes = 0; bytes < lengths; ++bytes) {
-    const std::uint64_t* row = table->data() + kImageHeader + kImageRow * bytes;
-    const auto signatures = image_array<std::uint64_t>(image, row[2], row[0]);
-    const auto slices = image_array<std::uint64_t>(image, row[3], row[7]);
-    const auto ranks = image_array<std::uint32_t>(image, row[4], row[0]);
-    const auto groups = image_array<Group>(image, row[5], row[1]);
-    const auto text = image_array<char>(image, row[6], row[0] * bytes);
-    if (!signatures || !slices || !ranks || !groups || !text) return false;
-    Bucket& b = adopted[bytes];
-    b.ready = true;
-    b.signatures = *signatures;
-    b.slices = *slices;
-    b.ranks = *ranks;
-    b.groups = *groups;
-    b.text = std::string_view(text->data(), text->size());
+  if (!tail) return false;
+  const auto slots = image_array<WordSet::Slot>(image, (*tail)[0], h[kSlotCount]);
+  const auto entry_array = image_array<Entry>(image, h[kEntriesAt], h[kWordCount]);
+  const auto text_array = image_array<char>(image, h[kTextAt], h[kTextSize]);
+  if (!slots || slots->empty() || !std::has_single_bit(slots->size()) || !entry_array ||
+      !text_array) {
+    return false;
+  }
+  for (const bool second : {false, true}) {
+    Table& t = second ? far : near;
+    const std::size_t base = second ? kFarBits : kNearBits;
+    t.bits = static_cast<int>(h[base]);
+    const auto starts =
+        image_array<std::uint32_t>(image, h[base + 1], (std::uint64_t{1} << t.bits) + 1);
+    if (!starts || starts->back() != h[base + 3]) return false;
+    t.starts = *starts;
+    if (h[kWideIds]) {
+      const auto ids = image_array<std::uint32_t>(image, h[base + 2], h[base + 3]);
+      if (!ids) return false;
+      t.ids32 = *ids;
+    } else {
+      const auto ids = image_array<std::uint16_t>(image, h[base + 2], h[base + 3]);
+      if (!ids) return false;
+      t.ids16 = *ids;
+    }
   }
   source = list;
-  words.adopt(list, *slots, static_cast<int>((*header)[3]));
-  buckets = std::move(adopted);
+  words.adopt(list, *slots, static_cast<int>(h[kShift]));
+  entries = *entry_array;
+  text = std::string_view(text_array->data(), text_array->size());
+  longest = h[kLongest];
   return true;
 }
 
@@ -804,6 +866,8 @@ bool SpellChecker::Impl::in_list(char32_t c) const {
 }
 
 std::optional<std::string_view> SpellChecker::Impl::search(std::string_view low) const {
+  // Every list word is more than 2 bytes shorter.
+  if (entries.empty() || low.size() > longest + kMaxDistance) return std::nullopt;
   const Query q(low);
   // A character that no word has costs an edit of its own (deleted or replaced; no swap of
   // neighbours can bring it into place), so with three of them every word is out of reach.
@@ -817,32 +881,16 @@ std::optional<std::string_view> SpellChecker::Impl::search(std::string_view low)
       if ((c < 'a' || c > 'z') && !in_list(c) && ++foreign > kMaxDistance) return std::nullopt;
     }
   }
-  const std::size_t n = low.size();
-  std::size_t lengths[5];
-  std::size_t count = 0;
-  lengths[count++] = n;
-  if (n >= 1) lengths[count++] = n - 1;
-  lengths[count++] = n + 1;
-  if (n >= 2) lengths[count++] = n - 2;
-  lengths[count++] = n + 2;
-
+  Scratch& s = scratch;
+  s.next_query(entries.size());
   Best best;
-  int bound = kMaxDistance;
-  // First the groups within one character of the word, then (while distance 2 can still
-  // win) those two characters away; further groups are out of reach.
-  for (const std::size_t apart : {std::size_t{0}, std::size_t{2}}) {
-    if (apart > std::size_t(bound)) break;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t bytes = lengths[i];
-      if (bytes >= buckets.size()) continue;
-      for (const Group& g : bucket(bytes).groups) {
-        const std::size_t diff =
-            g.chars > q.char_count() ? g.chars - q.char_count() : q.char_count() - g.chars;
-        if ((apart == 0 ? diff <= 1 : diff == 2) && int(diff) <= bound) {
-          scan(q, bytes, g, bound, best);
-        }
-      }
-    }
+  Variants variants(low);
+  for (int d = 0; d <= 1; ++d) variants.each(d, [&](std::uint64_t h) { s.low.push_back(h); });
+  // Up to one deletion on both sides: every word within distance 1, and some at 2.
+  look_up(q, {{&near, s.low}}, best);
+  if (best.distance > 1) {  // the pairs with two deletions on one side or both
+    variants.each(2, [&](std::uint64_t h) { s.two.push_back(h); });
+    look_up(q, {{&near, s.two}, {&far, s.two}, {&far, s.low}}, best);
   }
   if (best.word.data() == nullptr) return std::nullopt;
   return best.word;
@@ -903,15 +951,9 @@ std::optional<std::string> SpellChecker::auto_fix(std::string_view word) const {
 
 const std::vector<std::vector<std::string_view>>& SpellChecker::words_by_length() const {
   Impl& m = *impl_;
-  if (m.by_length.empty() && !m.buckets.empty()) {  // taken from an image: rebuild the views
-    m.by_length.resize(m.buckets.size());
-    for (std::size_t bytes = 0; bytes < m.buckets.size(); ++bytes) {
-      const Impl::Bucket& b = m.buckets[bytes];
-      m.by_length[bytes].resize(b.ranks.size());
-      for (std::size_t i = 0; i < b.ranks.size(); ++i) {
-        m.by_length[bytes][b.ranks[i]] = b.text.substr(i * bytes, bytes);
-      }
-    }
+  if (m.by_length.empty() && !m.entries.empty()) {  // taken from an image: views of its text
+    m.by_length.resize(m.longest + 1);
+    for (const Entry& e : m.entries) m.by_length[e.bytes].push_back(m.text.substr(e.offset, e.bytes));
   }
   return m.by_length;
 }

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -328,6 +331,90 @@ TEST(Batch, ASecondRunReplacesTheOutputsAndNeverTakesThemAsInput) {
   EXPECT_EQ(first.out, "docs/a.md → docs/a.corrected (1 issues)\n");
   EXPECT_EQ(second.out, "docs/a.md → docs/a.corrected (2 issues)\n");
   EXPECT_EQ(box.read("docs/a.corrected"), "A really good day.\n");
+}
+
+/// Every file of a folder by name, with its content.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// More jobs correct files at once but must write the same outputs, progress lines and error
+// as one, in listing order: the outputs of a folder are removed between the runs and compared
+// with those of one job, also when a file in the middle of the listing fails (nothing listed
+// after it is written) and when two sources share an output.
+TEST(Batch, MoreJobsWriteExactlyWhatOneJobWrites) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    bool bad_file;
+  };
+  const Case kCases[] = {
+      {"all files good", {}, false},
+      {"a file that is not UTF-8", {}, true},
+      {"quiet", {"--quiet"}, true},
+      {"careful", {"--careful"}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("rules.toml", kRules);
+    for (int i = 0; i < 3; ++i) {
+      for (const Source& source : kSources) {
+        box.write("docs/" + std::to_string(i) + source.name, source.text);
+      }
+    }
+    box.write("docs/report.md", "A bad day.\n");
+    box.write("docs/report.txt", "A very day.\n");
+    box.write("docs/skipped.pdf", "A bad day.\n");
+    if (c.bad_file) {  // the fourth supported entry of the listing, so that files follow it
+      int supported = 0;
+      for (const std::string& name : listing(box.work() / "docs")) {
+        if (fs::path(name).extension() == ".pdf" || ++supported < 4) continue;
+        box.write("docs/" + name, "A bad caf\xe9.\n");
+        break;
+      }
+    }
+    const std::map<std::string, std::string> sources = snapshot(box.work() / "docs");
+    std::vector<std::string> args = {"-c", "rules.toml", "--batch", "docs"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+
+    const RunResult one = box.run(args);
+    const std::map<std::string, std::string> written = snapshot(box.work() / "docs");
+    EXPECT_EQ(one.status, c.bad_file ? 1 : 0);
+    EXPECT_GT(written.size(), sources.size());
+    for (const char* jobs : {"2", "3", "8"}) {
+      SCOPED_TRACE(jobs);
+      for (const auto& [name, content] : written) {
+        if (!sources.contains(name)) fs::remove(box.work() / "docs" / name);
+      }
+      std::vector<std::string> with_jobs = args;
+      with_jobs.insert(with_jobs.end(), {"--jobs", jobs});
+      const RunResult many = box.run(with_jobs);
+      EXPECT_EQ(many.status, one.status);
+      EXPECT_EQ(many.out, one.out);
+      EXPECT_EQ(many.err, one.err);
+      EXPECT_EQ(snapshot(box.work() / "docs"), written);
+    }
+  }
+}
+
+TEST(Batch, JobsTakesAPositiveNumber) {
+  Sandbox box;
+  box.write("docs/a.md", "A bad day.\n");
+  for (const char* jobs : {"0", "-1", "two", ""}) {
+    SCOPED_TRACE(jobs);
+    const RunResult r = box.run({"--batch", "docs", "--jobs", jobs});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("error: --jobs")) << r.err;
+    EXPECT_FALSE(box.exists("docs/a.corrected"));
+  }
 }
 
 }  // namespace

@@ -248,6 +248,38 @@ TEST(ReplaceFile, CreatesOrReplacesTheWholeContent) {
                                       "new.txt", "shorter.txt"}));
 }
 
+// A staged replacement leaves the target as it was until `finish`, and one dropped before it
+// leaves nothing behind; a device target is written only at `finish`.
+TEST(StagedReplacement, ChangesTheTargetOnlyWhenFinished) {
+  TempDir dir;
+  write_file(dir / "kept.txt", "old");
+  write_file(dir / "done.txt", "old");
+  {
+    auto dropped = stage_replacement(dir / "kept.txt", "new");
+    auto fresh = stage_replacement(dir / "fresh.txt", "fresh");
+    auto done = stage_replacement(dir / "done.txt", "new");
+    ASSERT_TRUE(dropped && fresh && done);
+    EXPECT_EQ(read_file(dir / "done.txt"), "old");
+    EXPECT_FALSE(fs::exists(dir / "fresh.txt"));
+    EXPECT_EQ(list_names(dir.path()).size(), 5u);  // the two targets and three new files
+    EXPECT_EQ(done->finish(), true);
+    EXPECT_EQ(fresh->finish(), true);
+    EXPECT_EQ(done->folder(), dir.path());
+    EXPECT_EQ(read_file(dir / "done.txt"), "new");
+    EXPECT_EQ(read_file(dir / "fresh.txt"), "fresh");
+  }
+  EXPECT_EQ(read_file(dir / "kept.txt"), "old");
+  EXPECT_EQ(list_names(dir.path()),
+            (std::vector<std::string>{"done.txt", "fresh.txt", "kept.txt"}));
+
+  auto device = stage_replacement("/dev/null", "into the void");
+  ASSERT_TRUE(device.has_value());
+  EXPECT_EQ(device->finish(), false);
+
+  // The checks of replace_file fail the staging itself.
+  EXPECT_FALSE(stage_replacement(dir.path(), "x").has_value());
+}
+
 TEST(ReplaceFile, RelativePathInTheCurrentFolder) {
   TempDir dir;
   write_file(dir / "rel.txt", "old");

@@ -136,6 +136,21 @@ TEST(SpellEquivalence, BuiltInListForeignCharactersAndLengthLimits) {
   EXPECT_EQ(checker.auto_fix("teh1"), "the");
 }
 
+// A list of more than 65,536 words numbers its words with 32 bits instead of 16: the built-in
+// list followed by misspellings of its words, which also make ties with the words they copy.
+TEST(SpellEquivalence, ListOfMoreThan65536Words) {
+  const SpellChecker builtin;
+  spell_inputs::Generator gen(all_words(builtin), 65537);
+  std::string list(builtin_word_list());
+  for (int i = 0; i < 4000; ++i) list += gen.misspelling(1 + gen.below(2)) + "\n";
+  const SpellChecker checker(list);
+  std::size_t words = 0;
+  for (const auto& bucket : checker.words_by_length()) words += bucket.size();
+  ASSERT_GT(words, 65536u);
+  const reference::Checker plain(list, reference::Shortcut::kCharacterCounts);
+  expect_same_answers(checker, plain, 3000, [&] { return gen.any(); });
+}
+
 // Small lists over a few letters make distance ties, transpositions and neighbouring lengths
 // common; the accented letter makes byte and character lengths differ.
 TEST(SpellEquivalence, SmallAlphabetLists) {

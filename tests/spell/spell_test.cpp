@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "spell/internal.h"
 #include "spell/reference.h"
 #include "text/text.h"
 
@@ -344,53 +343,6 @@ TEST(SpellCheckerAutoFix, ChoosesByDistanceLettersLengthPrefixThenListOrder) {
     const SpellChecker checker(c.list);
     EXPECT_EQ(checker.auto_fix(c.word), c.fix);
     EXPECT_EQ(reference::Checker(c.list).auto_fix(c.word), c.fix) << "the plain procedure";
-  }
-}
-
-// The bit-sliced first test, in both its forms, against its definition word by word.
-TEST(SpellCheckerNearBlock, CountsMissingAndExtraBitsOfEveryWord) {
-  using namespace spell_detail;
-  std::mt19937_64 rng(17);
-  for (int round = 0; round < 200; ++round) {
-    // Sparse words (as real ones are) and dense ones, so every count from 0 to 32 occurs.
-    const int density = round % 4 == 0 ? 2 : 8;
-    std::vector<std::uint32_t> present(kBlockWords);
-    const auto q = static_cast<std::uint32_t>(rng() & rng());
-    for (std::uint32_t& p : present) {
-      p = static_cast<std::uint32_t>(rng());
-      for (int k = 1; k < density; ++k) p &= static_cast<std::uint32_t>(rng());
-      if (rng() % 3 == 0) p ^= q ^ (std::uint32_t{1} << (rng() % 32));  // near the query
-    }
-    std::vector<std::uint64_t> slices(kBlockSlices, 0);
-    for (std::size_t i = 0; i < kBlockWords; ++i) {
-      for (int k = 0; k < 32; ++k) {
-        if ((present[i] >> k) & 1) slices[k * 4 + i / 64] |= std::uint64_t{1} << (i % 64);
-      }
-    }
-    // Every bit marked as used, or just those some word has (the slices of the others are
-    // empty, which the test may then skip).
-    std::uint32_t used = 0;
-    for (std::uint32_t p : present) used |= p;
-    if (round % 2 == 0) used = ~std::uint32_t{0};
-    for (int bound : {1, 2}) {
-      std::uint64_t plain[4];
-      near_block_plain(slices.data(), q, used, bound, plain);
-      for (std::size_t i = 0; i < kBlockWords; ++i) {
-        const bool want =
-            std::popcount(q & ~present[i]) <= bound && std::popcount(present[i] & ~q) <= bound;
-        ASSERT_EQ(((plain[i / 64] >> (i % 64)) & 1) != 0, want)
-            << "round " << round << ", bound " << bound << ", word " << i;
-      }
-#if MENDWISE_X86_VECTORS
-      if (simd::have_avx2()) {
-        std::uint64_t avx2[4];
-        near_block_avx2(slices.data(), q, used, bound, avx2);
-        ASSERT_EQ(std::vector<std::uint64_t>(avx2, avx2 + 4),
-                  std::vector<std::uint64_t>(plain, plain + 4))
-            << "round " << round << ", bound " << bound;
-      }
-#endif
-    }
   }
 }
 
