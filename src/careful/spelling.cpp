@@ -255,6 +255,21 @@ std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
   return n;
 }
 
+// True when one insertion, deletion, substitution or swap of neighbours turns `a` into `b`
+// (`a` itself is not). Every word `neighbours` finds passes, so a fix that does not is none
+// of them, and the search for them can be skipped.
+bool one_edit_apart(std::u32string_view a, std::u32string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (a.size() < b.size()) return a.substr(i) == b.substr(i + 1);
+  if (i == a.size()) return false;
+  if (a.substr(i + 1) == b.substr(i + 1)) return true;
+  return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+         a.substr(i + 2) == b.substr(i + 2);
+}
+
 struct Judged {
   std::string fix;
   Slip slip;
@@ -266,6 +281,7 @@ std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
   const std::string lower = text::to_lower(word);
   const std::u32string low = decode_all(lower);
   const std::u32string best_low = decode_all(text::to_lower(*best));
+  if (!one_edit_apart(low, best_low)) return std::nullopt;
   const std::vector<std::u32string> near = neighbours(lower, spell);
   if (std::find(near.begin(), near.end(), best_low) == near.end()) return std::nullopt;
 
