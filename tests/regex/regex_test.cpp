@@ -526,8 +526,8 @@ TEST(RegexSetMatch, EachPatternGetsItsOwnMatches) {
     EXPECT_EQ(set.add(std::move(*re), i % 3 == 0 ? Report::kWholeMatch : Report::kGroups), i);
   }
   ASSERT_EQ(set.size(), std::size(patterns));
-  const auto with_start_test =
-      std::count_if(alone.begin(), alone.end(), [](const Regex& re) { return re.has_start_test(); });
+  long with_start_test = 0;
+  for (std::size_t i = 0; i < set.size(); ++i) with_start_test += set.shares_marks(i) ? 1 : 0;
   EXPECT_GT(with_start_test, 8);
   EXPECT_LT(with_start_test, static_cast<long>(std::size(patterns)));
   const std::vector<std::vector<Captures>> found = set.find_all(text);
