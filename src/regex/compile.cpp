@@ -413,6 +413,32 @@ std::string rune_text(char32_t c) {
 
 std::expected<Program, Error> compile(const Tree& tree) { return Compiler(tree).run(); }
 
+Tree reverse_tree(const Tree& tree) {
+  Tree rev = tree;
+  for (Node& n : rev.nodes) {
+    switch (n.kind) {
+      case NodeKind::kConcat:
+        std::reverse(n.children.begin(), n.children.end());
+        break;
+      case NodeKind::kBeginText:
+        n.kind = NodeKind::kEndText;
+        break;
+      case NodeKind::kEndText:
+        n.kind = NodeKind::kBeginText;
+        break;
+      case NodeKind::kBeginLine:
+        n.kind = NodeKind::kEndLine;
+        break;
+      case NodeKind::kEndLine:
+        n.kind = NodeKind::kBeginLine;
+        break;
+      default:
+        break;
+    }
+  }
+  return rev;
+}
+
 std::string dump(const Program& prog) {
   static constexpr const char* kAssertNames[] = {
       "begin-text", "end-text", "begin-line", "end-line", "word-boundary", "not-word-boundary"};

@@ -22,14 +22,22 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern) {
   if (!prog) return std::unexpected(prog.error());
   auto p = std::make_unique<Program>(std::move(*prog));
   detail::build_prefilter(*tree, *p);
+  // Its size is that of the program, so it compiles whenever the program does.
+  if (auto rev = detail::compile(detail::reverse_tree(*tree))) {
+    p->reverse = std::make_unique<Program>(std::move(*rev));
+    p->reverse->longest = true;
+  }
   return Regex(std::move(p));
 }
 
 void Regex::set_dfa_cache_bytes(std::size_t bytes) {
-  program_->dfa_cache_bytes = bytes;
-  if (program_->scratch) {
-    program_->scratch->dfa.reset();
-    program_->scratch->dfa_disabled = false;
+  for (Program* prog : {program_.get(), program_->reverse.get()}) {
+    if (prog == nullptr) continue;
+    prog->dfa_cache_bytes = bytes;
+    if (prog->scratch) {
+      prog->scratch->dfa.reset();
+      prog->scratch->dfa_disabled = false;
+    }
   }
 }
 
@@ -60,9 +68,32 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps, boo
     detail::DfaResult r = detail::dfa_scan(prog, text, start, marks, mark_mask);
     if (r.kind == detail::DfaResult::kNoMatch) return false;
     if (r.kind == detail::DfaResult::kMatch) {
-      // Usually the match begins right there: a VM with a single start thread is cheaper.
-      found = detail::pike_search(prog, text, r.lower, true, slots.data(), r.end, groups) ||
-              detail::pike_search(prog, text, r.lower, false, slots.data(), r.end, groups);
+      // The match starts where the longest match of the reversed pattern that ends there
+      // reaches back to: no match starts further left, since this one is the leftmost.
+      std::size_t match_start = kNoPos;
+      if (prog.reverse && !detail::scratch_for(*prog.reverse).dfa_disabled) {
+        const detail::ReverseResult back =
+            detail::dfa_reverse_scan(*prog.reverse, text, r.end, r.lower);
+        if (back.kind == detail::ReverseResult::kDone) {
+          match_start = back.start;
+        } else {
+          detail::Scratch& rs = detail::scratch_for(*prog.reverse);
+          rs.dfa_disabled = true;
+          rs.dfa.reset();
+        }
+      }
+      if (match_start != kNoPos && !groups) {
+        slots[0] = match_start;
+        slots[1] = r.end;
+        found = true;
+      } else {
+        // The groups (or, without the reverse scan, the start) come from the VM, run only
+        // between the bounds known: anchored at the start when that is known.
+        const std::size_t from = match_start != kNoPos ? match_start : r.lower;
+        found = detail::pike_search(prog, text, from, true, slots.data(), r.end, groups) ||
+                (match_start == kNoPos &&
+                 detail::pike_search(prog, text, r.lower, false, slots.data(), r.end, groups));
+      }
     } else {
       // Its states do not fit the cache: the VM alone is faster. The cache is given back.
       s.dfa_disabled = true;
