@@ -415,8 +415,15 @@ std::expected<Program, Error> compile(const Tree& tree) { return Compiler(tree).
 
 Tree reverse_tree(const Tree& tree) {
   Tree rev = tree;
+  // No groups: the reversed program only finds where matches start, and without groups its
+  // searchers' tables stay small.
+  rev.captures = 0;
+  rev.names.assign(1, std::string());
   for (Node& n : rev.nodes) {
     switch (n.kind) {
+      case NodeKind::kCapture:
+        n.kind = NodeKind::kConcat;  // of its one child
+        break;
       case NodeKind::kConcat:
         std::reverse(n.children.begin(), n.children.end());
         break;

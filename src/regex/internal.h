@@ -224,7 +224,7 @@ inline constexpr std::size_t kMaxCaptureSlots = 4'000'000;  // insts x slots of 
 
 std::expected<Program, Error> compile(const Tree& tree);
 /// The tree of the pattern read backward: concatenations reversed, ^ and $ (and \A and \z)
-/// swapped. Its matches are those of `tree` with start and end exchanged.
+/// swapped, groups dropped. Its matches are those of `tree` with start and end exchanged.
 Tree reverse_tree(const Tree& tree);
 void build_prefilter(const Tree& tree, Program& prog);
 std::string dump(const Program& prog);

@@ -47,6 +47,21 @@ bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) co
   return search(text, start, caps, true);
 }
 
+std::size_t Regex::reverse_start(std::string_view text, std::size_t end,
+                                 std::size_t lower) const {
+  const Program* rev = program_->reverse.get();
+  if (rev == nullptr) return kNoPos;
+  detail::Scratch& s = detail::scratch_for(*rev);
+  if (s.dfa_disabled) return kNoPos;
+  const detail::ReverseResult back = detail::dfa_reverse_scan(*rev, text, end, lower);
+  if (back.kind == detail::ReverseResult::kDone) return back.start;
+  // Its states do not fit the cache: the VM finds the starts from now on, and the cache is
+  // given back.
+  s.dfa_disabled = true;
+  s.dfa.reset();
+  return kNoPos;
+}
+
 bool Regex::search(std::string_view text, std::size_t start, Captures& caps, bool check_literal,
                    const std::uint8_t* marks, std::uint8_t mark_mask, Report report) const {
   const Program& prog = *program_;
@@ -68,31 +83,23 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps, boo
     detail::DfaResult r = detail::dfa_scan(prog, text, start, marks, mark_mask);
     if (r.kind == detail::DfaResult::kNoMatch) return false;
     if (r.kind == detail::DfaResult::kMatch) {
-      // The match starts where the longest match of the reversed pattern that ends there
-      // reaches back to: no match starts further left, since this one is the leftmost.
-      std::size_t match_start = kNoPos;
-      if (prog.reverse && !detail::scratch_for(*prog.reverse).dfa_disabled) {
-        const detail::ReverseResult back =
-            detail::dfa_reverse_scan(*prog.reverse, text, r.end, r.lower);
-        if (back.kind == detail::ReverseResult::kDone) {
-          match_start = back.start;
+      // With groups wanted, the VM runs anyway; usually the match begins right at the lower
+      // bound, where a VM with a single start thread finds it cheaply.
+      found = groups &&
+              detail::pike_search(prog, text, r.lower, true, slots.data(), r.end, groups);
+      if (!found) {
+        // The match starts where the longest match of the reversed pattern that ends there
+        // reaches back to: no match starts further left, since this one is the leftmost.
+        const std::size_t match_start = reverse_start(text, r.end, r.lower);
+        if (match_start == kNoPos) {
+          found = detail::pike_search(prog, text, r.lower, false, slots.data(), r.end, groups);
+        } else if (groups) {
+          found = detail::pike_search(prog, text, match_start, true, slots.data(), r.end, true);
         } else {
-          detail::Scratch& rs = detail::scratch_for(*prog.reverse);
-          rs.dfa_disabled = true;
-          rs.dfa.reset();
+          slots[0] = match_start;
+          slots[1] = r.end;
+          found = true;
         }
-      }
-      if (match_start != kNoPos && !groups) {
-        slots[0] = match_start;
-        slots[1] = r.end;
-        found = true;
-      } else {
-        // The groups (or, without the reverse scan, the start) come from the VM, run only
-        // between the bounds known: anchored at the start when that is known.
-        const std::size_t from = match_start != kNoPos ? match_start : r.lower;
-        found = detail::pike_search(prog, text, from, true, slots.data(), r.end, groups) ||
-                (match_start == kNoPos &&
-                 detail::pike_search(prog, text, r.lower, false, slots.data(), r.end, groups));
       }
     } else {
       // Its states do not fit the cache: the VM alone is faster. The cache is given back.

@@ -104,6 +104,9 @@ class Regex {
               Report report = Report::kGroups) const;
   std::vector<Captures> find_all(std::string_view text, const std::uint8_t* marks,
                                  std::uint8_t mark_mask, Report report) const;
+  // The start of the match that ends at `end` and starts at or after `lower`, found by the
+  // reversed pattern run backward; kNoPos when that scan is not available or gives up.
+  std::size_t reverse_start(std::string_view text, std::size_t end, std::size_t lower) const;
   std::unique_ptr<detail::Program> program_;
 };
 
