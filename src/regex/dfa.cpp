@@ -12,7 +12,8 @@
 // to that lower bound. Of all matches ending there the one found forward starts leftmost,
 // since no match at all starts further left; so the longest reversed match gives its start
 // whatever the priorities inside the pattern. The Pike VM then runs only when the groups
-// are wanted, anchored at that start and stopping at the known end.
+// are wanted, anchored (at the lower bound first, where matches usually begin, else at the
+// start found backward) and stopping at the known end.
 //
 // A state is the list of instructions reached right after consuming a character (not yet
 // closed over empty moves), in priority order, plus whether start threads are still added
