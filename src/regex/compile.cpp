@@ -413,6 +413,39 @@ std::string rune_text(char32_t c) {
 
 std::expected<Program, Error> compile(const Tree& tree) { return Compiler(tree).run(); }
 
+Tree reverse_tree(const Tree& tree) {
+  Tree rev = tree;
+  // No groups: the reversed program only finds where matches start, and without groups its
+  // searchers' tables stay small.
+  rev.captures = 0;
+  rev.names.assign(1, std::string());
+  for (Node& n : rev.nodes) {
+    switch (n.kind) {
+      case NodeKind::kCapture:
+        n.kind = NodeKind::kConcat;  // of its one child
+        break;
+      case NodeKind::kConcat:
+        std::reverse(n.children.begin(), n.children.end());
+        break;
+      case NodeKind::kBeginText:
+        n.kind = NodeKind::kEndText;
+        break;
+      case NodeKind::kEndText:
+        n.kind = NodeKind::kBeginText;
+        break;
+      case NodeKind::kBeginLine:
+        n.kind = NodeKind::kEndLine;
+        break;
+      case NodeKind::kEndLine:
+        n.kind = NodeKind::kBeginLine;
+        break;
+      default:
+        break;
+    }
+  }
+  return rev;
+}
+
 std::string dump(const Program& prog) {
   static constexpr const char* kAssertNames[] = {
       "begin-text", "end-text", "begin-line", "end-line", "word-boundary", "not-word-boundary"};

@@ -5,8 +5,15 @@
 // priority are dropped and no more start threads are added, and the scan goes on while a
 // thread of higher priority is in flight; the last match end seen is the end of the
 // leftmost-first match. The scan also records the last position where no thread was in
-// flight before that match: the match cannot start before it, so the Pike VM, which finds
-// the start and the groups, runs only from there to the known end.
+// flight before that match: the match cannot start before it.
+//
+// The start is found by the same machinery run backward (dfa_reverse_scan): the reversed
+// pattern, anchored at the match end, keeping every thread after a match (`longest`), down
+// to that lower bound. Of all matches ending there the one found forward starts leftmost,
+// since no match at all starts further left; so the longest reversed match gives its start
+// whatever the priorities inside the pattern. The Pike VM then runs only when the groups
+// are wanted, anchored (at the lower bound first, where matches usually begin, else at the
+// start found backward) and stopping at the known end.
 //
 // A state is the list of instructions reached right after consuming a character (not yet
 // closed over empty moves), in priority order, plus whether start threads are still added
@@ -252,7 +259,7 @@ int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char3
         break;
       case Op::kMatch:
         matched = true;
-        c.stack.clear();  // the threads of lower priority are dropped
+        if (!prog.longest) c.stack.clear();  // the threads of lower priority are dropped
         break;
       case Op::kChar:
         if (have_c && ch == in.arg) step(in.out);
@@ -392,6 +399,70 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
     empty = (t & kEmptyBit) != 0;
     if (empty && end != kNoPos) return done(DfaResult::kMatch);
     p += len;
+  }
+}
+
+ReverseResult dfa_reverse_scan(const Program& rev, std::string_view text, std::size_t end,
+                               std::size_t lower) {
+  Scratch& s = scratch_for(rev);
+  DfaCache& c = cache_for(rev, s);
+  // Positions for the thrashing test count the text searched backward from `end`.
+  c.scan_from = 0;
+  std::size_t p = end;
+  std::size_t best = kNoPos;
+  auto done = [&](bool gave_up) {
+    c.searched += end - p - c.scan_from;
+    return ReverseResult{gave_up ? ReverseResult::kGaveUp : ReverseResult::kDone, best};
+  };
+  // The character after `end` plays the part of the one before in a forward scan. The start
+  // state holds the program's entry as its one thread and adds no more: the scan is anchored.
+  uint8_t flags = 0;
+  if (end == text.size()) {
+    flags = kAtBegin;
+  } else {
+    std::size_t q = end;
+    const char32_t next = text::decode(text, q);
+    flags = static_cast<uint8_t>((is_word_char(next) ? kPrevWord : 0) |
+                                 (next == '\n' ? kPrevNL : 0));
+  }
+  if (c.start_ids[flags] == kUnknown) {
+    const std::vector<uint32_t> entry{rev.start};
+    bool flushed = false;
+    const int32_t id = intern(c, flags, entry, 0, flushed);
+    if (id == kGiveUp) return done(true);
+    c.start_ids[flags] = id;
+  }
+  int32_t st = c.start_ids[flags];  // a state id here, not a row offset
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  while (true) {
+    // The character before p, which the threads consume next; at `lower` it is only looked
+    // at, for the assertions of a match that starts there.
+    const bool have_c = p > 0;
+    char32_t ch = 0;
+    std::size_t len = 1;
+    if (have_c) {
+      const unsigned char b = bytes[p - 1];
+      ch = b;
+      if (b >= 0x80) {
+        std::size_t q = p - 1;
+        while (q > 0 && (bytes[q] & 0xC0) == 0x80) --q;
+        len = p - q;
+        ch = decode_before(text, p);
+      }
+    }
+    int32_t t = kUnknown;
+    bool flushed = false;
+    const std::size_t row = static_cast<std::size_t>(st) * static_cast<std::size_t>(c.stride);
+    if (have_c && ch < 0x80) t = c.trans[row + c.cls[ch]];
+    if (t < 0) {
+      t = compute(rev, c, st, have_c, ch, end - p, flushed);
+      if (t == kGiveUp) return done(true);
+      if (have_c && ch < 0x80 && !flushed) c.trans[row + c.cls[ch]] = t;
+    }
+    if (t & kMatchBit) best = p;
+    if (p <= lower || (t & kEmptyBit)) return done(false);
+    st = (t & kIdMask) / c.stride;
+    p -= len;
   }
 }
 

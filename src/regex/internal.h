@@ -201,6 +201,11 @@ struct Program {
   bool has_word_assert = false;
   Prefilter prefilter;
   std::size_t dfa_cache_bytes = kDefaultDfaCacheBytes;
+  // The DFA keeps every thread after a match and so finds the longest one (the reversed
+  // program, which finds where a match starts, is run this way).
+  bool longest = false;
+  // The pattern reversed, run backward from a match end to find its start; may be null.
+  std::unique_ptr<Program> reverse;
 
   // Scratch space for searching, sized from the program on first use and reused.
   struct Scratch;
@@ -218,6 +223,9 @@ inline constexpr std::size_t kMaxInsts = 200'000;
 inline constexpr std::size_t kMaxCaptureSlots = 4'000'000;  // insts x slots of the VM table
 
 std::expected<Program, Error> compile(const Tree& tree);
+/// The tree of the pattern read backward: concatenations reversed, ^ and $ (and \A and \z)
+/// swapped, groups dropped. Its matches are those of `tree` with start and end exchanged.
+Tree reverse_tree(const Tree& tree);
 void build_prefilter(const Tree& tree, Program& prog);
 std::string dump(const Program& prog);
 

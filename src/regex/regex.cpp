@@ -22,14 +22,22 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern) {
   if (!prog) return std::unexpected(prog.error());
   auto p = std::make_unique<Program>(std::move(*prog));
   detail::build_prefilter(*tree, *p);
+  // Its size is that of the program, so it compiles whenever the program does.
+  if (auto rev = detail::compile(detail::reverse_tree(*tree))) {
+    p->reverse = std::make_unique<Program>(std::move(*rev));
+    p->reverse->longest = true;
+  }
   return Regex(std::move(p));
 }
 
 void Regex::set_dfa_cache_bytes(std::size_t bytes) {
-  program_->dfa_cache_bytes = bytes;
-  if (program_->scratch) {
-    program_->scratch->dfa.reset();
-    program_->scratch->dfa_disabled = false;
+  for (Program* prog : {program_.get(), program_->reverse.get()}) {
+    if (prog == nullptr) continue;
+    prog->dfa_cache_bytes = bytes;
+    if (prog->scratch) {
+      prog->scratch->dfa.reset();
+      prog->scratch->dfa_disabled = false;
+    }
   }
 }
 
@@ -37,6 +45,21 @@ std::size_t Regex::group_count() const { return static_cast<std::size_t>(program
 
 bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) const {
   return search(text, start, caps, true);
+}
+
+std::size_t Regex::reverse_start(std::string_view text, std::size_t end,
+                                 std::size_t lower) const {
+  const Program* rev = program_->reverse.get();
+  if (rev == nullptr) return kNoPos;
+  detail::Scratch& s = detail::scratch_for(*rev);
+  if (s.dfa_disabled) return kNoPos;
+  const detail::ReverseResult back = detail::dfa_reverse_scan(*rev, text, end, lower);
+  if (back.kind == detail::ReverseResult::kDone) return back.start;
+  // Its states do not fit the cache: the VM finds the starts from now on, and the cache is
+  // given back.
+  s.dfa_disabled = true;
+  s.dfa.reset();
+  return kNoPos;
 }
 
 bool Regex::search(std::string_view text, std::size_t start, Captures& caps, bool check_literal,
@@ -60,9 +83,24 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps, boo
     detail::DfaResult r = detail::dfa_scan(prog, text, start, marks, mark_mask);
     if (r.kind == detail::DfaResult::kNoMatch) return false;
     if (r.kind == detail::DfaResult::kMatch) {
-      // Usually the match begins right there: a VM with a single start thread is cheaper.
-      found = detail::pike_search(prog, text, r.lower, true, slots.data(), r.end, groups) ||
-              detail::pike_search(prog, text, r.lower, false, slots.data(), r.end, groups);
+      // With groups wanted, the VM runs anyway; usually the match begins right at the lower
+      // bound, where a VM with a single start thread finds it cheaply.
+      found = groups &&
+              detail::pike_search(prog, text, r.lower, true, slots.data(), r.end, groups);
+      if (!found) {
+        // The match starts where the longest match of the reversed pattern that ends there
+        // reaches back to: no match starts further left, since this one is the leftmost.
+        const std::size_t match_start = reverse_start(text, r.end, r.lower);
+        if (match_start == kNoPos) {
+          found = detail::pike_search(prog, text, r.lower, false, slots.data(), r.end, groups);
+        } else if (groups) {
+          found = detail::pike_search(prog, text, match_start, true, slots.data(), r.end, true);
+        } else {
+          slots[0] = match_start;
+          slots[1] = r.end;
+          found = true;
+        }
+      }
     } else {
       // Its states do not fit the cache: the VM alone is faster. The cache is given back.
       s.dfa_disabled = true;

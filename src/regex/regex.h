@@ -73,26 +73,29 @@ class Regex {
   /// character). Empty matches occur only at character boundaries.
   std::vector<Captures> find_all(std::string_view text, Report report = Report::kGroups) const;
 
-  /// True when searches jump between the places where a two-byte test allows a match to
-  /// begin; mark_starts can find those places for eight such patterns in one pass.
-  bool has_start_test() const;
-
-  /// For up to eight patterns with has_start_test(): sets `marks` to one byte per byte of
-  /// `text`, bit k set where patterns[k] may begin a match (every place it can is marked).
-  /// False where that cannot be done (the processor lacks the vector instructions, or a
-  /// pattern has no such test); then `marks` means nothing.
-  static bool mark_starts(std::span<const Regex* const> patterns, std::string_view text,
-                          std::vector<std::uint8_t>& marks);
-
-  /// find_all for the pattern with bit `bit` in marks made by mark_starts for this text;
-  /// the same matches, without a pass of its own over the text.
-  std::vector<Captures> find_all(std::string_view text, std::span<const std::uint8_t> marks,
-                                 unsigned bit, Report report = Report::kGroups) const;
-
   /// A readable form of the compiled program, for tests.
   std::string dump() const;
 
  private:
+  // Sets of patterns share the pass that finds where each may begin a match.
+  friend class RegexSet;
+
+  // True when searches jump between the places where a two-byte test allows a match to
+  // begin; mark_starts can find those places for eight such patterns in one pass.
+  bool has_start_test() const;
+
+  // For up to eight patterns with has_start_test(): sets `marks` to one byte per byte of
+  // `text`, bit k set where patterns[k] may begin a match (every place it can is marked).
+  // False where that cannot be done (the processor lacks the vector instructions, or a
+  // pattern has no such test); then `marks` means nothing.
+  static bool mark_starts(std::span<const Regex* const> patterns, std::string_view text,
+                          std::vector<std::uint8_t>& marks);
+
+  // find_all for the pattern with bit `bit` in marks made by mark_starts for this text;
+  // the same matches, without a pass of its own over the text.
+  std::vector<Captures> find_all(std::string_view text, std::span<const std::uint8_t> marks,
+                                 unsigned bit, Report report = Report::kGroups) const;
+
   explicit Regex(std::unique_ptr<detail::Program> program);
   // find_at; `check_literal` false when the caller knows the required literal is there;
   // `marks` (with `mark_mask`) as made by mark_starts, or null.
@@ -101,6 +104,9 @@ class Regex {
               Report report = Report::kGroups) const;
   std::vector<Captures> find_all(std::string_view text, const std::uint8_t* marks,
                                  std::uint8_t mark_mask, Report report) const;
+  // The start of the match that ends at `end` and starts at or after `lower`, found by the
+  // reversed pattern run backward; kNoPos when that scan is not available or gives up.
+  std::size_t reverse_start(std::string_view text, std::size_t end, std::size_t lower) const;
   std::unique_ptr<detail::Program> program_;
 };
 

@@ -7,12 +7,31 @@
 namespace mendwise::regex {
 namespace {
 
-/// Marking pays for its setup (the group's nibble tables, byte-wise ends) only on longer
+/// The default minimum text for marking: marking pays for its setup (the group's nibble tables, byte-wise ends) only on longer
 /// texts; shorter ones, such as the records of the JSON Lines mode, search each pattern alone.
 /// Over the paragraphs of a 20 MB corpus checked one by one this takes a fifth off the time.
 constexpr std::size_t kMarkMinText = 4096;
 
 }  // namespace
+
+RegexSet::RegexSet() : mark_min_text_(kMarkMinText) {}
+
+bool RegexSet::mark_group(std::size_t group, std::string_view text,
+                          std::vector<std::uint8_t>& marks) const {
+  std::vector<const Regex*> patterns;
+  for (std::size_t j : groups_[group]) patterns.push_back(&entries_[j].pattern);
+  return Regex::mark_starts(patterns, text, marks);
+}
+
+bool RegexSet::mark_starts(std::string_view text, std::size_t index,
+                           std::vector<std::uint8_t>& marks) const {
+  const Entry& entry = entries_[index];
+  if (entry.group < 0 || !mark_group(static_cast<std::size_t>(entry.group), text, marks)) {
+    return false;
+  }
+  for (std::uint8_t& m : marks) m &= static_cast<std::uint8_t>(1u << entry.bit);
+  return true;
+}
 
 std::size_t RegexSet::add(Regex pattern, Report report) {
   const std::size_t index = entries_.size();
@@ -36,12 +55,9 @@ std::vector<std::vector<Captures>> RegexSet::find_all(std::string_view text) con
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];
     if (entry.group >= 0 && entry.group != marked) {
-      std::vector<const Regex*> patterns;
-      for (std::size_t j : groups_[static_cast<std::size_t>(entry.group)]) {
-        patterns.push_back(&entries_[j].pattern);
-      }
       marked = entry.group;
-      have_marks = text.size() >= kMarkMinText && Regex::mark_starts(patterns, text, marks);
+      have_marks = text.size() >= mark_min_text_ &&
+                   mark_group(static_cast<std::size_t>(entry.group), text, marks);
     }
     out[i] = entry.group >= 0 && have_marks
                  ? entry.pattern.find_all(text, marks, entry.bit, entry.report)

@@ -70,6 +70,18 @@ struct DfaResult {
 DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start,
                    const std::uint8_t* marks = nullptr, std::uint8_t mark_mask = 0);
 
+/// Result of a backward scan.
+struct ReverseResult {
+  enum Kind { kDone, kGaveUp } kind;
+  std::size_t start = kNoPos;  // kDone: where the longest match ending at `end` starts
+};
+
+/// Runs `rev` (a reversed program with `longest` set) backward from `end` as a lazily built
+/// DFA, anchored there, and gives the start of the longest match that ends at `end` and
+/// starts at or after `lower` (kNoPos when there is none).
+ReverseResult dfa_reverse_scan(const Program& rev, std::string_view text, std::size_t end,
+                               std::size_t lower);
+
 Scratch& scratch_for(const Program& prog);
 
 }  // namespace mendwise::regex::detail

@@ -23,6 +23,7 @@
 
 #include "regex/random_patterns.h"
 #include "regex/regex.h"
+#include "regex/regex_set.h"
 
 namespace mendwise::regex {
 namespace {
@@ -186,8 +187,8 @@ TEST(RegexDifferential, RulePatternsOverLongTexts) {
               differences);
 }
 
-// Starts marked for eight patterns at once (mark_starts) must give every pattern exactly the
-// matches of its own search, and every match must begin on a marked byte.
+// Starts marked for eight patterns at once (a set's shared pass) must give every pattern
+// exactly the matches of its own search, and every match must begin on a marked byte.
 TEST(RegexDifferential, MarkedStartsFindTheSameMatches) {
   const char* const kPatterns[] = {
       R"((?i)\bin\s+order\s+to\b)",
@@ -207,12 +208,29 @@ TEST(RegexDifferential, MarkedStartsFindTheSameMatches) {
       "é",      "élan",  "café",   "very",  "Really", "truly", "it's",   "its'",
       "didn't", "don't", "nobody", "no",    "_x",     "_x1",   "1st",    "ABC"};
   const char* const kGaps[] = {" ", "  ", ", ", ". ", "\n", "\u00a0", "-", "", "_"};
+  constexpr std::size_t kCount = std::size(kPatterns);
   std::vector<Regex> regexes;
   for (const char* pattern : kPatterns) {
     auto re = Regex::compile(pattern);
     ASSERT_TRUE(re.has_value()) << pattern;
-    ASSERT_TRUE(re->has_start_test()) << pattern;
     regexes.push_back(std::move(*re));
+  }
+  // A set of eight and a set of two for every place in the list they can begin at; each set
+  // marks texts of any length, so every text below goes through the shared pass.
+  std::vector<RegexSet> sets8(kCount - 8 + 1);
+  std::vector<RegexSet> sets2(kCount - 2 + 1);
+  for (const std::size_t size : {std::size_t{8}, std::size_t{2}}) {
+    std::vector<RegexSet>& sets = size == 8 ? sets8 : sets2;
+    for (std::size_t first = 0; first < sets.size(); ++first) {
+      RegexSet& set = sets[first];
+      set.set_mark_min_text(0);
+      for (std::size_t k = 0; k < size; ++k) {
+        auto re = Regex::compile(kPatterns[first + k]);
+        ASSERT_TRUE(re.has_value());
+        ASSERT_EQ(set.add(std::move(*re)), k);
+        ASSERT_TRUE(set.shares_marks(k)) << kPatterns[first + k];
+      }
+    }
   }
   std::mt19937 rng(11);
   auto pick = [&](std::size_t n) {
@@ -228,19 +246,19 @@ TEST(RegexDifferential, MarkedStartsFindTheSameMatches) {
       text += kGaps[pick(std::size(kGaps))];
     }
     // Groups of eight and of two, from different places in the list.
-    for (const std::size_t size : {std::size_t{8}, std::size_t{2}}) {
-      const std::size_t first = pick(std::size(kPatterns) - size + 1);
-      std::vector<const Regex*> group;
-      for (std::size_t k = 0; k < size; ++k) group.push_back(&regexes[first + k]);
-      if (!Regex::mark_starts(group, text, marks)) GTEST_SKIP() << "no AVX2 here";
-      ASSERT_EQ(marks.size(), text.size());
-      for (std::size_t k = 0; k < size; ++k) {
-        const std::vector<Captures> want = group[k]->find_all(text);
+    for (auto* sets : {&sets8, &sets2}) {
+      const std::size_t first = pick(sets->size());
+      const RegexSet& set = (*sets)[first];
+      const std::vector<std::vector<Captures>> found = set.find_all(text);
+      ASSERT_EQ(found.size(), set.size());
+      for (std::size_t k = 0; k < set.size(); ++k) {
+        if (!set.mark_starts(text, k, marks)) GTEST_SKIP() << "no AVX2 here";
+        ASSERT_EQ(marks.size(), text.size());
+        const std::vector<Captures> want = regexes[first + k].find_all(text);
         matches += want.size();
-        ASSERT_EQ(show(group[k]->find_all(text, marks, static_cast<unsigned>(k))), show(want))
-            << kPatterns[first + k] << " on '" << text << "'";
+        ASSERT_EQ(show(found[k]), show(want)) << kPatterns[first + k] << " on '" << text << "'";
         for (const Captures& c : want) {
-          ASSERT_TRUE(marks[c[0].start] >> k & 1)
+          ASSERT_NE(marks[c[0].start], 0)
               << kPatterns[first + k] << " at " << c[0].start << " of '" << text << "'";
         }
       }

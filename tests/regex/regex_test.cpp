@@ -477,11 +477,96 @@ TEST(RegexMatch, SmallDfaCacheGivesTheSameMatches) {
       ASSERT_TRUE(small.has_value());
       small->set_dfa_cache_bytes(budget);
       EXPECT_EQ(show(small->find_all(*subject.text)), want);
+      std::vector<Captures> whole = normal->find_all(*subject.text);
+      for (Captures& caps : whole) caps.resize(1);
+      EXPECT_EQ(show(small->find_all(*subject.text, Report::kWholeMatch)), show(whole));
       // Searches after a fallback and after the budget is raised again still agree.
       EXPECT_EQ(show(small->find_all(*subject.text)), want);
       small->set_dfa_cache_bytes(kDefaultDfaCacheBytes);
       EXPECT_EQ(show(small->find_all(*subject.text)), want);
     }
+  }
+}
+
+TEST(RegexMatch, MatchStartsFoundBackwardAreThoseOfTheVm) {
+  // The start of a match is found by running the pattern reversed from the match end; with
+  // no room for the DFA at all, the VM alone finds every match. Both must give the same
+  // spans, whole matches only and with groups, from every start position.
+  const std::string texts[] = {
+      "aaab ab b aab\nab\n\nba a",
+      "The café was very busy; however, it's long.\nNo one went out at 12 o'clock.\n",
+      "x\ny\n\nxyx yx  xx\n",
+      "héé éh hé_é 12ab a1 _ \u212Aelvin",
+  };
+  const char* const patterns[] = {
+      // Alternations whose branches end alike but start at different places.
+      "ab|b", "b|ab", "a+b|b", "(?:a|aa)+b", "(a|ab)(b|)", "x|yx|xyx", "(?:yx|x)+",
+      // Lazy quantifiers: the leftmost start, not the shortest match.
+      "a+?b", "a*?b", "(a+?)(b?)", "\\w+?\\s", "[a-z]{2,}?\\b", "(?s).+?\\n",
+      // Word boundaries on both sides, in both directions, with non-ASCII letters.
+      "\\b\\w+\\b", "\\B\\w\\b", "\\b\\w", "\\w\\b", "\\bé\\w*", "\\w*é\\b", "\\B\\w+\\B",
+      "(?i)\\bk\\w+",
+      // Line and text anchors.
+      "(?m)^\\w+", "(?m)\\w+$", "(?m)^$", "(?m)^\\w*$", "(?m)^a|b$", "\\A\\w+", "\\w+\\z",
+      "\\A", "\\z", "(?m)$\\n?^", "^(?:\\w+\\s*)*$",
+      // Empty matches between the others.
+      "a*", "\\b", "(?:b|)", "x*|y",
+  };
+  for (const char* pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    auto fast = Regex::compile(pattern);
+    auto vm = Regex::compile(pattern);
+    ASSERT_TRUE(fast.has_value() && vm.has_value());
+    vm->set_dfa_cache_bytes(0);
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text);
+      const std::string want = show(vm->find_all(text));
+      std::vector<Captures> whole = vm->find_all(text);
+      for (Captures& caps : whole) caps.resize(1);
+      EXPECT_EQ(show(fast->find_all(text, Report::kWholeMatch)), show(whole));
+      EXPECT_EQ(show(fast->find_all(text)), want);
+      for (std::size_t start = 0; start <= text.size(); ++start) {
+        if (start < text.size() && (text[start] & 0xC0) == 0x80) continue;  // inside a character
+        Captures got, expected;
+        const bool found = fast->find_at(text, start, got);
+        ASSERT_EQ(found, vm->find_at(text, start, expected)) << "from " << start;
+        if (found) {
+          EXPECT_EQ(show({got}), show({expected})) << "from " << start;
+        }
+      }
+    }
+  }
+  // A few whose start is easy to get wrong, written out.
+  run_cases({
+      {"a+?b", "caaab", "[1,5]"},
+      {"(?:a|aa)+b", "aaab", "[0,4]"},
+      {"x|yx|xyx", "xyx", "[0,1][1,3]"},
+      {"\\b\\w+?\\b", "ab cd", "[0,2][3,5]"},
+      {"(?m)^a|b$", "ab\nb", "[0,1][1,2][3,4]"},
+      {"\\B\\w\\b", "hé é", "[1,3]"},
+  });
+}
+
+TEST(RegexMatch, BackwardScanGivesUpWhereItsStatesDoNotFit) {
+  // Forward, this pattern needs few states: the first thread matches early and the rest
+  // is one loop. Backward from the end of a long match of random a and b, the reversed
+  // pattern keeps a thread for each 'a' of the last nine characters: hundreds of states,
+  // which thrash a small cache, so that scan gives up and the VM finds the start.
+  std::string text = "xx bbbbbbbba";
+  unsigned seed = 7;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += (seed >> 16) & 1 ? 'a' : 'b';
+  }
+  text += ". bbbbbbbbab";
+  for (std::size_t budget : {std::size_t{4000}, std::size_t{8000}, std::size_t{16000}}) {
+    SCOPED_TRACE(budget);
+    auto re = Regex::compile("[ab]{8}a([ab]*)");
+    ASSERT_TRUE(re.has_value());
+    re->set_dfa_cache_bytes(budget);
+    EXPECT_EQ(show(re->find_all(text)),
+              "[3,4012](12,4012)[4014,4024](4023,4024)");
+    EXPECT_EQ(show(re->find_all(text, Report::kWholeMatch)), "[3,4012][4014,4024]");
   }
 }
 
@@ -526,8 +611,8 @@ TEST(RegexSetMatch, EachPatternGetsItsOwnMatches) {
     EXPECT_EQ(set.add(std::move(*re), i % 3 == 0 ? Report::kWholeMatch : Report::kGroups), i);
   }
   ASSERT_EQ(set.size(), std::size(patterns));
-  const auto with_start_test =
-      std::count_if(alone.begin(), alone.end(), [](const Regex& re) { return re.has_start_test(); });
+  long with_start_test = 0;
+  for (std::size_t i = 0; i < set.size(); ++i) with_start_test += set.shares_marks(i) ? 1 : 0;
   EXPECT_GT(with_start_test, 8);
   EXPECT_LT(with_start_test, static_cast<long>(std::size(patterns)));
   const std::vector<std::vector<Captures>> found = set.find_all(text);
