@@ -25,10 +25,6 @@ import sys
 import tempfile
 from collections import Counter
 
-# Built-in rules whose fix is wrong in a context the figures may never meet, and which a
-# narrower rule of the careful run's own covers ("could of" also matches "could of course").
-SUPERSEDED = {"grammar-preposition-could-of": "careful-grammar-modal-of"}
-
 TOKEN = re.compile(r"\w+(?:['’.\-]\w+)*|[^\w\s]")
 
 
@@ -87,11 +83,8 @@ def main():
         if f["suggestion"] is not None and f["category"] != "spelling":
             wrong[f["rule"]] += 1
 
-    for rule in sorted(set(right) | set(wrong) | set(SUPERSEDED)):
+    for rule in sorted(set(right) | set(wrong)):
         if rule.startswith("careful-"):
-            continue
-        if rule in SUPERSEDED:
-            print(f"{rule}\thold\tsuperseded by {SUPERSEDED[rule]}")
             continue
         decision = "hold" if wrong[rule] >= right[rule] else "apply"
         print(f"{rule}\t{decision}\tright {right[rule]}, wrong {wrong[rule]}")

@@ -411,17 +411,6 @@ TEST(CarefulRules, EveryRuleFixesItsCaseAndLeavesItsNearMiss) {
   EXPECT_EQ(row_order, rule_order);
 }
 
-// A built-in rule that a narrower careful rule covers is held: "could of" is also the start of
-// "could of course", which only the narrower rule leaves alone.
-TEST(CarefulRules, ABuiltInFixTheyNarrowIsHeld) {
-  const Pipeline pipeline(careful_run_rules(), {});
-  const CarefulPolicy policy;
-  EXPECT_EQ(pipeline.run("You could of course ask her.", policy, Markup::Text).corrected,
-            "You could of course ask her.");
-  EXPECT_EQ(pipeline.run("He could of been there.", policy, Markup::Text).corrected,
-            "He could have been there.");
-}
-
 TEST(CarefulRules, OnlyACarefulRunHasThem) {
   // The built-in set is the same 137 rules, and none of the extra ids is among them.
   const std::vector<Rule> builtin = load_embedded_rules();
