@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -204,8 +205,10 @@ struct Program {
   // The DFA keeps every thread after a match and so finds the longest one (the reversed
   // program, which finds where a match starts, is run this way).
   bool longest = false;
-  // The pattern reversed, run backward from a match end to find its start; may be null.
-  std::unique_ptr<Program> reverse;
+  // The pattern reversed, run backward from a match end to find its start: compiled when a
+  // search first needs it (see reverse_program).
+  struct LazyReverse;
+  std::unique_ptr<LazyReverse> reverse;
 
   // Scratch space for searching, sized from the program on first use and reused.
   struct Scratch;
@@ -216,6 +219,20 @@ struct Program {
   Program(Program&&) noexcept;
   Program& operator=(Program&&) noexcept;
 };
+
+/// The reversed program of a pattern, made from the pattern's text on first need: only a
+/// search that has to find where a match starts asks for it, and over a short text most
+/// patterns never do, so a run pays for reversing only the patterns it uses it for.
+struct Program::LazyReverse {
+  std::string pattern;
+  std::size_t dfa_cache_bytes = kDefaultDfaCacheBytes;
+  std::once_flag once;
+  std::unique_ptr<Program> program;  // null until made, and when it does not compile
+};
+
+/// The reversed program of `prog` (a forward program made by Regex::compile), compiled on the
+/// first call; null when it cannot be compiled. Safe to call from several threads at once.
+const Program* reverse_program(const Program& prog);
 
 /// Limits that keep compile time and memory bounded whatever the pattern. Both are checked
 /// on the size worked out from the syntax tree, before any instruction is emitted.

@@ -22,16 +22,40 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern) {
   if (!prog) return std::unexpected(prog.error());
   auto p = std::make_unique<Program>(std::move(*prog));
   detail::build_prefilter(*tree, *p);
-  // Its size is that of the program, so it compiles whenever the program does.
-  if (auto rev = detail::compile(detail::reverse_tree(*tree))) {
-    p->reverse = std::make_unique<Program>(std::move(*rev));
-    p->reverse->longest = true;
-  }
+  p->reverse = std::make_unique<Program::LazyReverse>();
+  p->reverse->pattern = pattern;
   return Regex(std::move(p));
 }
 
+namespace detail {
+
+const Program* reverse_program(const Program& prog) {
+  Program::LazyReverse* lazy = prog.reverse.get();
+  if (lazy == nullptr) return nullptr;
+  std::call_once(lazy->once, [lazy] {
+    // The pattern compiled once already; its reversed program has the same size, so it
+    // compiles whenever the forward one does.
+    auto tree = parse(lazy->pattern);
+    if (!tree) return;
+    auto rev = compile(reverse_tree(*tree));
+    if (!rev) return;
+    auto program = std::make_unique<Program>(std::move(*rev));
+    program->longest = true;
+    program->dfa_cache_bytes = lazy->dfa_cache_bytes;
+    lazy->program = std::move(program);
+  });
+  return lazy->program.get();
+}
+
+}  // namespace detail
+
 void Regex::set_dfa_cache_bytes(std::size_t bytes) {
-  for (Program* prog : {program_.get(), program_->reverse.get()}) {
+  Program* reverse = nullptr;
+  if (program_->reverse) {
+    program_->reverse->dfa_cache_bytes = bytes;
+    reverse = program_->reverse->program.get();
+  }
+  for (Program* prog : {program_.get(), reverse}) {
     if (prog == nullptr) continue;
     prog->dfa_cache_bytes = bytes;
     if (prog->scratch) {
@@ -49,7 +73,7 @@ bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) co
 
 std::size_t Regex::reverse_start(std::string_view text, std::size_t end,
                                  std::size_t lower) const {
-  const Program* rev = program_->reverse.get();
+  const Program* rev = detail::reverse_program(*program_);
   if (rev == nullptr) return kNoPos;
   detail::Scratch& s = detail::scratch_for(*rev);
   if (s.dfa_disabled) return kNoPos;
