@@ -66,11 +66,22 @@ class Parser {
   }
   uint32_t add_literal(char32_t c) {
     if (flags_.i) {
+      // Every case-insensitive copy of an ASCII letter shares one class, and so the compiled
+      // program has one table per letter instead of one per occurrence.
+      uint32_t* shared = c < 128 ? &folded_ascii_[c] : nullptr;
+      if (shared != nullptr && *shared != kNoClass) {
+        Node n;
+        n.kind = NodeKind::kClass;
+        n.cls = *shared;
+        return add(std::move(n));
+      }
       std::vector<char32_t> orbit = fold_orbit(c);
       if (orbit.size() > 1) {
         CharSet set;
         for (char32_t o : orbit) set.add(o);
-        return add_class(std::move(set));
+        const uint32_t id = add_class(std::move(set));
+        if (shared != nullptr) *shared = tree_.nodes[id].cls;
+        return id;
       }
     }
     Node n;
@@ -123,6 +134,14 @@ class Parser {
   Flags flags_;
   std::vector<Frame> stack_;
   Tree tree_;
+  static constexpr uint32_t kNoClass = UINT32_MAX;
+  std::array<uint32_t, 128> folded_ascii_ = make_no_classes();  // class of each folded letter
+
+  static constexpr std::array<uint32_t, 128> make_no_classes() {
+    std::array<uint32_t, 128> a{};
+    a.fill(kNoClass);
+    return a;
+  }
 };
 
 bool is_space(char32_t c) {
@@ -149,6 +168,8 @@ std::expected<Tree, Error> Parser::run() {
   };
   if (!text::is_valid_utf8(p_)) return make_error("invalid pattern: not valid UTF-8");
   tree_.names.push_back("");
+  // Most characters of a pattern become one node each.
+  tree_.nodes.reserve(p_.size() + 1);
   stack_.push_back(Frame{});
   while (true) {
     if (flags_.x) skip_space_and_comments();
