@@ -224,6 +224,7 @@ struct Program {
 /// search that has to find where a match starts asks for it, and over a short text most
 /// patterns never do, so a run pays for reversing only the patterns it uses it for.
 struct Program::LazyReverse {
+  explicit LazyReverse(std::string_view text) : pattern(text) {}
   std::string pattern;
   std::size_t dfa_cache_bytes = kDefaultDfaCacheBytes;
   std::once_flag once;

@@ -22,8 +22,7 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern) {
   if (!prog) return std::unexpected(prog.error());
   auto p = std::make_unique<Program>(std::move(*prog));
   detail::build_prefilter(*tree, *p);
-  p->reverse = std::make_unique<Program::LazyReverse>();
-  p->reverse->pattern = pattern;
+  p->reverse = std::make_unique<Program::LazyReverse>(pattern);
   return Regex(std::move(p));
 }
 

@@ -49,6 +49,15 @@ class Regex {
   /// size limit give an error whose message names the problem.
   static std::expected<Regex, Error> compile(std::string_view pattern);
 
+  /// The compiled pattern as bytes, for patterns compiled when the program is built: load()
+  /// turns them back into the same Regex without compiling again. The bytes are for a program
+  /// built from the same sources only.
+  std::string save() const;
+
+  /// The Regex whose save() gave `image`, `pattern` being the text it was compiled from; an
+  /// error when `image` is not such bytes.
+  static std::expected<Regex, Error> load(std::string_view pattern, std::string_view image);
+
   Regex(Regex&&) noexcept;
   Regex& operator=(Regex&&) noexcept;
   Regex(const Regex&) = delete;

@@ -4,20 +4,11 @@
 // (src/rules/careful.toml) become a second table the same way.
 #include <iterator>
 
+#include "rules/builtin_rule.h"
 #include "rules/rules.h"
 
 namespace mendwise {
 namespace {
-
-struct BuiltinRule {
-  const char* id;
-  RuleCategory category;
-  RuleSeverity severity;
-  const char* description;
-  const char* pattern;
-  bool has_fix;
-  const char* fix;
-};
 
 #include "rule_table.inc"
 #include "careful_rule_table.inc"

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/pattern_image.h"
 #include "rules/rules.h"
 
 namespace mendwise {
@@ -12,7 +13,7 @@ namespace mendwise {
 RuleEngine::RuleEngine(std::vector<Rule> rules) {
   rules_.reserve(rules.size());
   for (Rule& rule : rules) {
-    auto compiled = regex::Regex::compile(rule.pattern);
+    auto compiled = compile_pattern(rule.pattern);
     // A pattern that does not compile takes its rule out of the engine, without a word.
     if (!compiled) continue;
     // Only a fix template with placeholders needs the groups of each match.

@@ -675,5 +675,49 @@ TEST(RegexMatch, FormerBugs) {
   EXPECT_EQ(show({caps}), "[2,8]");
 }
 
+TEST(RegexImage, ALoadedPatternIsTheCompiledOne) {
+  // Groups, case folding beyond ASCII, classes, anchors and word tests, a required literal,
+  // two-byte start tests: every part of a program must come back from its bytes.
+  const char* const patterns[] = {
+      "(?i)\\b(the\\s+list\\s+of\\s+\\w+)\\s+are\\b",
+      "(?i)\\bk\\w+",
+      "(?P<first>a+)(?P<second>b*)c",
+      "(?m)^\\s*[-*]\\s+\\p{Greek}+$",
+      "x|yx|xyx",
+      "\\Aab\\z",
+      "[^a-c]{2,3}?",
+      "",
+  };
+  const std::string texts[] = {
+      "The list of items are long. KELVIN \u212Aelvin kilo",
+      "aaabbc ac bc\n - \u03b1\u03b2\n* x\nxyx yx",
+      "ab",
+  };
+  for (const char* pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    auto compiled = Regex::compile(pattern);
+    ASSERT_TRUE(compiled.has_value());
+    const std::string image = compiled->save();
+    auto loaded = Regex::load(pattern, image);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+    EXPECT_EQ(loaded->save(), image);
+    EXPECT_EQ(loaded->dump(), compiled->dump());
+    EXPECT_EQ(loaded->group_count(), compiled->group_count());
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(show(loaded->find_all(text)), show(compiled->find_all(text)));
+      // Whole matches find their starts with the reversed pattern, made from the text.
+      EXPECT_EQ(show(loaded->find_all(text, Report::kWholeMatch)),
+                show(compiled->find_all(text, Report::kWholeMatch)));
+    }
+    // Bytes cut short anywhere, or with more after them, are not a compiled pattern.
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, image.size() / 2, image.size() - 1}) {
+      EXPECT_FALSE(Regex::load(pattern, std::string_view(image).substr(0, cut)).has_value())
+          << "cut at " << cut;
+    }
+    EXPECT_FALSE(Regex::load(pattern, image + '\0').has_value());
+  }
+}
+
 }  // namespace
 }  // namespace mendwise::regex

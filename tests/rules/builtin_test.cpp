@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "regex/regex.h"
+#include "rules/pattern_image.h"
 #include "rules/rules.h"
 
 namespace mendwise {
@@ -81,6 +83,25 @@ std::string render(const std::vector<Rule>& rules) {
     if (r.fix) out += "fix = " + basic_string(*r.fix) + "\n";
   }
   return out;
+}
+
+TEST(BuiltinRules, PatternsCompiledAtBuildTimeAreThoseCompiledNow) {
+  // The rules' patterns are loaded from their compiled forms made at build time: each must be
+  // exactly what compiling the pattern now gives. Other patterns are compiled as they come.
+  std::vector<Rule> rules = load_embedded_rules();
+  for (Rule& r : load_careful_rules()) rules.push_back(std::move(r));
+  for (const Rule& r : rules) {
+    SCOPED_TRACE(r.id);
+    auto loaded = compile_pattern(r.pattern);
+    auto compiled = regex::Regex::compile(r.pattern);
+    ASSERT_TRUE(loaded.has_value() && compiled.has_value());
+    EXPECT_EQ(loaded->save(), compiled->save());
+  }
+  auto other = compile_pattern("(?i)\\bnot a built-in (pattern)\\b");
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(other->group_count(), 1u);
+  EXPECT_EQ(compile_pattern("(unclosed").error().message,
+            regex::Regex::compile("(unclosed").error().message);
 }
 
 TEST(BuiltinRules, DocumentsOnDiskMatchTheProgramAndTheLayout) {

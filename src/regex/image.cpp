@@ -1,0 +1,178 @@
+// Compiled patterns as bytes (Regex::save) and back (Regex::load): the built-in rules' patterns
+// are compiled when the program is built, so a run starts without parsing and compiling them.
+// The bytes are the program's fields in order, in the machine's own layout: they are read by
+// the program built from the same sources only.
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "regex/internal.h"
+#include "regex/regex.h"
+
+namespace mendwise::regex {
+
+using detail::Inst;
+using detail::Prefilter;
+using detail::ProgClass;
+using detail::Program;
+
+// A field added to these must be written and read below too: their sizes tell when one was.
+static_assert(sizeof(Inst) == 12 && sizeof(ProgClass) == 40 && sizeof(Prefilter::Pair) == 4,
+              "save and load every field of an instruction and a class");
+static_assert(sizeof(Prefilter) == 504 && sizeof(Program) == 624,
+              "save and load every field of the program and its prefilter");
+
+namespace {
+
+// Writes the fields it is shown; Reader reads them back, shown the same fields in the same
+// order by `fields` below.
+class Writer {
+ public:
+  template <class T>
+  void field(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  template <class T, class Each>
+  void list(const std::vector<T>& values, Each each) {
+    field(static_cast<std::uint64_t>(values.size()));
+    for (const T& v : values) each(v);
+  }
+  template <class T>
+  void plain_list(const std::vector<T>& values) {
+    static_assert(std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T>);
+    field(static_cast<std::uint64_t>(values.size()));
+    out_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+  }
+  void text(const std::string& value) {
+    field(static_cast<std::uint64_t>(value.size()));
+    out_ += value;
+  }
+  void bits(const std::vector<bool>& values) {
+    field(static_cast<std::uint64_t>(values.size()));
+    for (const bool b : values) field(b);
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view in) : in_(in) {}
+  template <class T>
+  void field(T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (in_.size() - pos_ < sizeof value) return fail();
+    std::memcpy(&value, in_.data() + pos_, sizeof value);
+    pos_ += sizeof value;
+  }
+  template <class T, class Each>
+  void list(std::vector<T>& values, Each each) {
+    // Every element takes at least a byte: a larger count is not from save().
+    const std::uint64_t n = count(1);
+    values.resize(n);
+    for (T& v : values) each(v);
+  }
+  template <class T>
+  void plain_list(std::vector<T>& values) {
+    const std::uint64_t n = count(sizeof(T));
+    values.resize(n);
+    std::memcpy(values.data(), in_.data() + pos_, n * sizeof(T));
+    pos_ += n * sizeof(T);
+  }
+  void text(std::string& value) {
+    const std::uint64_t n = count(1);
+    value.assign(in_.substr(pos_, n));
+    pos_ += n;
+  }
+  void bits(std::vector<bool>& values) {
+    const std::uint64_t n = count(1);
+    values.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      bool b = false;
+      field(b);
+      values[i] = b;
+    }
+  }
+  bool at_end() const { return ok_ && pos_ == in_.size(); }
+
+ private:
+  // A count of elements of `size` bytes that the rest of the input can hold, else 0 (and
+  // the input is spoilt).
+  std::uint64_t count(std::size_t size) {
+    std::uint64_t n = 0;
+    field(n);
+    if (n > (in_.size() - pos_) / size) {
+      fail();
+      return 0;
+    }
+    return n;
+  }
+  void fail() {
+    ok_ = false;
+    pos_ = in_.size();
+  }
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  bool ok_ = true;
+};
+
+// The fields of a program (P: Program or const Program), in the order of the bytes.
+template <class IO, class P>
+void fields(IO& io, P& prog) {
+  // Field by field: an instruction has padding, whose bytes would differ from build to build.
+  io.list(prog.insts, [&io](auto& in) {
+    io.field(in.op);
+    io.field(in.out);
+    io.field(in.arg);
+  });
+  io.list(prog.classes, [&io](auto& c) {
+    io.field(c.ascii);
+    io.plain_list(c.ranges);
+  });
+  io.field(prog.start);
+  io.field(prog.captures);
+  io.list(prog.names, [&io](auto& name) { io.text(name); });
+  io.field(prog.has_word_assert);
+  auto& pf = prog.prefilter;
+  io.field(pf.can_match_empty);
+  io.field(pf.anchored);
+  io.field(pf.first_bytes);
+  io.field(pf.first_byte_count);
+  io.field(pf.single_first);
+  io.field(pf.few_first);
+  io.text(pf.lit_lower);
+  io.bits(pf.lit_fold);
+  io.field(pf.rare_index);
+  io.field(pf.rare_index2);
+  io.plain_list(pf.pairs);
+  io.plain_list(pf.pair_vectors);
+  io.plain_list(pf.pair_new_first);
+  io.field(pf.pair_nibbles);
+  io.field(pf.nibble_tables);
+  io.field(pf.word_start);
+}
+
+}  // namespace
+
+std::string Regex::save() const {
+  Writer w;
+  fields(w, std::as_const(*program_));
+  return w.take();
+}
+
+std::expected<Regex, Error> Regex::load(std::string_view pattern, std::string_view image) {
+  auto p = std::make_unique<Program>();
+  Reader r(image);
+  fields(r, *p);
+  if (!r.at_end() || p->start >= p->insts.size() ||
+      p->names.size() != static_cast<std::size_t>(p->captures) + 1) {
+    return make_error("not a compiled pattern");
+  }
+  p->reverse = std::make_unique<Program::LazyReverse>(pattern);
+  return Regex(std::move(p));
+}
+
+}  // namespace mendwise::regex
