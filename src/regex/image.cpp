@@ -19,7 +19,7 @@ using detail::Program;
 // A field added to these must be written and read below too: their sizes tell when one was.
 static_assert(sizeof(Inst) == 12 && sizeof(ProgClass) == 40 && sizeof(Prefilter::Pair) == 4,
               "save and load every field of an instruction and a class");
-static_assert(sizeof(Prefilter) == 504 && sizeof(Program) == 624,
+static_assert(sizeof(Prefilter) == 504 && sizeof(Program) == 632,
               "save and load every field of the program and its prefilter");
 
 namespace {
@@ -96,7 +96,8 @@ class Reader {
       values[i] = b;
     }
   }
-  bool at_end() const { return ok_ && pos_ == in_.size(); }
+  bool ok() const { return ok_; }
+  std::size_t left() const { return in_.size() - pos_; }
 
  private:
   // A count of elements of `size` bytes that the rest of the input can hold, else 0 (and
@@ -119,23 +120,12 @@ class Reader {
   bool ok_ = true;
 };
 
-// The fields of a program (P: Program or const Program), in the order of the bytes.
+// The fields of a program (P: Program or const Program), in the order of the bytes: first
+// those a search over a text without the pattern's required literal needs, then the body, the
+// part only searches need, which a loaded program reads when it first searches.
 template <class IO, class P>
-void fields(IO& io, P& prog) {
-  // Field by field: an instruction has padding, whose bytes would differ from build to build.
-  io.list(prog.insts, [&io](auto& in) {
-    io.field(in.op);
-    io.field(in.out);
-    io.field(in.arg);
-  });
-  io.list(prog.classes, [&io](auto& c) {
-    io.field(c.ascii);
-    io.plain_list(c.ranges);
-  });
-  io.field(prog.start);
+void head_fields(IO& io, P& prog) {
   io.field(prog.captures);
-  io.list(prog.names, [&io](auto& name) { io.text(name); });
-  io.field(prog.has_word_assert);
   auto& pf = prog.prefilter;
   io.field(pf.can_match_empty);
   io.field(pf.anchored);
@@ -155,24 +145,80 @@ void fields(IO& io, P& prog) {
   io.field(pf.word_start);
 }
 
+template <class IO, class P>
+void body_fields(IO& io, P& prog) {
+  // Field by field: an instruction has padding, whose bytes would differ from build to build.
+  io.list(prog.insts, [&io](auto& in) {
+    io.field(in.op);
+    io.field(in.out);
+    io.field(in.arg);
+  });
+  io.list(prog.classes, [&io](auto& c) {
+    io.field(c.ascii);
+    io.plain_list(c.ranges);
+  });
+  io.field(prog.start);
+  io.list(prog.names, [&io](auto& name) { io.text(name); });
+  io.field(prog.has_word_assert);
+}
+
 }  // namespace
 
 std::string Regex::save() const {
+  detail::load_body(*program_);
+  const Program& prog = *program_;
+  Writer body;
+  body_fields(body, prog);
+  const std::string body_bytes = body.take();
   Writer w;
-  fields(w, std::as_const(*program_));
-  return w.take();
+  head_fields(w, prog);
+  w.field(static_cast<std::uint64_t>(body_bytes.size()));
+  return w.take() + body_bytes;
 }
 
 std::expected<Regex, Error> Regex::load(std::string_view pattern, std::string_view image) {
   auto p = std::make_unique<Program>();
   Reader r(image);
-  fields(r, *p);
-  if (!r.at_end() || p->start >= p->insts.size() ||
-      p->names.size() != static_cast<std::size_t>(p->captures) + 1) {
+  head_fields(r, *p);
+  std::uint64_t body_size = 0;
+  r.field(body_size);
+  const std::size_t head_size = image.size() - r.left();
+  if (!r.ok() || body_size != r.left() || p->captures < 0) {
     return make_error("not a compiled pattern");
   }
+  p->body = std::make_unique<Program::PendingBody>(image.substr(head_size));
   p->reverse = std::make_unique<Program::LazyReverse>(pattern);
   return Regex(std::move(p));
 }
+
+namespace detail {
+
+void load_body(const Program& prog) {
+  Program::PendingBody* pending = prog.body.get();
+  if (pending == nullptr) return;
+  std::call_once(pending->once, [&prog, pending] {
+    // The program was made on the heap by Regex::load and is const only to the searches.
+    auto& p = const_cast<Program&>(prog);
+    Reader r(pending->bytes);
+    body_fields(r, p);
+    if (r.ok() && r.left() == 0 && p.start < p.insts.size() &&
+        p.names.size() == static_cast<std::size_t>(p.captures) + 1) {
+      return;
+    }
+    // Bytes that are not a body: the program is compiled from its pattern instead (or, for
+    // a pattern that does not compile, is one that never matches).
+    std::expected<Program, Error> compiled = make_error("");
+    if (auto tree = parse(p.reverse->pattern)) compiled = compile(*tree);
+    if (!compiled) compiled = compile(*parse("[^\\x{0}-\\x{10FFFF}]"));
+    p.insts = std::move(compiled->insts);
+    p.classes = std::move(compiled->classes);
+    p.start = compiled->start;
+    p.names = std::move(compiled->names);
+    p.names.resize(static_cast<std::size_t>(p.captures) + 1);
+    p.has_word_assert = compiled->has_word_assert;
+  });
+}
+
+}  // namespace detail
 
 }  // namespace mendwise::regex

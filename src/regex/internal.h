@@ -210,6 +210,12 @@ struct Program {
   struct LazyReverse;
   std::unique_ptr<LazyReverse> reverse;
 
+  // The part of a program loaded by Regex::load that only searches use (its instructions and
+  // classes), as bytes read when a search first needs them (see load_body); null for a
+  // compiled program.
+  struct PendingBody;
+  std::unique_ptr<PendingBody> body;
+
   // Scratch space for searching, sized from the program on first use and reused.
   struct Scratch;
   mutable std::unique_ptr<Scratch> scratch;
@@ -234,6 +240,16 @@ struct Program::LazyReverse {
 /// The reversed program of `prog` (a forward program made by Regex::compile), compiled on the
 /// first call; null when it cannot be compiled. Safe to call from several threads at once.
 const Program* reverse_program(const Program& prog);
+
+struct Program::PendingBody {
+  explicit PendingBody(std::string_view b) : bytes(b) {}
+  std::string_view bytes;
+  std::once_flag once;
+};
+
+/// Reads the rest of a program loaded by Regex::load on the first call (nothing to do for a
+/// compiled one); searches call it first. Safe to call from several threads at once.
+void load_body(const Program& prog);
 
 /// Limits that keep compile time and memory bounded whatever the pattern. Both are checked
 /// on the size worked out from the syntax tree, before any instruction is emitted.

@@ -87,6 +87,7 @@ std::size_t Regex::reverse_start(std::string_view text, std::size_t end,
 
 bool Regex::search(std::string_view text, std::size_t start, Captures& caps, bool check_literal,
                    const std::uint8_t* marks, std::uint8_t mark_mask, Report report) const {
+  detail::load_body(*program_);
   const Program& prog = *program_;
   const bool groups = report == Report::kGroups;
   if (start > text.size()) return false;
@@ -194,6 +195,9 @@ std::vector<Captures> Regex::find_all(std::string_view text, const std::uint8_t*
   return out;
 }
 
-std::string Regex::dump() const { return detail::dump(*program_); }
+std::string Regex::dump() const {
+  detail::load_body(*program_);
+  return detail::dump(*program_);
+}
 
 }  // namespace mendwise::regex

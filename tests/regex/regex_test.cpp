@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -716,6 +718,21 @@ TEST(RegexImage, ALoadedPatternIsTheCompiledOne) {
           << "cut at " << cut;
     }
     EXPECT_FALSE(Regex::load(pattern, image + '\0').has_value());
+    // The instructions are read when the first search needs them; bytes there that are not
+    // a program (an instruction count beyond the bytes) leave the pattern compiled anew.
+    std::string broken = image;
+    std::size_t body = 0;
+    for (std::size_t at = 0; body == 0 && at + 16 <= image.size(); ++at) {
+      std::uint64_t size = 0;  // the body's size, which the head ends with
+      std::memcpy(&size, image.data() + at, 8);
+      if (size == image.size() - at - 8) body = at + 8;
+    }
+    ASSERT_NE(body, 0u);
+    std::memset(broken.data() + body, 0xFF, 8);
+    auto mended = Regex::load(pattern, broken);
+    ASSERT_TRUE(mended.has_value());
+    EXPECT_EQ(mended->save(), image);
+    EXPECT_EQ(show(mended->find_all(texts[1])), show(compiled->find_all(texts[1])));
   }
 }
 
