@@ -108,10 +108,9 @@ void add_thread(const Program& prog, Scratch& s, ThreadList& list, uint32_t ip0,
 Scratch& scratch_for(const Program& prog) {
   if (!prog.scratch) {
     auto s = std::make_unique<Scratch>();
-    std::size_t n = prog.insts.size();
     s->nslots = 2 * static_cast<std::size_t>(prog.captures + 1);
-    s->a.init(n, s->nslots);
-    s->b.init(n, s->nslots);
+    // The thread lists (the larger part) are made by the first pike_search: most searches
+    // end in the DFA.
     s->curr.assign(s->nslots, kNoPos);
     s->best.assign(s->nslots, kNoPos);
     prog.scratch = std::move(s);
@@ -122,6 +121,10 @@ Scratch& scratch_for(const Program& prog) {
 bool pike_search(const Program& prog, std::string_view text, std::size_t start, bool anchored,
                  std::size_t* slots, std::size_t limit, bool groups) {
   Scratch& s = scratch_for(prog);
+  if (s.a.sparse.size() != prog.insts.size()) {
+    s.a.init(prog.insts.size(), s.nslots);
+    s.b.init(prog.insts.size(), s.nslots);
+  }
   const std::size_t n = text.size();
   // Without groups only group 0 is tracked: the slot rows are used with a shorter stride.
   const std::size_t nslots = groups ? s.nslots : 2;
