@@ -50,14 +50,20 @@ int main(int argc, char** argv) {
   const std::size_t patterns_at = sizeof(std::uint64_t) * (1 + 4 * images.size());
   std::size_t patterns_size = 0;
   for (const auto& entry : images) patterns_size += entry.first.size();
+  // Each compiled form starts at a multiple of 8 bytes into the file (which the program keeps
+  // 16-byte aligned), so that its classes' ranges can be used where they are.
+  auto aligned = [](std::size_t n) { return (n + 7) / 8 * 8; };
+  const std::size_t compiled_at = aligned(patterns_at + patterns_size);
   for (const auto& [pattern, image] : images) {
     put(patterns_at + patterns.size());
     put(pattern.size());
-    put(patterns_at + patterns_size + compiled.size());
+    compiled.resize(aligned(compiled.size()), '\0');
+    put(compiled_at + compiled.size());
     put(image.size());
     patterns += pattern;
     compiled += image;
   }
+  patterns.resize(compiled_at - patterns_at, '\0');
   const std::string out = table + patterns + compiled;
   std::ofstream file(argv[1], std::ios::binary);
   file << out;

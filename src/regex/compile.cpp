@@ -125,8 +125,7 @@ Frag Compiler::class_frag(const CharSet& set) {
       r[1].hi == kMaxRune) {
     return single(Op::kAnyNotNL);
   }
-  ProgClass pc;
-  pc.ranges = r;
+  ProgClass pc(r);
   for (const auto& range : r) {
     for (char32_t c = range.lo; c <= range.hi && c < 128; ++c) pc.ascii[c >> 6] |= 1ULL << (c & 63);
   }

@@ -2,6 +2,8 @@
 // are compiled when the program is built, so a run starts without parsing and compiling them.
 // The bytes are the program's fields in order, in the machine's own layout: they are read by
 // the program built from the same sources only.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -11,13 +13,14 @@
 
 namespace mendwise::regex {
 
+using detail::CharSet;
 using detail::Inst;
 using detail::Prefilter;
 using detail::ProgClass;
 using detail::Program;
 
 // A field added to these must be written and read below too: their sizes tell when one was.
-static_assert(sizeof(Inst) == 12 && sizeof(ProgClass) == 40 && sizeof(Prefilter::Pair) == 4,
+static_assert(sizeof(Inst) == 12 && sizeof(ProgClass) == 56 && sizeof(Prefilter::Pair) == 4,
               "save and load every field of an instruction and a class");
 static_assert(sizeof(Prefilter) == 504 && sizeof(Program) == 632,
               "save and load every field of the program and its prefilter");
@@ -51,6 +54,15 @@ class Writer {
   void bits(const std::vector<bool>& values) {
     field(static_cast<std::uint64_t>(values.size()));
     for (const bool b : values) field(b);
+  }
+  // Zero bytes up to a multiple of `n` bytes from the start.
+  void align(std::size_t n) { out_.resize((out_.size() + n - 1) / n * n, '\0'); }
+  // A class's ranges, aligned in the bytes so that a loaded program can use them in place.
+  void ranges(const ProgClass& c) {
+    field(static_cast<std::uint64_t>(c.ranges.size()));
+    align(alignof(CharSet::Range));
+    out_.append(reinterpret_cast<const char*>(c.ranges.data()),
+                c.ranges.size() * sizeof(CharSet::Range));
   }
   std::string take() { return std::move(out_); }
 
@@ -95,6 +107,24 @@ class Reader {
       field(b);
       values[i] = b;
     }
+  }
+  void align(std::size_t n) { pos_ = std::min(in_.size(), (pos_ + n - 1) / n * n); }
+  // The ranges in place where the bytes are aligned for them (they must then outlive the
+  // program, as the built-in images do), else a copy.
+  void ranges(ProgClass& c) {
+    std::uint64_t n = 0;
+    field(n);
+    align(alignof(CharSet::Range));
+    if (n > left() / sizeof(CharSet::Range)) return fail();
+    const char* at = in_.data() + pos_;
+    pos_ += n * sizeof(CharSet::Range);
+    if (reinterpret_cast<std::uintptr_t>(at) % alignof(CharSet::Range) == 0) {
+      c.ranges = {reinterpret_cast<const CharSet::Range*>(at), n};
+      return;
+    }
+    c.own_ranges.resize(n);
+    std::memcpy(c.own_ranges.data(), at, n * sizeof(CharSet::Range));
+    c.ranges = c.own_ranges;
   }
   bool ok() const { return ok_; }
   std::size_t left() const { return in_.size() - pos_; }
@@ -155,7 +185,7 @@ void body_fields(IO& io, P& prog) {
   });
   io.list(prog.classes, [&io](auto& c) {
     io.field(c.ascii);
-    io.plain_list(c.ranges);
+    io.ranges(c);
   });
   io.field(prog.start);
   io.list(prog.names, [&io](auto& name) { io.text(name); });
@@ -172,6 +202,8 @@ std::string Regex::save() const {
   const std::string body_bytes = body.take();
   Writer w;
   head_fields(w, prog);
+  // The body starts 8 bytes into the image's alignment, as its ranges are aligned from there.
+  w.align(8);
   w.field(static_cast<std::uint64_t>(body_bytes.size()));
   return w.take() + body_bytes;
 }
@@ -180,6 +212,7 @@ std::expected<Regex, Error> Regex::load(std::string_view pattern, std::string_vi
   auto p = std::make_unique<Program>();
   Reader r(image);
   head_fields(r, *p);
+  r.align(8);
   std::uint64_t body_size = 0;
   r.field(body_size);
   const std::size_t head_size = image.size() - r.left();

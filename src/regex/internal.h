@@ -10,6 +10,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -149,7 +150,21 @@ struct Inst {
 /// A class as the searchers use it: a bitmap for ASCII, ranges for the rest.
 struct ProgClass {
   uint64_t ascii[2] = {0, 0};
-  std::vector<CharSet::Range> ranges;  // all ranges, ASCII included
+  // All ranges, ASCII included: those of `own_ranges`, or, in a program loaded from bytes
+  // (Regex::load), those bytes themselves.
+  std::span<const CharSet::Range> ranges;
+  std::vector<CharSet::Range> own_ranges;
+
+  ProgClass() = default;
+  explicit ProgClass(std::vector<CharSet::Range> r) : own_ranges(std::move(r)) {
+    ranges = own_ranges;
+  }
+  // Moving keeps the ranges where they are; a copy would point into the original.
+  ProgClass(ProgClass&&) noexcept = default;
+  ProgClass& operator=(ProgClass&&) noexcept = default;
+  ProgClass(const ProgClass&) = delete;
+  ProgClass& operator=(const ProgClass&) = delete;
+
   bool contains(char32_t c) const {
     if (c < 128) return (ascii[c >> 6] >> (c & 63)) & 1;
     return contains_slow(c);

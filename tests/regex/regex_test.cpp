@@ -712,6 +712,12 @@ TEST(RegexImage, ALoadedPatternIsTheCompiledOne) {
       EXPECT_EQ(show(loaded->find_all(text, Report::kWholeMatch)),
                 show(compiled->find_all(text, Report::kWholeMatch)));
     }
+    // Bytes that are not aligned for the classes' ranges (which are then copied).
+    const std::string shifted = "." + image;
+    auto copied = Regex::load(pattern, std::string_view(shifted).substr(1));
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->save(), image);
+    EXPECT_EQ(show(copied->find_all(texts[0])), show(compiled->find_all(texts[0])));
     // Bytes cut short anywhere, or with more after them, are not a compiled pattern.
     for (std::size_t cut : {std::size_t{0}, std::size_t{1}, image.size() / 2, image.size() - 1}) {
       EXPECT_FALSE(Regex::load(pattern, std::string_view(image).substr(0, cut)).has_value())
