@@ -45,7 +45,9 @@ class Writer {
   void plain_list(const std::vector<T>& values) {
     static_assert(std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T>);
     field(static_cast<std::uint64_t>(values.size()));
-    out_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    if (!values.empty()) {
+      out_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    }
   }
   void text(const std::string& value) {
     field(static_cast<std::uint64_t>(value.size()));
@@ -61,8 +63,10 @@ class Writer {
   void ranges(const ProgClass& c) {
     field(static_cast<std::uint64_t>(c.ranges.size()));
     align(alignof(CharSet::Range));
-    out_.append(reinterpret_cast<const char*>(c.ranges.data()),
-                c.ranges.size() * sizeof(CharSet::Range));
+    if (!c.ranges.empty()) {
+      out_.append(reinterpret_cast<const char*>(c.ranges.data()),
+                  c.ranges.size() * sizeof(CharSet::Range));
+    }
   }
   std::string take() { return std::move(out_); }
 
@@ -91,7 +95,7 @@ class Reader {
   void plain_list(std::vector<T>& values) {
     const std::uint64_t n = count(sizeof(T));
     values.resize(n);
-    std::memcpy(values.data(), in_.data() + pos_, n * sizeof(T));
+    if (n != 0) std::memcpy(values.data(), in_.data() + pos_, n * sizeof(T));
     pos_ += n * sizeof(T);
   }
   void text(std::string& value) {
@@ -123,7 +127,7 @@ class Reader {
       return;
     }
     c.own_ranges.resize(n);
-    std::memcpy(c.own_ranges.data(), at, n * sizeof(CharSet::Range));
+    if (n != 0) std::memcpy(c.own_ranges.data(), at, n * sizeof(CharSet::Range));
     c.ranges = c.own_ranges;
   }
   bool ok() const { return ok_; }

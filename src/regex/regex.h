@@ -55,7 +55,8 @@ class Regex {
   std::string save() const;
 
   /// The Regex whose save() gave `image`, `pattern` being the text it was compiled from; an
-  /// error when `image` is not such bytes.
+  /// error when `image` is not such bytes. The bytes must outlive the Regex: the instructions
+  /// are read from them on the first search, and the classes use their ranges in place.
   static std::expected<Regex, Error> load(std::string_view pattern, std::string_view image);
 
   Regex(Regex&&) noexcept;
