@@ -114,7 +114,7 @@ TEST(SettleFixes, KeepsCaseInflectsAndHoldsWhatCannotBeTrusted) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<RuleMatch> findings = {c.finding};
-    settle_fixes(findings, checker(), policy);
+    settle_fixes(findings, c.finding.original + " now.", checker(), policy);
     EXPECT_EQ(findings[0].applied, c.applied);
     EXPECT_EQ(findings[0].suggestion, c.suggestion);
   }
@@ -128,10 +128,36 @@ TEST(SettleFixes, AFixOverlappingAnAppliedOneIsHeld) {
   plain.offset = 20;
   plain.length = 3;
   findings.push_back(plain);
-  settle_fixes(findings, checker(), policy);
+  settle_fixes(findings, "in order to go on and on.", checker(), policy);
   EXPECT_EQ(findings[0].applied, true);
   EXPECT_EQ(findings[1].applied, false);
   EXPECT_EQ(findings[2].applied, false);  // no suggestion: nothing applied
+}
+
+TEST(SettleFixes, AFixThatWouldSplitAFixedPhraseIsHeld) {
+  const CarefulPolicy policy;
+  struct Case {
+    std::string text;  // the finding is "could of", "off of" or "in" at its first place
+    std::string original;
+    std::string fix;
+    bool applied;
+  };
+  const Case kCases[] = {
+      {"We could of course wait.", "could of", "could have", false},
+      {"We could of\n  Course wait.", "could of", "could have", false},
+      {"We could of been there.", "could of", "could have", true},
+      {"We could of courses.", "could of", "could have", true},
+      {"Get off of course.", "off of", "off", false},  // the "of" of "of course" goes
+      {"We could of. Course two.", "could of", "could have", true},
+      {"Say in fact it.", "in", "within", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::vector<RuleMatch> findings = {
+        rule_finding("test-rule", c.text.find(c.original), c.original, c.fix)};
+    settle_fixes(findings, c.text, checker(), policy);
+    EXPECT_EQ(findings[0].applied, c.applied);
+  }
 }
 
 TEST(CarefulPolicy, KnowsNamesWrittenAsNamesAndTheUsersWords) {
