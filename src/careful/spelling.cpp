@@ -248,34 +248,21 @@ std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
   return n;
 }
 
-// True when one insertion, deletion, substitution or swap of neighbours turns `a` into `b`
-// (`a` itself is not). Every word `neighbours` finds passes, so a fix that does not is none
-// of them, and the search for them can be skipped.
-bool one_edit_apart(std::u32string_view a, std::u32string_view b) {
-  if (a.size() > b.size()) std::swap(a, b);
-  if (b.size() - a.size() > 1) return false;
-  std::size_t i = 0;
-  while (i < a.size() && a[i] == b[i]) ++i;
-  if (a.size() < b.size()) return a.substr(i) == b.substr(i + 1);
-  if (i == a.size()) return false;
-  if (a.substr(i + 1) == b.substr(i + 1)) return true;
-  return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
-         a.substr(i + 2) == b.substr(i + 2);
-}
-
 struct Judged {
   std::string fix;
   Slip slip;
 };
 
 std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
-  std::optional<std::string> best = spell.auto_fix(word);
-  if (!best) return std::nullopt;
   const std::string lower = text::to_lower(word);
   const std::u32string low = decode_all(lower);
-  const std::u32string best_low = decode_all(text::to_lower(*best));
-  if (!one_edit_apart(low, best_low)) return std::nullopt;
+  // The fix must be one of the words one edit away: without them there is none, and the
+  // suggestion search (whose wider part runs only when nothing is one edit away) is skipped.
   const std::vector<std::u32string> near = neighbours(lower, low, spell);
+  if (near.empty()) return std::nullopt;
+  std::optional<std::string> best = spell.auto_fix(word);
+  if (!best) return std::nullopt;
+  const std::u32string best_low = decode_all(text::to_lower(*best));
   if (std::find(near.begin(), near.end(), best_low) == near.end()) return std::nullopt;
 
   std::size_t at = 0;
