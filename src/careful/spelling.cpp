@@ -367,10 +367,20 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
   };
   std::unordered_map<std::string, Verdict> verdicts;
 
+  // The character at `at`; `next` is moved past it. ASCII without the decoder's call.
+  auto char_at = [&](std::size_t at, std::size_t& next) {
+    const auto b = static_cast<unsigned char>(masked[at]);
+    next = at;
+    if (b < 0x80) {
+      ++next;
+      return char32_t{b};
+    }
+    return text::decode(masked, next);
+  };
   std::size_t pos = 0;
   while (pos < masked.size()) {
-    std::size_t next = pos;
-    if (!is_spelling_word_char(text::decode(masked, next))) {
+    std::size_t next;
+    if (!is_spelling_word_char(char_at(pos, next))) {
       if (masked[pos] == '\n') {
         std::size_t after = pos + 1;
         while (after < masked.size() &&
@@ -385,8 +395,7 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     std::size_t start = pos;
     pos = next;
     while (pos < masked.size()) {
-      next = pos;
-      if (!is_spelling_word_char(text::decode(masked, next))) break;
+      if (!is_spelling_word_char(char_at(pos, next))) break;
       pos = next;
     }
     std::size_t end = pos;
