@@ -190,6 +190,11 @@ struct Prefilter {
   // Every match begins at a word boundary with a word character, so a candidate position
   // cannot follow an ASCII word character.
   bool word_start = false;
+  // When the first two characters of every match are ASCII and a third always follows: the
+  // nibbles of the bytes that third character can begin with (low nibbles, then high), for
+  // the marking pass of many patterns at once.
+  bool third_test = false;
+  std::array<bool, 32> third_nibbles{};
 };
 
 struct Program {

@@ -225,6 +225,53 @@ std::vector<uint32_t> consumers(const Program& prog, uint32_t from, bool& match)
   return out;
 }
 
+// True when the instruction consumes only ASCII characters.
+bool consumes_ascii(const Program& prog, const Inst& in) {
+  if (in.op == Op::kChar) return in.arg < 0x80;
+  if (in.op != Op::kClass) return false;
+  for (const auto& r : prog.classes[in.arg].ranges) {
+    if (r.hi >= 0x80) return false;
+  }
+  return true;
+}
+
+// The bytes the third character of a match can begin with, when every match has one and its
+// first two characters are ASCII (so the third character starts at the third byte). False
+// when not so, or when the program branches too much to be worth it.
+bool third_bytes(const Program& prog, bool* set) {
+  constexpr std::size_t kMaxStates = 64;
+  bool match = false;
+  // The states after one character, then after two, each once.
+  std::vector<uint32_t> after;
+  for (const bool second : {false, true}) {
+    std::vector<uint32_t> next;
+    const std::vector<uint32_t> from = second ? after : std::vector<uint32_t>{prog.start};
+    for (uint32_t state : from) {
+      for (uint32_t ip : consumers(prog, state, match)) {
+        const Inst& in = prog.insts[ip];
+        if (!consumes_ascii(prog, in)) return false;
+        if (std::find(next.begin(), next.end(), in.out) == next.end()) next.push_back(in.out);
+      }
+      if (match || next.size() > kMaxStates) return false;
+    }
+    after = std::move(next);
+  }
+  for (uint32_t state : after) {
+    for (uint32_t ip : consumers(prog, state, match)) {
+      const Inst& in = prog.insts[ip];
+      if (in.op == Op::kChar) {
+        add_lead_bytes(in.arg, in.arg, set);
+      } else if (in.op == Op::kClass) {
+        for (const auto& r : prog.classes[in.arg].ranges) add_lead_bytes(r.lo, r.hi, set);
+      } else {
+        return false;  // any character
+      }
+    }
+    if (match) return false;  // a two-character match
+  }
+  return true;
+}
+
 // Two-byte tests covering every way a match can begin, or none when there are too many.
 std::vector<Prefilter::Pair> build_pairs(const Program& prog) {
   constexpr std::size_t kMaxPairs = 16;
@@ -455,6 +502,15 @@ void build_prefilter(const Tree& tree, Program& prog) {
     }
     // Testing a few pairs one by one is as cheap as the tables and lets nothing extra pass.
     pf.pair_nibbles = pf.pairs.size() > kPairsTestedOneByOne;
+    bool third[256] = {};
+    if (!pf.pairs.empty() && third_bytes(prog, third)) {
+      pf.third_test = true;
+      for (int b = 0; b < 256; ++b) {
+        if (!third[b]) continue;
+        pf.third_nibbles[b & 15] = true;
+        pf.third_nibbles[16 + (b >> 4)] = true;
+      }
+    }
   }
 
   std::vector<Run> runs;
@@ -756,8 +812,12 @@ std::uint8_t marks_at(const Prefilter* const* pfs, std::size_t count, const unsi
   for (std::size_t k = 0; k < count; ++k) {
     const Prefilter& pf = *pfs[k];
     const auto& t = pf.nibble_tables;
-    const bool pass = t[p[at] & 15] && t[16 + (p[at] >> 4)] && t[32 + (p[at + 1] & 15)] &&
-                      t[48 + (p[at + 1] >> 4)];
+    bool pass = t[p[at] & 15] && t[16 + (p[at] >> 4)] && t[32 + (p[at + 1] & 15)] &&
+                t[48 + (p[at + 1] >> 4)];
+    if (pf.third_test) {
+      pass = pass && at + 2 < n && pf.third_nibbles[p[at + 2] & 15] &&
+             pf.third_nibbles[16 + (p[at + 2] >> 4)];
+    }
     if (pass && !(pf.word_start && at > 0 && ascii_word_byte(p[at - 1]))) {
       m |= static_cast<std::uint8_t>(1u << k);
     }
@@ -769,7 +829,7 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
                                                       std::size_t count, const unsigned char* p,
                                                       std::size_t n, std::uint8_t* marks) {
   // Nibble tables with one bit per prefilter.
-  alignas(16) unsigned char tables[4][16] = {};
+  alignas(16) unsigned char tables[6][16] = {};
   unsigned char word_start_bits = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const Prefilter& pf = *pfs[k];
@@ -778,6 +838,10 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
     for (int v = 0; v < 64; ++v) {
       if (pf.nibble_tables[v]) tables[v / 16][v % 16] |= bit;
     }
+    // The third byte's nibbles; any byte for a pattern without that test.
+    for (int v = 0; v < 32; ++v) {
+      if (!pf.third_test || pf.third_nibbles[v]) tables[4 + v / 16][v % 16] |= bit;
+    }
     if (pf.word_start) word_start_bits |= bit;
   }
   const auto* t = reinterpret_cast<const __m128i*>(tables);
@@ -785,13 +849,16 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
   const __m256i high1 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 1));
   const __m256i low2 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 2));
   const __m256i high2 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 3));
+  const __m256i low3 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 4));
+  const __m256i high3 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 5));
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i not_word_start = _mm256_set1_epi8(static_cast<char>(~word_start_bits));
   marks[0] = marks_at(pfs, count, p, 0, n);
   std::size_t i = 1;
-  for (; i + 33 <= n; i += 32) {
+  for (; i + 34 <= n; i += 32) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
     const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
     __m256i m = _mm256_and_si256(
         _mm256_and_si256(
@@ -800,6 +867,10 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
         _mm256_and_si256(
             _mm256_shuffle_epi8(low2, _mm256_and_si256(y, nibble)),
             _mm256_shuffle_epi8(high2, _mm256_and_si256(_mm256_srli_epi16(y, 4), nibble))));
+    m = _mm256_and_si256(
+        m, _mm256_and_si256(
+               _mm256_shuffle_epi8(low3, _mm256_and_si256(w, nibble)),
+               _mm256_shuffle_epi8(high3, _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble))));
     // After an ASCII word character, the word-start prefilters' bits go.
     const __m256i lz = _mm256_or_si256(z, _mm256_set1_epi8(0x20));
     const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lz, _mm256_set1_epi8('a' - 1)),
