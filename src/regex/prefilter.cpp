@@ -235,18 +235,17 @@ bool consumes_ascii(const Program& prog, const Inst& in) {
   return true;
 }
 
-// The bytes the third character of a match can begin with, when every match has one and its
-// first two characters are ASCII (so the third character starts at the third byte). False
-// when not so, or when the program branches too much to be worth it.
-bool third_bytes(const Program& prog, bool* set) {
+// The bytes the character after the first `ascii` ones of a match can begin with, when every
+// match has such a character and the ones before it are ASCII (so it starts at byte `ascii`).
+// False when not so, or when the program branches too much to be worth it.
+bool byte_after(const Program& prog, int ascii, bool* set) {
   constexpr std::size_t kMaxStates = 64;
   bool match = false;
-  // The states after one character, then after two, each once.
-  std::vector<uint32_t> after;
-  for (const bool second : {false, true}) {
+  // The states after each character, each once.
+  std::vector<uint32_t> after{prog.start};
+  for (int k = 0; k < ascii; ++k) {
     std::vector<uint32_t> next;
-    const std::vector<uint32_t> from = second ? after : std::vector<uint32_t>{prog.start};
-    for (uint32_t state : from) {
+    for (uint32_t state : after) {
       for (uint32_t ip : consumers(prog, state, match)) {
         const Inst& in = prog.insts[ip];
         if (!consumes_ascii(prog, in)) return false;
@@ -502,13 +501,14 @@ void build_prefilter(const Tree& tree, Program& prog) {
     }
     // Testing a few pairs one by one is as cheap as the tables and lets nothing extra pass.
     pf.pair_nibbles = pf.pairs.size() > kPairsTestedOneByOne;
-    bool third[256] = {};
-    if (!pf.pairs.empty() && third_bytes(prog, third)) {
+    bool third[256] = {}, fourth[256] = {};
+    if (!pf.pairs.empty() && byte_after(prog, 2, third)) {
       pf.third_test = true;
+      pf.fourth_test = byte_after(prog, 3, fourth);
+      if (!pf.fourth_test) std::fill(std::begin(fourth), std::end(fourth), true);
       for (int b = 0; b < 256; ++b) {
-        if (!third[b]) continue;
-        pf.third_nibbles[b & 15] = true;
-        pf.third_nibbles[16 + (b >> 4)] = true;
+        if (third[b]) pf.later_nibbles[b & 15] = pf.later_nibbles[16 + (b >> 4)] = true;
+        if (fourth[b]) pf.later_nibbles[32 + (b & 15)] = pf.later_nibbles[48 + (b >> 4)] = true;
       }
     }
   }
@@ -815,8 +815,12 @@ std::uint8_t marks_at(const Prefilter* const* pfs, std::size_t count, const unsi
     bool pass = t[p[at] & 15] && t[16 + (p[at] >> 4)] && t[32 + (p[at + 1] & 15)] &&
                 t[48 + (p[at + 1] >> 4)];
     if (pf.third_test) {
-      pass = pass && at + 2 < n && pf.third_nibbles[p[at + 2] & 15] &&
-             pf.third_nibbles[16 + (p[at + 2] >> 4)];
+      const auto& later = pf.later_nibbles;
+      pass = pass && at + 2 < n && later[p[at + 2] & 15] && later[16 + (p[at + 2] >> 4)];
+    }
+    if (pf.fourth_test) {
+      const auto& later = pf.later_nibbles;
+      pass = pass && at + 3 < n && later[32 + (p[at + 3] & 15)] && later[48 + (p[at + 3] >> 4)];
     }
     if (pass && !(pf.word_start && at > 0 && ascii_word_byte(p[at - 1]))) {
       m |= static_cast<std::uint8_t>(1u << k);
@@ -829,7 +833,7 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
                                                       std::size_t count, const unsigned char* p,
                                                       std::size_t n, std::uint8_t* marks) {
   // Nibble tables with one bit per prefilter.
-  alignas(16) unsigned char tables[6][16] = {};
+  alignas(16) unsigned char tables[8][16] = {};
   unsigned char word_start_bits = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const Prefilter& pf = *pfs[k];
@@ -838,9 +842,9 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
     for (int v = 0; v < 64; ++v) {
       if (pf.nibble_tables[v]) tables[v / 16][v % 16] |= bit;
     }
-    // The third byte's nibbles; any byte for a pattern without that test.
-    for (int v = 0; v < 32; ++v) {
-      if (!pf.third_test || pf.third_nibbles[v]) tables[4 + v / 16][v % 16] |= bit;
+    // The third and fourth bytes' nibbles; any byte for a pattern without those tests.
+    for (int v = 0; v < 64; ++v) {
+      if (!pf.third_test || pf.later_nibbles[v]) tables[4 + v / 16][v % 16] |= bit;
     }
     if (pf.word_start) word_start_bits |= bit;
   }
@@ -851,14 +855,17 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
   const __m256i high2 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 3));
   const __m256i low3 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 4));
   const __m256i high3 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 5));
+  const __m256i low4 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 6));
+  const __m256i high4 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 7));
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i not_word_start = _mm256_set1_epi8(static_cast<char>(~word_start_bits));
   marks[0] = marks_at(pfs, count, p, 0, n);
   std::size_t i = 1;
-  for (; i + 34 <= n; i += 32) {
+  for (; i + 35 <= n; i += 32) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 3));
     const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
     __m256i m = _mm256_and_si256(
         _mm256_and_si256(
@@ -871,6 +878,10 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
         m, _mm256_and_si256(
                _mm256_shuffle_epi8(low3, _mm256_and_si256(w, nibble)),
                _mm256_shuffle_epi8(high3, _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble))));
+    m = _mm256_and_si256(
+        m, _mm256_and_si256(
+               _mm256_shuffle_epi8(low4, _mm256_and_si256(v, nibble)),
+               _mm256_shuffle_epi8(high4, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble))));
     // After an ASCII word character, the word-start prefilters' bits go.
     const __m256i lz = _mm256_or_si256(z, _mm256_set1_epi8(0x20));
     const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lz, _mm256_set1_epi8('a' - 1)),

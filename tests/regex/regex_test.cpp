@@ -633,20 +633,22 @@ TEST(RegexSetMatch, EachPatternGetsItsOwnMatches) {
   EXPECT_EQ(show(short_text[0]), "");
 }
 
-// The shared marking pass also tests the byte where a match's third character begins, when
-// the first two are ASCII and a third always follows: "th" followed by anything but the
-// pattern's third letter is not marked. Where a match can be shorter, or its second character
-// may be beyond ASCII, every place the first two bytes allow stays marked, up to the text's
-// last bytes; and the matches are those of each pattern alone.
-TEST(RegexSetMatch, MarksTestTheThirdByteWhereEveryMatchHasOne) {
+// The shared marking pass also tests the bytes where a match's third and fourth characters
+// begin, when the ones before are ASCII and such a character always follows: "th" followed by
+// anything but the pattern's third letter is not marked, nor "the" followed by anything but
+// white space. Where a match can be shorter, or a character may be beyond ASCII, every place
+// the bytes before allow stays marked, up to the text's last bytes; and the matches are those
+// of each pattern alone.
+TEST(RegexSetMatch, MarksTestTheThirdAndFourthBytesWhereEveryMatchHasThem) {
   struct Case {
     const char* pattern;
     const char* text;
-    const char* marked;  // '^' under each marked byte
+    const char* marked;  // '^' under each marked character
   };
   const Case kCases[] = {
-      {"(?i)\\bthe\\s+cat", "the cat, this THE\u00a0cat then th", "^             ^       ^      "},
-      {"(?i)\\bthe\\s+cat", "the cat, the", "^        ^  "},
+      {"(?i)\\bthe\\s+cat", "the cat, this THE\u00a0cat then the", "^             ^               "},
+      // Three letters: a fourth is not tested.
+      {"\\bthe\\b", "the them th", "^   ^      "},
       // A two-letter match: no third byte is needed, to the very end.
       {"\\b(?:ab|abc)\\b", "ab abx abc ab", "^  ^   ^   ^ "},
       // The second character may be two bytes: the third byte could be its second.
