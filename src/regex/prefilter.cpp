@@ -235,40 +235,42 @@ bool consumes_ascii(const Program& prog, const Inst& in) {
   return true;
 }
 
-// The bytes the character after the first `ascii` ones of a match can begin with, when every
-// match has such a character and the ones before it are ASCII (so it starts at byte `ascii`).
-// False when not so, or when the program branches too much to be worth it.
-bool byte_after(const Program& prog, int ascii, bool* set) {
+// The bytes the third and the fourth character of a match can begin with (`later[0]`,
+// `later[1]`): the k-th is known when every match has one and the characters before it are
+// ASCII (so it starts at byte k - 1). Returns how many are known (0, 1 or 2): none when the
+// program branches too much to be worth it.
+int later_bytes(const Program& prog, bool (*later)[256]) {
   constexpr std::size_t kMaxStates = 64;
   bool match = false;
-  // The states after each character, each once.
+  // The states after each character, each once; `ascii` while every character so far is.
   std::vector<uint32_t> after{prog.start};
-  for (int k = 0; k < ascii; ++k) {
+  bool ascii = true;
+  for (int k = 0; k < 4; ++k) {
     std::vector<uint32_t> next;
     for (uint32_t state : after) {
       for (uint32_t ip : consumers(prog, state, match)) {
         const Inst& in = prog.insts[ip];
-        if (!consumes_ascii(prog, in)) return false;
+        if (k >= 2) {
+          bool* set = later[k - 2];
+          if (in.op == Op::kChar) {
+            add_lead_bytes(in.arg, in.arg, set);
+          } else if (in.op == Op::kClass) {
+            for (const auto& r : prog.classes[in.arg].ranges) add_lead_bytes(r.lo, r.hi, set);
+          } else {
+            return k - 2;  // any character
+          }
+        }
+        ascii = ascii && consumes_ascii(prog, in);
         if (std::find(next.begin(), next.end(), in.out) == next.end()) next.push_back(in.out);
       }
-      if (match || next.size() > kMaxStates) return false;
+      if (match) return k < 2 ? 0 : k - 2;  // a match of k characters
+      if (k < 2 && (!ascii || next.size() > kMaxStates)) return 0;
     }
+    // The next character starts at byte k + 1 only when every one so far is ASCII.
+    if (k >= 2 && (!ascii || next.size() > kMaxStates)) return k - 1;
     after = std::move(next);
   }
-  for (uint32_t state : after) {
-    for (uint32_t ip : consumers(prog, state, match)) {
-      const Inst& in = prog.insts[ip];
-      if (in.op == Op::kChar) {
-        add_lead_bytes(in.arg, in.arg, set);
-      } else if (in.op == Op::kClass) {
-        for (const auto& r : prog.classes[in.arg].ranges) add_lead_bytes(r.lo, r.hi, set);
-      } else {
-        return false;  // any character
-      }
-    }
-    if (match) return false;  // a two-character match
-  }
-  return true;
+  return 2;
 }
 
 // Two-byte tests covering every way a match can begin, or none when there are too many.
@@ -501,11 +503,14 @@ void build_prefilter(const Tree& tree, Program& prog) {
     }
     // Testing a few pairs one by one is as cheap as the tables and lets nothing extra pass.
     pf.pair_nibbles = pf.pairs.size() > kPairsTestedOneByOne;
-    bool third[256] = {}, fourth[256] = {};
-    if (!pf.pairs.empty() && byte_after(prog, 2, third)) {
+    bool later[2][256] = {};
+    const int known = pf.pairs.empty() ? 0 : later_bytes(prog, later);
+    if (known > 0) {
       pf.third_test = true;
-      pf.fourth_test = byte_after(prog, 3, fourth);
-      if (!pf.fourth_test) std::fill(std::begin(fourth), std::end(fourth), true);
+      pf.fourth_test = known == 2;
+      const bool* third = later[0];
+      bool* fourth = later[1];
+      if (!pf.fourth_test) std::fill(fourth, fourth + 256, true);
       for (int b = 0; b < 256; ++b) {
         if (third[b]) pf.later_nibbles[b & 15] = pf.later_nibbles[16 + (b >> 4)] = true;
         if (fourth[b]) pf.later_nibbles[32 + (b & 15)] = pf.later_nibbles[48 + (b >> 4)] = true;
