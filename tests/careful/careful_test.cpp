@@ -45,6 +45,17 @@ TEST(ConfidentFix, AppliesClearSlipsOnlyWithTheBuiltInList) {
   }
 }
 
+// The words one edit away that compete with the suggestion are those an insertion or
+// substitution of a letter reaches: "word'" (an apostrophe for the a) is no rival of "worde"
+// (a vowel for a vowel, alone one edit away), while "wordo" is, and sharing as many letters,
+// takes the confidence away.
+TEST(ConfidentFix, RivalsAreWordsALetterReaches) {
+  EXPECT_EQ(confident_fix("worda", SpellChecker("worde\nword'\n")), "worde");
+  EXPECT_EQ(confident_fix("worda", SpellChecker("worde\nwordo\n")), std::nullopt);
+  // A deletion or a swap of neighbours needs no letter: "wor'd" is a rival of "wordy".
+  EXPECT_EQ(confident_fix("word'y", SpellChecker("wordy\nwod'y\n")), std::nullopt);
+}
+
 TEST(SentenceStart, FollowsPunctuationBlankLinesAndMarkers) {
   struct Case {
     const char* text;  // the word in question starts at '^', which is removed
