@@ -81,9 +81,10 @@ bool takes_an(std::string_view word);
 /// Decides, for the ordered findings of a careful run, which fixes are applied: sets
 /// `applied` on every finding, adjusts applied suggestions to the case and inflection of what
 /// they replace, and holds back fixes that the rule table holds, that cannot be inflected, or
-/// that overlap a fix applied before them.
-void settle_fixes(std::vector<RuleMatch>& findings, const SpellChecker& spell_checker,
-                  const CarefulPolicy& policy);
+/// that overlap a fix applied before them, or that would rewrite the first word of a fixed
+/// phrase running on past the finding ("could of course"). `text` is the checked text.
+void settle_fixes(std::vector<RuleMatch>& findings, std::string_view text,
+                  const SpellChecker& spell_checker, const CarefulPolicy& policy);
 
 /// Whether the word at `offset` of `text` begins a sentence (start of text, after . ! ?, a
 /// blank line, or a list or heading marker at the start of a line).

@@ -183,6 +183,37 @@ std::string_view first_word(std::string_view s) {
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+std::string_view last_word(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0 && !is_letter(s[end - 1])) --end;
+  std::size_t begin = end;
+  while (begin > 0 && is_letter(s[begin - 1])) --begin;
+  return s.substr(begin, end - begin);
+}
+
+// Whether the fix rewrites the last word of a fixed two-word phrase that runs on past the
+// finding: "could of course" is "could, of course", not "could have course".
+bool splits_fixed_phrase(const RuleMatch& f, std::string_view fix, std::string_view text) {
+  // Only a finding that ends on the word itself runs on into the next one.
+  if (f.original.empty() || !is_letter(f.original.back())) return false;
+  const std::string_view was = last_word(f.original);
+  if (text::to_lower(last_word(fix)) == text::to_lower(was)) return false;
+  std::size_t i = f.offset + f.length;
+  if (i > text.size()) return false;
+  const std::size_t gap = i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  if (i == gap) return false;
+  std::size_t end = i;
+  while (end < text.size() && is_letter(text[end])) ++end;
+  if (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) return false;
+  const std::string phrase = text::to_lower(was) + ' ' + text::to_lower(text.substr(i, end - i));
+  for (std::string_view fixed : {"of course", "at least", "at most", "at all", "in fact",
+                                 "as well", "at first", "at last"}) {
+    if (phrase == fixed) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool takes_an(std::string_view word) {
@@ -232,8 +263,8 @@ void agree_articles(std::vector<RuleMatch>& findings, std::string_view text) {
   }
 }
 
-void settle_fixes(std::vector<RuleMatch>& findings, const SpellChecker& spell,
-                  const CarefulPolicy& policy) {
+void settle_fixes(std::vector<RuleMatch>& findings, std::string_view text,
+                  const SpellChecker& spell, const CarefulPolicy& policy) {
   std::size_t applied_end = 0;  // where the last applied fix ends in the input
   for (RuleMatch& f : findings) {
     f.applied = false;
@@ -244,7 +275,8 @@ void settle_fixes(std::vector<RuleMatch>& findings, const SpellChecker& spell,
       if (!fix) continue;
       fix = with_case_of(f.original, std::move(*fix));
       // A held fix is still shown in the form it would take (the JSON report lists it).
-      if (policy.decision_for(f.rule_id) == FixDecision::Hold) {
+      if (policy.decision_for(f.rule_id) == FixDecision::Hold ||
+          splits_fixed_phrase(f, *fix, text)) {
         f.suggestion = std::move(fix);
         continue;
       }

@@ -122,52 +122,45 @@ Slip slip_of(std::u32string_view word, std::u32string_view candidate, std::size_
   return doubled ? Slip::MissingDouble : Slip::Missing;
 }
 
-// Every dictionary word one edit (insertion, deletion, substitution, adjacent transposition)
-// away from `word`, which is lower case. Candidates are built as UTF-8 in one reused buffer
-// (tens of them per letter of the word), and only the words found are decoded.
-std::vector<std::u32string> neighbours(std::string_view word, const SpellChecker& spell) {
-  // Byte offsets of the word's characters, so every piece is a plain substring.
-  std::vector<std::size_t> at = {0};
-  for (std::size_t pos = 0; pos < word.size();) {
-    text::decode(word, pos);
-    at.push_back(pos);
-  }
-  const std::size_t n = at.size() - 1;
-  auto piece = [&](std::size_t from, std::size_t to) {
-    return word.substr(at[from], at[to] - at[from]);
-  };
+// True when `c` is one of kLetters.
+bool is_list_letter(char32_t c) {
+  if (c >= 'a' && c <= 'z') return true;
+  static const std::u32string kOthers = [] {
+    std::u32string out;
+    for (std::string_view letter : kLetters) {
+      std::size_t pos = 0;
+      const char32_t l = text::decode(letter, pos);
+      if (l >= 0x80) out.push_back(l);
+    }
+    return out;
+  }();
+  return kOthers.find(c) != std::u32string::npos;
+}
 
-  std::vector<std::string> found;
-  std::string candidate;
-  candidate.reserve(word.size() + 4);
-  auto test = [&] {
-    if (candidate == word) return;
-    if (std::find(found.begin(), found.end(), candidate) != found.end()) return;
-    if (spell.contains(candidate)) found.push_back(candidate);
-  };
-  for (std::size_t i = 0; i <= n; ++i) {
-    for (std::string_view letter : kLetters) {
-      candidate.assign(piece(0, i)).append(letter).append(piece(i, n));
-      test();
-    }
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    candidate.assign(piece(0, i)).append(piece(i + 1, n));
-    test();
-    for (std::string_view letter : kLetters) {
-      candidate.assign(piece(0, i)).append(letter).append(piece(i + 1, n));
-      test();
-    }
-    if (i + 1 < n) {
-      candidate.assign(piece(0, i))
-          .append(piece(i + 1, i + 2))
-          .append(piece(i, i + 1))
-          .append(piece(i + 2, n));
-      test();
-    }
-  }
+// For `candidate` one edit from `word`: true unless the edit brings in a character other than
+// the letters of kLetters (an insertion or substitution of anything else is not tried).
+bool brings_list_letter(std::u32string_view word, std::u32string_view candidate) {
+  if (candidate.size() < word.size()) return true;  // a deletion
+  std::size_t i = 0;
+  while (i < word.size() && word[i] == candidate[i]) ++i;
+  // An insertion: the first difference is the inserted character (or one of a run of it).
+  if (candidate.size() > word.size()) return is_list_letter(candidate[i]);
+  // A swap of neighbours, or a substitution at i.
+  if (i + 1 < word.size() && word[i + 1] != candidate[i + 1]) return true;
+  return is_list_letter(candidate[i]);
+}
+
+// Every dictionary word one edit (insertion or substitution of a letter of kLetters, deletion,
+// adjacent transposition) away from `word`, which is lower case (`low` decoded). The deletion
+// index of the spell checker yields the words at distance 1; those whose edit brings in
+// another character are left out.
+std::vector<std::u32string> neighbours(std::string_view word, std::u32string_view low,
+                                       const SpellChecker& spell) {
   std::vector<std::u32string> decoded;
-  for (const std::string& f : found) decoded.push_back(decode_all(f));
+  for (std::string_view found : spell.words_one_edit_from(word)) {
+    std::u32string candidate = decode_all(found);
+    if (brings_list_letter(low, candidate)) decoded.push_back(std::move(candidate));
+  }
   return decoded;
 }
 
@@ -255,34 +248,21 @@ std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
   return n;
 }
 
-// True when one insertion, deletion, substitution or swap of neighbours turns `a` into `b`
-// (`a` itself is not). Every word `neighbours` finds passes, so a fix that does not is none
-// of them, and the search for them can be skipped.
-bool one_edit_apart(std::u32string_view a, std::u32string_view b) {
-  if (a.size() > b.size()) std::swap(a, b);
-  if (b.size() - a.size() > 1) return false;
-  std::size_t i = 0;
-  while (i < a.size() && a[i] == b[i]) ++i;
-  if (a.size() < b.size()) return a.substr(i) == b.substr(i + 1);
-  if (i == a.size()) return false;
-  if (a.substr(i + 1) == b.substr(i + 1)) return true;
-  return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
-         a.substr(i + 2) == b.substr(i + 2);
-}
-
 struct Judged {
   std::string fix;
   Slip slip;
 };
 
 std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
-  std::optional<std::string> best = spell.auto_fix(word);
-  if (!best) return std::nullopt;
   const std::string lower = text::to_lower(word);
   const std::u32string low = decode_all(lower);
+  // The fix must be one of the words one edit away: without them there is none, and the
+  // suggestion search (whose wider part runs only when nothing is one edit away) is skipped.
+  const std::vector<std::u32string> near = neighbours(lower, low, spell);
+  if (near.empty()) return std::nullopt;
+  std::optional<std::string> best = spell.auto_fix(word);
+  if (!best) return std::nullopt;
   const std::u32string best_low = decode_all(text::to_lower(*best));
-  if (!one_edit_apart(low, best_low)) return std::nullopt;
-  const std::vector<std::u32string> near = neighbours(lower, spell);
   if (std::find(near.begin(), near.end(), best_low) == near.end()) return std::nullopt;
 
   std::size_t at = 0;
@@ -387,10 +367,20 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
   };
   std::unordered_map<std::string, Verdict> verdicts;
 
+  // The character at `at`; `next` is moved past it. ASCII without the decoder's call.
+  auto char_at = [&](std::size_t at, std::size_t& next) {
+    const auto b = static_cast<unsigned char>(masked[at]);
+    next = at;
+    if (b < 0x80) {
+      ++next;
+      return char32_t{b};
+    }
+    return text::decode(masked, next);
+  };
   std::size_t pos = 0;
   while (pos < masked.size()) {
-    std::size_t next = pos;
-    if (!is_spelling_word_char(text::decode(masked, next))) {
+    std::size_t next;
+    if (!is_spelling_word_char(char_at(pos, next))) {
       if (masked[pos] == '\n') {
         std::size_t after = pos + 1;
         while (after < masked.size() &&
@@ -405,8 +395,7 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     std::size_t start = pos;
     pos = next;
     while (pos < masked.size()) {
-      next = pos;
-      if (!is_spelling_word_char(text::decode(masked, next))) break;
+      if (!is_spelling_word_char(char_at(pos, next))) break;
       pos = next;
     }
     std::size_t end = pos;

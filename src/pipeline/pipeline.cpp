@@ -73,7 +73,7 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   CorrectionResult result;
   agree_articles(matches, masked);
   result.matches = order_findings(std::move(matches));
-  settle_fixes(result.matches, spell_checker_, careful);
+  settle_fixes(result.matches, masked, spell_checker_, careful);
   result.corrected = apply_fixes(text, result.matches);
   return result;
 }

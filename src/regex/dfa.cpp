@@ -22,7 +22,8 @@
 // are resolved when the next character is known, during the transition, so a transition
 // also says whether a match ends just before that character. Transitions are cached for
 // ASCII (by byte class); a non-ASCII character computes its transition afresh, which is
-// rare in prose.
+// rare in prose. The bytes 0x80 and above have a class of their own whose transitions are
+// never cached, so the hot loop leaves on them without a test of its own.
 //
 // The cache has a budget in bytes (per pattern). When a new state does not fit, the cache
 // is flushed and building starts again. A pattern whose states keep overflowing the cache
@@ -33,6 +34,7 @@
 // While no thread is in flight, the scan jumps ahead with the prefilter (two-byte tests
 // or first bytes, SSE2), so most of the text is never looked at one byte at a time.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -60,7 +62,7 @@ enum : uint8_t { kPrevWord = 1, kPrevNL = 2, kAtBegin = 4, kStarting = 8 };
 }  // namespace
 
 struct DfaCache {
-  uint8_t cls[128] = {};
+  uint8_t cls[256] = {};
   int stride = 0;
   std::vector<int32_t> trans;          // per state, per byte class
   std::vector<uint32_t> kernel_pool;   // kernels of all states, back to back
@@ -132,7 +134,9 @@ DfaCache& cache_for(const Program& prog, Scratch& s) {
     if (boundary[b] || b == 0) ++k;
     c->cls[b] = static_cast<uint8_t>(k);
   }
-  c->stride = k + 1;
+  // The class of the bytes 0x80 and above: its column stays kUnknown.
+  for (int b = 128; b < 256; ++b) c->cls[b] = static_cast<uint8_t>(k + 1);
+  c->stride = k + 2;
   std::size_t n = prog.insts.size();
   c->sparse.assign(n, 0);
   c->dense.assign(n, 0);
@@ -190,13 +194,36 @@ int32_t start_state(DfaCache& c, uint8_t flags, std::size_t pos) {
   return c.start_ids[flags];
 }
 
+// The flags of a start state after each ASCII byte.
+constexpr std::array<uint8_t, 128> kStartFlagsAfter = [] {
+  std::array<uint8_t, 128> flags{};
+  for (unsigned b = 0; b < 128; ++b) {
+    const bool word = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                      (b >= '0' && b <= '9') || b == '_';
+    flags[b] = static_cast<uint8_t>((word ? kPrevWord : 0) | (b == '\n' ? kPrevNL : 0) |
+                                    kStarting);
+  }
+  return flags;
+}();
+
 // The flags of a start state at `pos`.
 uint8_t flags_before(std::string_view text, std::size_t pos) {
   if (pos == 0) return kAtBegin | kStarting;
   auto b = static_cast<unsigned char>(text[pos - 1]);
-  char32_t prev = b < 0x80 ? b : decode_before(text, pos);
+  if (b < 0x80) return kStartFlagsAfter[b];
+  char32_t prev = decode_before(text, pos);
   return static_cast<uint8_t>((is_word_char(prev) ? kPrevWord : 0) |
                               (prev == '\n' ? kPrevNL : 0) | kStarting);
+}
+
+// The row offset of the start state at `pos`, or kGiveUp. Inline: it is asked at every
+// place a search jumps to.
+inline int32_t start_row(DfaCache& c, std::string_view text, std::size_t pos) {
+  const auto b = pos == 0 ? 0x80u : static_cast<unsigned char>(text[pos - 1]);
+  const uint8_t flags = b < 0x80 ? kStartFlagsAfter[b] : flags_before(text, pos);
+  int32_t id = c.start_ids[flags];
+  if (id == kUnknown) id = start_state(c, flags, pos);
+  return id == kGiveUp ? kGiveUp : id * c.stride;
 }
 
 bool passes(uint32_t a, uint8_t flags, bool have_c, char32_t c) {
@@ -326,9 +353,8 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
     }
     return DfaResult{kind};
   };
-  int32_t st = start_state(c, flags_before(text, p), p);
+  int32_t st = start_row(c, text, p);  // the row offset of the state
   if (st == kGiveUp) return done(DfaResult::kGaveUp);
-  st *= stride;  // the row offset of the state
   bool empty = true;
   bool flushed = false;
   while (true) {
@@ -345,9 +371,8 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
         }
         if (q != p) {
           p = q;
-          st = start_state(c, flags_before(text, p), p);
+          st = start_row(c, text, p);
           if (st == kGiveUp) return done(DfaResult::kGaveUp);
-          st *= stride;
         }
       }
       lower = p;
@@ -361,17 +386,35 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
     // Hot loop over ASCII with cached transitions. Before the first match, a state without
     // a thread in flight moves `lower` (or, when skipping, leaves the loop to jump ahead);
     // after it, such a state is the end of the search.
+    // Besides the row offset a transition holds only flags and the sign bit of kUnknown
+    // (also the transition of every byte of 0x80 and above).
     const int32_t* trans = c.trans.data();
+    const uint8_t* cls = c.cls;
     int32_t t = kUnknown;
-    const bool stop_on_empty = skipping || end != kNoPos;
-    while (p < n) {
-      unsigned char b = bytes[p];
-      if (b >= 0x80) break;
-      t = trans[static_cast<std::size_t>(st) + c.cls[b]];
-      if (t < 0 || (t & kMatchBit) || ((t & kEmptyBit) && stop_on_empty)) break;
-      st = t & kIdMask;
-      ++p;
-      if (t & kEmptyBit) lower = p;
+    constexpr int32_t kFlagBits = ~kIdMask;
+    if (skipping || end != kNoPos) {
+      // A transition with no flag is the target's row offset itself.
+      while (p < n) {
+        t = trans[static_cast<std::size_t>(st) + cls[bytes[p]]];
+        if (t & kFlagBits) break;
+        st = t;
+        ++p;
+      }
+      if (p < n && (t & kFlagBits) == kEmptyBit && end == kNoPos) {
+        // No thread is left and none matched: on to the next place a match can begin.
+        st = t & kIdMask;
+        ++p;
+        empty = true;
+        continue;
+      }
+    } else {
+      while (p < n) {
+        t = trans[static_cast<std::size_t>(st) + cls[bytes[p]]];
+        if (t & (kFlagBits & ~kEmptyBit)) break;
+        st = t & kIdMask;
+        ++p;
+        if (t & kEmptyBit) lower = p;
+      }
     }
     if (p >= n) {
       empty = kernel_empty(c, st / stride);

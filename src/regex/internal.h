@@ -206,6 +206,13 @@ struct Prefilter {
   // Every match begins at a word boundary with a word character, so a candidate position
   // cannot follow an ASCII word character.
   bool word_start = false;
+  // When the first two characters of every match are ASCII and a third always follows: the
+  // nibbles of the bytes that third character can begin with (low nibbles, then high); the
+  // same for a fourth character after three ASCII ones. For the marking pass of many
+  // patterns at once; a byte the pattern does not test has every nibble set.
+  bool third_test = false;
+  bool fourth_test = false;
+  std::array<bool, 64> later_nibbles{};
 };
 
 struct Program {

@@ -225,6 +225,54 @@ std::vector<uint32_t> consumers(const Program& prog, uint32_t from, bool& match)
   return out;
 }
 
+// True when the instruction consumes only ASCII characters.
+bool consumes_ascii(const Program& prog, const Inst& in) {
+  if (in.op == Op::kChar) return in.arg < 0x80;
+  if (in.op != Op::kClass) return false;
+  for (const auto& r : prog.classes[in.arg].ranges) {
+    if (r.hi >= 0x80) return false;
+  }
+  return true;
+}
+
+// The bytes the third and the fourth character of a match can begin with (`later[0]`,
+// `later[1]`): the k-th is known when every match has one and the characters before it are
+// ASCII (so it starts at byte k - 1). Returns how many are known (0, 1 or 2): none when the
+// program branches too much to be worth it.
+int later_bytes(const Program& prog, bool (*later)[256]) {
+  constexpr std::size_t kMaxStates = 64;
+  bool match = false;
+  // The states after each character, each once; `ascii` while every character so far is.
+  std::vector<uint32_t> after{prog.start};
+  bool ascii = true;
+  for (int k = 0; k < 4; ++k) {
+    std::vector<uint32_t> next;
+    for (uint32_t state : after) {
+      for (uint32_t ip : consumers(prog, state, match)) {
+        const Inst& in = prog.insts[ip];
+        if (k >= 2) {
+          bool* set = later[k - 2];
+          if (in.op == Op::kChar) {
+            add_lead_bytes(in.arg, in.arg, set);
+          } else if (in.op == Op::kClass) {
+            for (const auto& r : prog.classes[in.arg].ranges) add_lead_bytes(r.lo, r.hi, set);
+          } else {
+            return k - 2;  // any character
+          }
+        }
+        ascii = ascii && consumes_ascii(prog, in);
+        if (std::find(next.begin(), next.end(), in.out) == next.end()) next.push_back(in.out);
+      }
+      if (match) return k < 2 ? 0 : k - 2;  // a match of k characters
+      if (k < 2 && (!ascii || next.size() > kMaxStates)) return 0;
+    }
+    // The next character starts at byte k + 1 only when every one so far is ASCII.
+    if (k >= 2 && (!ascii || next.size() > kMaxStates)) return k - 1;
+    after = std::move(next);
+  }
+  return 2;
+}
+
 // Two-byte tests covering every way a match can begin, or none when there are too many.
 std::vector<Prefilter::Pair> build_pairs(const Program& prog) {
   constexpr std::size_t kMaxPairs = 16;
@@ -455,6 +503,19 @@ void build_prefilter(const Tree& tree, Program& prog) {
     }
     // Testing a few pairs one by one is as cheap as the tables and lets nothing extra pass.
     pf.pair_nibbles = pf.pairs.size() > kPairsTestedOneByOne;
+    bool later[2][256] = {};
+    const int known = pf.pairs.empty() ? 0 : later_bytes(prog, later);
+    if (known > 0) {
+      pf.third_test = true;
+      pf.fourth_test = known == 2;
+      const bool* third = later[0];
+      bool* fourth = later[1];
+      if (!pf.fourth_test) std::fill(fourth, fourth + 256, true);
+      for (int b = 0; b < 256; ++b) {
+        if (third[b]) pf.later_nibbles[b & 15] = pf.later_nibbles[16 + (b >> 4)] = true;
+        if (fourth[b]) pf.later_nibbles[32 + (b & 15)] = pf.later_nibbles[48 + (b >> 4)] = true;
+      }
+    }
   }
 
   std::vector<Run> runs;
@@ -756,8 +817,16 @@ std::uint8_t marks_at(const Prefilter* const* pfs, std::size_t count, const unsi
   for (std::size_t k = 0; k < count; ++k) {
     const Prefilter& pf = *pfs[k];
     const auto& t = pf.nibble_tables;
-    const bool pass = t[p[at] & 15] && t[16 + (p[at] >> 4)] && t[32 + (p[at + 1] & 15)] &&
-                      t[48 + (p[at + 1] >> 4)];
+    bool pass = t[p[at] & 15] && t[16 + (p[at] >> 4)] && t[32 + (p[at + 1] & 15)] &&
+                t[48 + (p[at + 1] >> 4)];
+    if (pf.third_test) {
+      const auto& later = pf.later_nibbles;
+      pass = pass && at + 2 < n && later[p[at + 2] & 15] && later[16 + (p[at + 2] >> 4)];
+    }
+    if (pf.fourth_test) {
+      const auto& later = pf.later_nibbles;
+      pass = pass && at + 3 < n && later[32 + (p[at + 3] & 15)] && later[48 + (p[at + 3] >> 4)];
+    }
     if (pass && !(pf.word_start && at > 0 && ascii_word_byte(p[at - 1]))) {
       m |= static_cast<std::uint8_t>(1u << k);
     }
@@ -769,7 +838,7 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
                                                       std::size_t count, const unsigned char* p,
                                                       std::size_t n, std::uint8_t* marks) {
   // Nibble tables with one bit per prefilter.
-  alignas(16) unsigned char tables[4][16] = {};
+  alignas(16) unsigned char tables[8][16] = {};
   unsigned char word_start_bits = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const Prefilter& pf = *pfs[k];
@@ -778,6 +847,10 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
     for (int v = 0; v < 64; ++v) {
       if (pf.nibble_tables[v]) tables[v / 16][v % 16] |= bit;
     }
+    // The third and fourth bytes' nibbles; any byte for a pattern without those tests.
+    for (int v = 0; v < 64; ++v) {
+      if (!pf.third_test || pf.later_nibbles[v]) tables[4 + v / 16][v % 16] |= bit;
+    }
     if (pf.word_start) word_start_bits |= bit;
   }
   const auto* t = reinterpret_cast<const __m128i*>(tables);
@@ -785,13 +858,19 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
   const __m256i high1 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 1));
   const __m256i low2 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 2));
   const __m256i high2 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 3));
+  const __m256i low3 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 4));
+  const __m256i high3 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 5));
+  const __m256i low4 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 6));
+  const __m256i high4 = _mm256_broadcastsi128_si256(_mm_load_si128(t + 7));
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i not_word_start = _mm256_set1_epi8(static_cast<char>(~word_start_bits));
   marks[0] = marks_at(pfs, count, p, 0, n);
   std::size_t i = 1;
-  for (; i + 33 <= n; i += 32) {
+  for (; i + 35 <= n; i += 32) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 3));
     const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
     __m256i m = _mm256_and_si256(
         _mm256_and_si256(
@@ -800,6 +879,14 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(const Prefilter* const* pf
         _mm256_and_si256(
             _mm256_shuffle_epi8(low2, _mm256_and_si256(y, nibble)),
             _mm256_shuffle_epi8(high2, _mm256_and_si256(_mm256_srli_epi16(y, 4), nibble))));
+    m = _mm256_and_si256(
+        m, _mm256_and_si256(
+               _mm256_shuffle_epi8(low3, _mm256_and_si256(w, nibble)),
+               _mm256_shuffle_epi8(high3, _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble))));
+    m = _mm256_and_si256(
+        m, _mm256_and_si256(
+               _mm256_shuffle_epi8(low4, _mm256_and_si256(v, nibble)),
+               _mm256_shuffle_epi8(high4, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble))));
     // After an ASCII word character, the word-start prefilters' bits go.
     const __m256i lz = _mm256_or_si256(z, _mm256_set1_epi8(0x20));
     const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lz, _mm256_set1_epi8('a' - 1)),

@@ -548,6 +548,9 @@ struct SpellChecker::Impl {
   std::optional<std::string_view> search(std::string_view low) const;
   using Lookups = std::pair<const Table*, std::span<const std::uint64_t>>;
   void look_up(const Query& q, std::initializer_list<Lookups> lookups, Best& best) const;
+  template <typename F>
+  void each_candidate(std::initializer_list<Lookups> lookups, F&& f) const;
+  std::vector<std::string_view> one_edit(std::string_view low) const;
   void consider(const Query& q, std::uint32_t id, Best& best) const;
 };
 
@@ -692,6 +695,13 @@ void SpellChecker::Impl::consider(const Query& q, std::uint32_t id, Best& best) 
 // time so.
 void SpellChecker::Impl::look_up(const Query& q, std::initializer_list<Lookups> lookups,
                                  Best& best) const {
+  each_candidate(lookups, [&](std::uint32_t id) { consider(q, id, best); });
+}
+
+// Calls `f` with the number of every word in the buckets that the hashes lead to, the reads
+// of each step started before the step uses them.
+template <typename F>
+void SpellChecker::Impl::each_candidate(std::initializer_list<Lookups> lookups, F&& f) const {
   Scratch& s = scratch;
   for (const auto& [table, hashes] : lookups) {
     for (const std::uint64_t h : hashes) __builtin_prefetch(&table->starts[table->bucket(h)]);
@@ -719,7 +729,33 @@ void SpellChecker::Impl::look_up(const Query& q, std::initializer_list<Lookups> 
       s.ids.push_back(id);
     }
   }
-  for (const std::uint32_t id : s.ids) consider(q, id, best);
+  for (const std::uint32_t id : s.ids) f(id);
+}
+
+// The words at distance exactly 1: each shares a variant with at most one deletion with the
+// word, so the first table alone holds them all.
+std::vector<std::string_view> SpellChecker::Impl::one_edit(std::string_view low) const {
+  std::vector<std::string_view> found;
+  if (entries.empty()) return found;
+  const Query q(low);
+  Scratch& s = scratch;
+  s.next_query(entries.size());
+  Variants variants(low);
+  for (int d = 0; d <= 1; ++d) variants.each(d, [&](std::uint64_t h) { s.low.push_back(h); });
+  const std::uint64_t qs = q.signature();
+  const std::size_t n = q.bytes();
+  each_candidate({{&near, s.low}}, [&](std::uint32_t id) {
+    const Entry& e = entries[id];
+    // One character more, fewer or other changes the bytes by at most 4.
+    if (e.bytes + 4 < n || n + 4 < e.bytes) return;
+    if (more_bits_than(qs & ~e.signature, 1) || more_bits_than(e.signature & ~qs, 1)) return;
+    if (!s.first(id)) return;
+    const std::string_view word = text.substr(e.offset, e.bytes);
+    if (q.distance(word) != 1) return;
+    // A word listed twice has two numbers.
+    if (std::find(found.begin(), found.end(), word) == found.end()) found.push_back(word);
+  });
+  return found;
 }
 
 // The index image: a header of 64-bit numbers, then the arrays, each starting on an 8-byte
@@ -947,6 +983,11 @@ std::optional<std::string> SpellChecker::auto_fix(std::string_view word) const {
     fix[0] = static_cast<char>(fix[0] - 'a' + 'A');
   }
   return fix;
+}
+
+std::vector<std::string_view> SpellChecker::words_one_edit_from(std::string_view lower) const {
+  if (!text::is_valid_utf8(lower)) return {};
+  return impl_->one_edit(lower);
 }
 
 const std::vector<std::vector<std::string_view>>& SpellChecker::words_by_length() const {

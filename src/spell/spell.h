@@ -51,6 +51,11 @@ class SpellChecker {
   /// for text that is not UTF-8).
   std::optional<std::string> auto_fix(std::string_view word) const;
 
+  /// Every dictionary word one insertion, deletion, substitution or swap of neighbours away
+  /// from `lower` (compared exactly as given, no lower-casing), each once, in no particular
+  /// order; `lower` itself is not among them. Empty for text that is not UTF-8.
+  std::vector<std::string_view> words_one_edit_from(std::string_view lower) const;
+
   /// The whole search index as bytes, to be compiled into the program so that the checker of
   /// the built-in list needs no building at start-up; empty when the list cannot have one.
   std::string index_image() const;

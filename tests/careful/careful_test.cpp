@@ -45,6 +45,17 @@ TEST(ConfidentFix, AppliesClearSlipsOnlyWithTheBuiltInList) {
   }
 }
 
+// The words one edit away that compete with the suggestion are those an insertion or
+// substitution of a letter reaches: "word'" (an apostrophe for the a) is no rival of "worde"
+// (a vowel for a vowel, alone one edit away), while "wordo" is, and sharing as many letters,
+// takes the confidence away.
+TEST(ConfidentFix, RivalsAreWordsALetterReaches) {
+  EXPECT_EQ(confident_fix("worda", SpellChecker("worde\nword'\n")), "worde");
+  EXPECT_EQ(confident_fix("worda", SpellChecker("worde\nwordo\n")), std::nullopt);
+  // A deletion or a swap of neighbours needs no letter: "wor'd" is a rival of "wordy".
+  EXPECT_EQ(confident_fix("word'y", SpellChecker("wordy\nwod'y\n")), std::nullopt);
+}
+
 TEST(SentenceStart, FollowsPunctuationBlankLinesAndMarkers) {
   struct Case {
     const char* text;  // the word in question starts at '^', which is removed
@@ -114,7 +125,7 @@ TEST(SettleFixes, KeepsCaseInflectsAndHoldsWhatCannotBeTrusted) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<RuleMatch> findings = {c.finding};
-    settle_fixes(findings, checker(), policy);
+    settle_fixes(findings, c.finding.original + " now.", checker(), policy);
     EXPECT_EQ(findings[0].applied, c.applied);
     EXPECT_EQ(findings[0].suggestion, c.suggestion);
   }
@@ -128,10 +139,36 @@ TEST(SettleFixes, AFixOverlappingAnAppliedOneIsHeld) {
   plain.offset = 20;
   plain.length = 3;
   findings.push_back(plain);
-  settle_fixes(findings, checker(), policy);
+  settle_fixes(findings, "in order to go on and on.", checker(), policy);
   EXPECT_EQ(findings[0].applied, true);
   EXPECT_EQ(findings[1].applied, false);
   EXPECT_EQ(findings[2].applied, false);  // no suggestion: nothing applied
+}
+
+TEST(SettleFixes, AFixThatWouldSplitAFixedPhraseIsHeld) {
+  const CarefulPolicy policy;
+  struct Case {
+    std::string text;  // the finding is "could of", "off of" or "in" at its first place
+    std::string original;
+    std::string fix;
+    bool applied;
+  };
+  const Case kCases[] = {
+      {"We could of course wait.", "could of", "could have", false},
+      {"We could of\n  Course wait.", "could of", "could have", false},
+      {"We could of been there.", "could of", "could have", true},
+      {"We could of courses.", "could of", "could have", true},
+      {"Get off of course.", "off of", "off", false},  // the "of" of "of course" goes
+      {"We could of. Course two.", "could of", "could have", true},
+      {"Say in fact it.", "in", "within", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::vector<RuleMatch> findings = {
+        rule_finding("test-rule", c.text.find(c.original), c.original, c.fix)};
+    settle_fixes(findings, c.text, checker(), policy);
+    EXPECT_EQ(findings[0].applied, c.applied);
+  }
 }
 
 TEST(CarefulPolicy, KnowsNamesWrittenAsNamesAndTheUsersWords) {

@@ -635,6 +635,53 @@ TEST(RegexSetMatch, EachPatternGetsItsOwnMatches) {
   EXPECT_EQ(show(short_text[0]), "");
 }
 
+// The shared marking pass also tests the bytes where a match's third and fourth characters
+// begin, when the ones before are ASCII and such a character always follows: "th" followed by
+// anything but the pattern's third letter is not marked, nor "the" followed by anything but
+// white space. Where a match can be shorter, or a character may be beyond ASCII, every place
+// the bytes before allow stays marked, up to the text's last bytes; and the matches are those
+// of each pattern alone.
+TEST(RegexSetMatch, MarksTestTheThirdAndFourthBytesWhereEveryMatchHasThem) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    const char* marked;  // '^' under each marked character
+  };
+  const Case kCases[] = {
+      {"(?i)\\bthe\\s+cat", "the cat, this THE\u00a0cat then the", "^             ^               "},
+      // Three letters: a fourth is not tested.
+      {"\\bthe\\b", "the them th", "^   ^      "},
+      // A two-letter match: no third byte is needed, to the very end.
+      {"\\b(?:ab|abc)\\b", "ab abx abc ab", "^  ^   ^   ^ "},
+      // The second character may be two bytes: the third byte could be its second.
+      {"\\ba[bé]c", "abc aéc abx", "^   ^   ^  "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.pattern);
+    SCOPED_TRACE(c.text);
+    auto re = Regex::compile(c.pattern);
+    ASSERT_TRUE(re.has_value());
+    auto alone = Regex::compile(c.pattern);
+    RegexSet set;
+    set.set_mark_min_text(0);
+    set.add(std::move(*re));
+    ASSERT_TRUE(set.shares_marks(0));
+    std::vector<std::uint8_t> marks;
+    if (!set.mark_starts(c.text, 0, marks)) GTEST_SKIP() << "no AVX2 here";
+    std::string shown(marks.size(), ' ');
+    for (std::size_t i = 0; i < marks.size(); ++i) shown[i] = marks[i] != 0 ? '^' : ' ';
+    // The expected line counts bytes: widen it over the two-byte characters.
+    std::string want;
+    const std::string_view text = c.text;
+    for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+      const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+      want += continuation ? ' ' : c.marked[k++];
+    }
+    EXPECT_EQ(shown, want);
+    EXPECT_EQ(show(set.find_all(c.text)[0]), show(alone->find_all(c.text)));
+  }
+}
+
 // Former bugs.
 TEST(RegexMatch, FormerBugs) {
   run_cases({

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "spell/inputs.h"
 #include "spell/reference.h"
 #include "spell/spell.h"
+#include "text/text.h"
 
 namespace mendwise {
 namespace {
@@ -185,6 +187,61 @@ TEST(SpellEquivalence, SmallAlphabetLists) {
       }
     }
   }
+}
+
+// The words one edit away, from the index, against every list word of distance 1 by the full
+// table: generated words on the built-in list (lower-cased, as the careful run asks), and
+// small lists with an accented letter, repeated lines and the empty word.
+TEST(SpellEquivalence, WordsOneEditAway) {
+  struct Word {
+    std::string_view bytes;
+    std::vector<char32_t> chars;
+  };
+  auto decoded = [](const std::vector<std::string_view>& words) {
+    std::vector<Word> out;
+    for (std::string_view w : words) out.push_back({w, reference::chars_of(w)});
+    return out;
+  };
+  auto plain_one_edit = [](const std::vector<Word>& words, std::string_view low) {
+    std::set<std::string> out;
+    std::vector<std::uint32_t> table;
+    const std::vector<char32_t> q = reference::chars_of(low);
+    for (const Word& w : words) {
+      if (w.chars.size() + 1 < q.size() || q.size() + 1 < w.chars.size()) continue;
+      if (reference::osa_distance(q, w.chars, table) == 1) out.emplace(w.bytes);
+    }
+    return out;
+  };
+  auto indexed = [](const SpellChecker& checker, std::string_view low) {
+    const std::vector<std::string_view> found = checker.words_one_edit_from(low);
+    std::set<std::string> out(found.begin(), found.end());
+    EXPECT_EQ(out.size(), found.size()) << "a word found twice";
+    return out;
+  };
+  const SpellChecker builtin;
+  const std::vector<Word> words = decoded(all_words(builtin));
+  spell_inputs::Generator gen(all_words(builtin), 31);
+  int with_words = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string low = text::to_lower(i % 3 == 0 ? gen.any() : gen.misspelling(1));
+    SCOPED_TRACE(low);
+    const std::set<std::string> want = plain_one_edit(words, low);
+    EXPECT_EQ(indexed(builtin, low), want);
+    with_words += !want.empty();
+  }
+  EXPECT_GT(with_words, 30);
+  EXPECT_TRUE(builtin.words_one_edit_from("teh\xff").empty());
+
+  const char* const kList = "abc\nabé\nab\nabc\nbac\nabcd\nx\n";
+  const SpellChecker small(kList);
+  const std::vector<Word> small_words = decoded(all_words(small));
+  for (const char* low : {"abc", "ab", "abe", "a", "", "acb", "abéd", "xy", "qqq"}) {
+    SCOPED_TRACE(low);
+    EXPECT_EQ(indexed(small, low), plain_one_edit(small_words, low));
+  }
+  // A repeated line is one word; the word itself is not one edit from itself.
+  EXPECT_EQ(indexed(small, "ab"), (std::set<std::string>{"abc", "abé"}));
+  EXPECT_EQ(indexed(small, ""), (std::set<std::string>{"x"}));
 }
 
 // Words longer than 64 characters take the table instead of the bit-parallel distance.
