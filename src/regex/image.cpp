@@ -22,7 +22,7 @@ using detail::Program;
 // A field added to these must be written and read below too: their sizes tell when one was.
 static_assert(sizeof(Inst) == 12 && sizeof(ProgClass) == 56 && sizeof(Prefilter::Pair) == 4,
               "save and load every field of an instruction and a class");
-static_assert(sizeof(Prefilter) == 504 && sizeof(Program) == 632,
+static_assert(sizeof(Prefilter) == 568 && sizeof(Program) == 696,
               "save and load every field of the program and its prefilter");
 
 namespace {
@@ -177,6 +177,9 @@ void head_fields(IO& io, P& prog) {
   io.field(pf.pair_nibbles);
   io.field(pf.nibble_tables);
   io.field(pf.word_start);
+  io.field(pf.third_test);
+  io.field(pf.fourth_test);
+  io.field(pf.later_nibbles);
 }
 
 template <class IO, class P>
