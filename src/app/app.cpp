@@ -2,7 +2,9 @@
 // load the rules, take the informational and batch branches, read and correct the input,
 // filter the findings, and deliver the result to a file or to standard output.
 //
-// Every output is built whole before it is written. Errors travel up as values to run_main,
+// The report of an input is written while it is made (see ReportStream), so that a large
+// input's report is never held whole; the other outputs are built whole before they are
+// written. Errors travel up as values to run_main,
 // the one place that writes "Error: " lines. Files are written through replace_file (a new
 // file renamed over the old one), so a failed write never leaves the user's text truncated.
 #include "app/app.h"
@@ -107,24 +109,25 @@ void hide_held_fixes(std::vector<RuleMatch>& findings) {
   }
 }
 
-std::string report(Format format, bool no_color, std::string_view input, std::string_view corrected,
-                   const std::vector<RuleMatch>& findings) {
+/// The report of one input, written to `out` while it is made.
+void report(ReportStream& out, Format format, bool no_color, std::string_view input,
+            std::string_view corrected, const std::vector<RuleMatch>& findings) {
   if (format == Format::Color && no_color) format = Format::Text;
   switch (format) {
     case Format::Color:
-      return OutputFormatter::format_color(input, corrected, findings);
+      return OutputFormatter::format_color(out, input, corrected, findings);
     case Format::Diff:
-      return OutputFormatter::format_diff(input, corrected, findings);
+      return OutputFormatter::format_diff(out, input, corrected, findings);
     case Format::Json:
-      return OutputFormatter::format_json(input, corrected, findings);
+      return OutputFormatter::format_json(out, input, corrected, findings);
     case Format::Html:
-      return OutputFormatter::format_html(input, corrected, findings);
+      return OutputFormatter::format_html(out, input, corrected, findings);
     case Format::Text:
     case Format::Sarif:  // Built from the input's path and the rules: see annotation_report.
     case Format::Github:
       break;
   }
-  return OutputFormatter::format_text(input, corrected, findings);
+  OutputFormatter::format_text(out, input, corrected, findings);
 }
 
 /// A SARIF log or the GitHub workflow commands of one input, with its final line feed (the
@@ -399,9 +402,10 @@ std::expected<int, Error> run(const Args& args) {
       return std::unexpected(w.error());
     }
   } else if (!settings.quiet) {
-    const std::string text =
-        report(settings.format, settings.no_color, input, result.corrected, findings) + "\n";
-    if (auto w = write_out(text); !w) return std::unexpected(w.error());
+    ReportStream out(write_out);
+    report(out, settings.format, settings.no_color, input, result.corrected, findings);
+    out += '\n';
+    if (auto w = out.finish(); !w) return std::unexpected(w.error());
   }
 
   if (args.verbose && !settings.quiet) {

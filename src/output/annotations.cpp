@@ -207,7 +207,7 @@ void SarifReport::add(const AnnotatedInput& input) {
     if (!r.empty()) r += ',';
     r += "{\"ruleId\":";
     detail::append_json(r, m.rule_id);
-    const auto rule = std::find(rule_ids_.begin(), rule_ids_.end(), m.rule_id);
+    const auto rule = std::find(rule_ids_.begin(), rule_ids_.end(), m.rule_id.view());
     if (rule != rule_ids_.end()) r += ",\"ruleIndex\":" + std::to_string(rule - rule_ids_.begin());
     r += ",\"level\":\"";
     r += sarif_level(m.severity);

@@ -1,13 +1,17 @@
-// The five report formats. Each operation builds the whole report and returns it.
+// The five report formats. Each operation builds the whole report and returns it, or writes
+// it to a stream while it is made.
 #pragma once
 
 #include <cstddef>
+#include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/error.h"
 #include "rules/rules.h"
 
 namespace mendwise {
@@ -15,19 +19,60 @@ namespace mendwise {
 /// HTML escaping: & < > and the double quotation mark, in that order; the apostrophe stays.
 std::string escape(std::string_view text);
 
+/// A report written while it is made: the bytes gather in a buffer that goes to `write`
+/// each time it fills (a large piece goes straight through), and at finish. After a write
+/// failed nothing more is written, and finish answers its error.
+class ReportStream {
+ public:
+  using Write = std::function<std::expected<void, Error>(std::string_view)>;
+  explicit ReportStream(Write write, std::size_t capacity = 64 * 1024);
+  void append(const char* data, std::size_t size);
+  ReportStream& operator+=(std::string_view text) {
+    append(text.data(), text.size());
+    return *this;
+  }
+  ReportStream& operator+=(char c) {
+    if (buffer_.size() == capacity_) flush();
+    buffer_ += c;
+    return *this;
+  }
+  /// Writes what is left in the buffer; the error of the first failed write, if any.
+  std::expected<void, Error> finish();
+
+ private:
+  void flush();
+  void send(std::string_view text);
+
+  Write write_;
+  std::size_t capacity_;
+  std::string buffer_;
+  std::optional<Error> error_;
+};
+
 /// Stateless report builder. Every operation takes the input text as read, the corrected
-/// text and the severity-filtered findings, and returns the report without a final line feed.
+/// text and the severity-filtered findings, and returns the report without a final line feed,
+/// or writes the same bytes to a stream.
 struct OutputFormatter {
   static std::string format_text(std::string_view original, std::string_view corrected,
                                  std::span<const RuleMatch> findings);
+  static void format_text(ReportStream& out, std::string_view original, std::string_view corrected,
+                          std::span<const RuleMatch> findings);
   static std::string format_color(std::string_view original, std::string_view corrected,
                                   std::span<const RuleMatch> findings);
+  static void format_color(ReportStream& out, std::string_view original, std::string_view corrected,
+                           std::span<const RuleMatch> findings);
   static std::string format_diff(std::string_view original, std::string_view corrected,
                                  std::span<const RuleMatch> findings);
+  static void format_diff(ReportStream& out, std::string_view original, std::string_view corrected,
+                          std::span<const RuleMatch> findings);
   static std::string format_json(std::string_view original, std::string_view corrected,
                                  std::span<const RuleMatch> findings);
+  static void format_json(ReportStream& out, std::string_view original, std::string_view corrected,
+                          std::span<const RuleMatch> findings);
   static std::string format_html(std::string_view original, std::string_view corrected,
                                  std::span<const RuleMatch> findings);
+  static void format_html(ReportStream& out, std::string_view original, std::string_view corrected,
+                          std::span<const RuleMatch> findings);
 };
 
 /// One input of a code-scanning report: its path as the user gave it (none for standard

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "text/text.h"
 
@@ -17,31 +18,32 @@ Pipeline::Pipeline(std::vector<Rule> rules, std::span<const std::string> ignore_
 
 namespace {
 
-// Merge, stable order by span, de-duplication by span. The spans are sorted with their places
-// (a finding is large to move around), and the first finding of each run of equal spans
-// survives.
-std::vector<RuleMatch> order_findings(std::vector<RuleMatch> matches) {
-  struct Key {
-    std::size_t offset, length;
-    std::size_t place;
-  };
-  std::vector<Key> keys(matches.size());
-  for (std::size_t i = 0; i < matches.size(); ++i) {
-    keys[i] = {matches[i].offset, matches[i].length, i};
-  }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.offset != b.offset) return a.offset < b.offset;
-    if (a.length != b.length) return a.length < b.length;
-    return a.place < b.place;
-  });
+// Merge, stable order by span, de-duplication by span: the findings ordered by offset and
+// length, the rule findings before the spelling findings of the same span and each part in
+// its own order, and the first finding of each run of equal spans kept. Each part is put in
+// order where it is, then both are merged into one vector of their joint size.
+bool by_span(const RuleMatch& a, const RuleMatch& b) {
+  return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
+}
+
+void order_by_span(std::vector<RuleMatch>& part) {
+  if (std::is_sorted(part.begin(), part.end(), by_span)) return;
+  std::stable_sort(part.begin(), part.end(), by_span);
+}
+
+std::vector<RuleMatch> order_findings(std::vector<RuleMatch> rules,
+                                      std::vector<RuleMatch> spelling) {
+  order_by_span(rules);
+  order_by_span(spelling);
   std::vector<RuleMatch> ordered;
-  ordered.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0 && keys[i].offset == keys[i - 1].offset && keys[i].length == keys[i - 1].length) {
-      continue;
-    }
-    ordered.push_back(std::move(matches[keys[i].place]));
-  }
+  ordered.reserve(rules.size() + spelling.size());
+  std::merge(std::make_move_iterator(rules.begin()), std::make_move_iterator(rules.end()),
+             std::make_move_iterator(spelling.begin()), std::make_move_iterator(spelling.end()),
+             std::back_inserter(ordered), by_span);
+  const auto same_span = [](const RuleMatch& a, const RuleMatch& b) {
+    return a.offset == b.offset && a.length == b.length;
+  };
+  ordered.erase(std::unique(ordered.begin(), ordered.end(), same_span), ordered.end());
   return ordered;
 }
 
@@ -50,10 +52,8 @@ std::vector<RuleMatch> order_findings(std::vector<RuleMatch> matches) {
 CorrectionResult Pipeline::run(std::string_view text) const {
   std::vector<RuleMatch> matches = rule_engine_.check(text);
   std::vector<RuleMatch> spelling = spelling_stage(text, matches, spell_checker_, ignore_words_);
-  matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
-                 std::make_move_iterator(spelling.end()));
   CorrectionResult result;
-  result.matches = order_findings(std::move(matches));
+  result.matches = order_findings(std::move(matches), std::move(spelling));
   result.corrected = apply_fixes(text, result.matches);
   return result;
 }
@@ -63,18 +63,17 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   const std::vector<ByteSpan> spans = protected_spans(text, markup);
   const std::string masked = mask_protected(text, spans);
   std::vector<RuleMatch> matches = rule_engine_.check(masked);
-  std::erase_if(matches, [&](const RuleMatch& m) {
-    return touches_protected(spans, m.offset, m.length);
-  });
+  std::erase_if(matches,
+                [&](const RuleMatch& m) { return touches_protected(spans, m.offset, m.length); });
   std::vector<RuleMatch> spelling =
       careful_spelling_stage(masked, matches, spell_checker_, ignore_words_, careful);
-  matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
-                 std::make_move_iterator(spelling.end()));
   CorrectionResult result;
   agree_articles(matches, masked);
-  result.matches = order_findings(std::move(matches));
+  agree_articles(spelling, masked);
+  result.matches = order_findings(std::move(matches), std::move(spelling));
   settle_fixes(result.matches, spell_checker_, careful);
   result.corrected = apply_fixes(text, result.matches);
+  repoint_texts(result.matches, masked, text);
   return result;
 }
 
@@ -95,6 +94,7 @@ std::vector<RuleMatch> spelling_stage(std::string_view text,
   std::vector<RuleMatch> findings;
   if (text.empty()) return findings;
   const FixedSpans fixed_spans(rule_findings);
+  SpellingFindings made;
 
   // Is the character at `at` a word character; `next` is moved past it. ASCII by table.
   auto word_char_at = [&](std::size_t at, std::size_t& next) {
@@ -121,7 +121,7 @@ std::vector<RuleMatch> spelling_stage(std::string_view text,
     if (!ignore_words.empty() && ignore_words.contains(text::to_lower(word))) continue;
     if (fixed_spans.overlaps(start, pos)) continue;
 
-    findings.push_back(spelling_finding(word, start, spell_checker.auto_fix(word)));
+    findings.push_back(made.make(word, start, spell_checker.auto_fix(word)));
   }
   return findings;
 }
