@@ -49,13 +49,14 @@ struct RuleMatch {
   FindingText rule_id;
   RuleCategory category = RuleCategory::Grammar;
   RuleSeverity severity = RuleSeverity::Warning;
+  /// Set by a careful run only: whether the suggestion was applied to the corrected text.
+  /// (Kept beside the two small members above, where the finding has room for it.)
+  std::optional<bool> applied;
   FindingText description;
   std::size_t offset = 0;
   std::size_t length = 0;
   FindingText original;
   std::optional<std::string> suggestion;
-  /// Set by a careful run only: whether the suggestion was applied to the corrected text.
-  std::optional<bool> applied;
   friend bool operator==(const RuleMatch&, const RuleMatch&) = default;
 };
 
