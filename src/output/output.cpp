@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -477,9 +478,9 @@ MENDWISE_REPORT_FORMAT(html)
 #undef MENDWISE_REPORT_FORMAT
 
 ReportStream::ReportStream(Write write, std::size_t capacity)
-    : write_(std::move(write)), capacity_(capacity) {
-  buffer_.reserve(capacity_);
-}
+    : write_(std::move(write)),
+      capacity_(capacity == 0 ? 1 : capacity),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 void ReportStream::send(std::string_view text) {
   if (error_ || text.empty()) return;
@@ -487,20 +488,19 @@ void ReportStream::send(std::string_view text) {
 }
 
 void ReportStream::flush() {
-  send(buffer_);
-  buffer_.clear();
+  send(std::string_view(buffer_.get(), used_));
+  used_ = 0;
 }
 
-void ReportStream::append(const char* data, std::size_t size) {
-  if (buffer_.size() + size <= capacity_) {
-    buffer_.append(data, size);
-    return;
-  }
+// A piece that does not fit what is left of the buffer: the buffer goes first, then the
+// piece joins the empty buffer or, when it would fill it, goes out by itself.
+void ReportStream::append_large(const char* data, std::size_t size) {
   flush();
   if (size >= capacity_) {
     send(std::string_view(data, size));
   } else {
-    buffer_.append(data, size);
+    std::memcpy(buffer_.get(), data, size);
+    used_ = size;
   }
 }
 

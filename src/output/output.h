@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,26 +28,35 @@ class ReportStream {
  public:
   using Write = std::function<std::expected<void, Error>(std::string_view)>;
   explicit ReportStream(Write write, std::size_t capacity = 64 * 1024);
-  void append(const char* data, std::size_t size);
+  void append(const char* data, std::size_t size) {
+    if (size <= capacity_ - used_) {
+      std::memcpy(buffer_.get() + used_, data, size);
+      used_ += size;
+    } else {
+      append_large(data, size);
+    }
+  }
   ReportStream& operator+=(std::string_view text) {
     append(text.data(), text.size());
     return *this;
   }
   ReportStream& operator+=(char c) {
-    if (buffer_.size() == capacity_) flush();
-    buffer_ += c;
+    if (used_ == capacity_) flush();
+    buffer_[used_++] = c;
     return *this;
   }
   /// Writes what is left in the buffer; the error of the first failed write, if any.
   std::expected<void, Error> finish();
 
  private:
+  void append_large(const char* data, std::size_t size);
   void flush();
   void send(std::string_view text);
 
   Write write_;
   std::size_t capacity_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   std::optional<Error> error_;
 };
 
