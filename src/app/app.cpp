@@ -132,12 +132,12 @@ void report(ReportStream& out, Format format, bool no_color, std::string_view in
 
 /// A SARIF log or the GitHub workflow commands of one input, with its final line feed (the
 /// commands end in their own; no finding gives no line).
-std::string annotation_report(Format format, std::span<const Rule> rules,
-                              const AnnotatedInput& input) {
-  if (format == Format::Github) return format_github(input);
+void annotation_report(ReportStream& out, Format format, std::span<const Rule> rules,
+                       const AnnotatedInput& input) {
+  if (format == Format::Github) return format_github(out, input);
   SarifReport sarif(rules);
-  sarif.add(input);
-  return sarif.finish() + "\n";
+  sarif.write_one(out, input);
+  out += '\n';
 }
 
 /// The diff corrector numbers the rewritten text's sentences; a report by line and column
@@ -174,8 +174,14 @@ std::expected<int, Error> annotated_batch(const std::string& folder, std::vector
   auto done = driver::run_batch(folder, std::move(rules), settings.quiet, mode, 1, sink);
   if (!done) return std::unexpected(done.error());
   if (!settings.quiet) {
-    const std::string text = settings.format == Format::Github ? github : sarif.finish() + "\n";
-    if (auto w = write_out(text); !w) return std::unexpected(w.error());
+    ReportStream out(write_out);
+    if (settings.format == Format::Github) {
+      out += github;
+    } else {
+      sarif.finish(out);
+      out += '\n';
+    }
+    if (auto w = out.finish(); !w) return std::unexpected(w.error());
   }
   return settings.ci ? status : 0;
 }
@@ -398,9 +404,9 @@ std::expected<int, Error> run(const Args& args) {
       place_sentences(placed, input);
     }
     const AnnotatedInput annotated{args.input, input, original ? placed : findings};
-    if (auto w = write_out(annotation_report(settings.format, listed_rules, annotated)); !w) {
-      return std::unexpected(w.error());
-    }
+    ReportStream out(write_out);
+    annotation_report(out, settings.format, listed_rules, annotated);
+    if (auto w = out.finish(); !w) return std::unexpected(w.error());
   } else if (!settings.quiet) {
     ReportStream out(write_out);
     report(out, settings.format, settings.no_color, input, result.corrected, findings);

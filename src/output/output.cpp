@@ -246,6 +246,7 @@ void append_decimal(Out& out, std::size_t value) {
 
 namespace detail {
 void append_json(std::string& out, std::string_view text) { append_json_string(out, text); }
+void append_json(ReportStream& out, std::string_view text) { append_json_string(out, text); }
 }  // namespace detail
 
 std::string escape(std::string_view text) {

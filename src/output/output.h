@@ -104,8 +104,22 @@ class SarifReport {
   void add(const AnnotatedInput& input);
   /// The whole log as one compact JSON document, without a final line feed.
   std::string finish() const;
+  /// The same log, written to `out`.
+  void finish(ReportStream& out) const;
+  /// Adds `input` and writes the log to `out` as finish would, with the input's results
+  /// written while they are made instead of being kept.
+  void write_one(ReportStream& out, const AnnotatedInput& input);
 
  private:
+  /// Lists the input as an artifact; its location as the results name it.
+  std::string add_artifact(const AnnotatedInput& input);
+  template <typename Out>
+  void write_results(Out& out, std::string_view location, const AnnotatedInput& input,
+                     bool first) const;
+  /// The log up to its results, the results by `results()`, and the rest.
+  template <typename Out, typename Results>
+  void write(Out& out, Results results) const;
+
   std::vector<std::string> rules_;  // each rule descriptor, already written as JSON
   std::vector<std::string> rule_ids_;
   std::vector<std::string> artifacts_;
@@ -117,6 +131,7 @@ class SarifReport {
 /// warning and notice for the other severities. Positions as in SarifReport; endColumn is one
 /// past the last character, and both columns are left out when a finding spans lines.
 std::string format_github(const AnnotatedInput& input);
+void format_github(ReportStream& out, const AnnotatedInput& input);
 
 /// The severity symbol shared by the reports and the review: ✗, ⚠ or ℹ.
 std::string_view severity_symbol(RuleSeverity severity);
