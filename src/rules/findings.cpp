@@ -1,6 +1,7 @@
 // Helpers over findings shared by the spelling stages: the spelling finding itself, and the
 // index of the spans of rule findings that carry a fix.
 #include <algorithm>
+#include <functional>
 
 #include "rules/rules.h"
 
@@ -52,8 +53,10 @@ void own_texts(std::span<RuleMatch> findings) {
 
 void repoint_texts(std::span<RuleMatch> findings, std::string_view from, std::string_view to) {
   const auto repoint = [&](FindingText& t) {
-    if (!t.borrowed() || t.data() < from.data() ||
-        t.data() + t.size() > from.data() + from.size()) {
+    // std::less orders any two pointers, also those into different texts.
+    const std::less<const char*> before;
+    if (!t.borrowed() || before(t.data(), from.data()) ||
+        before(from.data() + from.size(), t.data() + t.size())) {
       return;
     }
     const auto at = static_cast<std::size_t>(t.data() - from.data());
