@@ -2,7 +2,9 @@
 // load the rules, take the informational and batch branches, read and correct the input,
 // filter the findings, and deliver the result to a file or to standard output.
 //
-// Every output is built whole before it is written. Errors travel up as values to run_main,
+// The report of an input is written while it is made (see ReportStream), so that a large
+// input's report is never held whole; the other outputs are built whole before they are
+// written. Errors travel up as values to run_main,
 // the one place that writes "Error: " lines. Files are written through replace_file (a new
 // file renamed over the old one), so a failed write never leaves the user's text truncated.
 #include "app/app.h"
@@ -107,34 +109,35 @@ void hide_held_fixes(std::vector<RuleMatch>& findings) {
   }
 }
 
-std::string report(Format format, bool no_color, std::string_view input, std::string_view corrected,
-                   const std::vector<RuleMatch>& findings) {
+/// The report of one input, written to `out` while it is made.
+void report(ReportStream& out, Format format, bool no_color, std::string_view input,
+            std::string_view corrected, const std::vector<RuleMatch>& findings) {
   if (format == Format::Color && no_color) format = Format::Text;
   switch (format) {
     case Format::Color:
-      return OutputFormatter::format_color(input, corrected, findings);
+      return OutputFormatter::format_color(out, input, corrected, findings);
     case Format::Diff:
-      return OutputFormatter::format_diff(input, corrected, findings);
+      return OutputFormatter::format_diff(out, input, corrected, findings);
     case Format::Json:
-      return OutputFormatter::format_json(input, corrected, findings);
+      return OutputFormatter::format_json(out, input, corrected, findings);
     case Format::Html:
-      return OutputFormatter::format_html(input, corrected, findings);
+      return OutputFormatter::format_html(out, input, corrected, findings);
     case Format::Text:
     case Format::Sarif:  // Built from the input's path and the rules: see annotation_report.
     case Format::Github:
       break;
   }
-  return OutputFormatter::format_text(input, corrected, findings);
+  OutputFormatter::format_text(out, input, corrected, findings);
 }
 
 /// A SARIF log or the GitHub workflow commands of one input, with its final line feed (the
 /// commands end in their own; no finding gives no line).
-std::string annotation_report(Format format, std::span<const Rule> rules,
-                              const AnnotatedInput& input) {
-  if (format == Format::Github) return format_github(input);
+void annotation_report(ReportStream& out, Format format, std::span<const Rule> rules,
+                       const AnnotatedInput& input) {
+  if (format == Format::Github) return format_github(out, input);
   SarifReport sarif(rules);
-  sarif.add(input);
-  return sarif.finish() + "\n";
+  sarif.write_one(out, input);
+  out += '\n';
 }
 
 /// The diff corrector numbers the rewritten text's sentences; a report by line and column
@@ -171,8 +174,14 @@ std::expected<int, Error> annotated_batch(const std::string& folder, std::vector
   auto done = driver::run_batch(folder, std::move(rules), settings.quiet, mode, 1, sink);
   if (!done) return std::unexpected(done.error());
   if (!settings.quiet) {
-    const std::string text = settings.format == Format::Github ? github : sarif.finish() + "\n";
-    if (auto w = write_out(text); !w) return std::unexpected(w.error());
+    ReportStream out(write_out);
+    if (settings.format == Format::Github) {
+      out += github;
+    } else {
+      sarif.finish(out);
+      out += '\n';
+    }
+    if (auto w = out.finish(); !w) return std::unexpected(w.error());
   }
   return settings.ci ? status : 0;
 }
@@ -395,13 +404,14 @@ std::expected<int, Error> run(const Args& args) {
       place_sentences(placed, input);
     }
     const AnnotatedInput annotated{args.input, input, original ? placed : findings};
-    if (auto w = write_out(annotation_report(settings.format, listed_rules, annotated)); !w) {
-      return std::unexpected(w.error());
-    }
+    ReportStream out(write_out);
+    annotation_report(out, settings.format, listed_rules, annotated);
+    if (auto w = out.finish(); !w) return std::unexpected(w.error());
   } else if (!settings.quiet) {
-    const std::string text =
-        report(settings.format, settings.no_color, input, result.corrected, findings) + "\n";
-    if (auto w = write_out(text); !w) return std::unexpected(w.error());
+    ReportStream out(write_out);
+    report(out, settings.format, settings.no_color, input, result.corrected, findings);
+    out += '\n';
+    if (auto w = out.finish(); !w) return std::unexpected(w.error());
   }
 
   if (args.verbose && !settings.quiet) {

@@ -60,7 +60,8 @@ std::expected<std::optional<fs::path>, Error> next_supported(DIR* dir, const std
 
 // A file's text and its correction.
 struct Corrected {
-  std::string text;
+  // Held apart so that its characters stay in place while the findings borrow them.
+  std::unique_ptr<const std::string> text;
   CorrectionResult result;
 };
 
@@ -75,8 +76,9 @@ std::expected<Corrected, Error> correct_file(const Pipeline& pipeline, const fs:
   }
   auto text = FileHandler::read(path);
   if (!text) return std::unexpected(text.error());
-  CorrectionResult result = correct(pipeline, *text, mode, path.string());
-  return Corrected{std::move(*text), std::move(result)};
+  auto held = std::make_unique<const std::string>(std::move(*text));
+  CorrectionResult result = correct(pipeline, *held, mode, path.string());
+  return Corrected{std::move(held), std::move(result)};
 }
 
 // The output path of a source, after making its folder.
@@ -267,7 +269,7 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
       if (auto w = replace_file(*output, file->result.corrected); !w) return w;
       if (sink) {
         progress.counted();
-        sink((*path)->string(), file->text, std::move(file->result.matches));
+        sink((*path)->string(), *file->text, std::move(file->result.matches));
       } else if (auto w = progress.written(**path, *output, file->result.matches.size()); !w) {
         return w;
       }

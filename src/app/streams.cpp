@@ -1,5 +1,5 @@
-// Standard streams of the run, over plain file descriptors: every output is built whole and
-// written with one call here, so a failure can end the run before anything else is written.
+// Standard streams of the run, over plain file descriptors: an output is written here whole,
+// or a report in pieces while it is made; the first failure ends the run.
 // SIGPIPE is ignored by the driver, so a closed pipe shows up here as EPIPE, an error of its
 // own kind.
 #include <poll.h>

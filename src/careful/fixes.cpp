@@ -195,8 +195,9 @@ std::string_view last_word(std::string_view s) {
 // finding: "could of course" is "could, of course", not "could have course".
 bool splits_fixed_phrase(const RuleMatch& f, std::string_view fix, std::string_view text) {
   // Only a finding that ends on the word itself runs on into the next one.
-  if (f.original.empty() || !is_letter(f.original.back())) return false;
-  const std::string_view was = last_word(f.original);
+  const std::string_view original = f.original.view();
+  if (original.empty() || !is_letter(original.back())) return false;
+  const std::string_view was = last_word(original);
   if (text::to_lower(last_word(fix)) == text::to_lower(was)) return false;
   std::size_t i = f.offset + f.length;
   if (i > text.size()) return false;

@@ -346,6 +346,7 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
   std::vector<RuleMatch> findings;
   // As in the default stage, a misspelling inside a rule finding with a fix is left to it.
   const FixedSpans fixed_spans(rule_findings);
+  SpellingFindings made;
 
   // A paragraph where many words are unknown is another language, code or a word list, not
   // English with slips: its unknown words are reported without fixes.
@@ -431,7 +432,7 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
       if (judged) verdict.fix = std::move(judged->fix);
     }
     if (verdict.compound) continue;
-    findings.push_back(spelling_finding(word, start, verdict.fix));
+    findings.push_back(made.make(word, start, verdict.fix));
   }
   end_paragraph();
   return findings;

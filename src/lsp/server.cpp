@@ -244,6 +244,8 @@ struct Server::State {
     for (RuleMatch& m : result.matches) {
       if (m.applied == false) m.suggestion.reset();
     }
+    // The findings are kept until the next check, beyond the text they were made from.
+    own_texts(result.matches);
     document.findings = std::move(result.matches);
     document.dirty = false;
   }
@@ -264,9 +266,9 @@ struct Server::State {
   json diagnostic(const LineIndex& index, const RuleMatch& m) const {
     return {{"range", range(index, m.offset, m.offset + m.length)},
             {"severity", severity_code(m.severity)},
-            {"code", m.rule_id},
+            {"code", m.rule_id.view()},
             {"source", "mendwise"},
-            {"message", m.description}};
+            {"message", m.description.view()}};
   }
 
   std::string diagnostics(const std::string& uri, const Document& document) const {
@@ -365,7 +367,7 @@ struct Server::State {
       if (!wanted(only, "quickfix")) break;
       const json diagnostics = json::array({diagnostic(index, m)});
       if (m.suggestion) {
-        const std::string title = m.suggestion->empty() ? "Remove '" + m.original + "'"
+        const std::string title = m.suggestion->empty() ? "Remove '" + std::string(m.original) + "'"
                                                         : "Replace with '" + *m.suggestion + "'";
         json edit = {{"range", range(index, m.offset, m.offset + m.length)},
                      {"newText", *m.suggestion}};
@@ -377,14 +379,15 @@ struct Server::State {
       }
       if (m.category == RuleCategory::Spelling) {
         const std::pair<const char*, std::string> commands[] = {
-            {kAddWordCommand, "Add '" + m.original + "' to the personal dictionary"},
-            {kIgnoreWordCommand, "Ignore '" + m.original + "' in this workspace"}};
+            {kAddWordCommand, "Add '" + std::string(m.original) + "' to the personal dictionary"},
+            {kIgnoreWordCommand, "Ignore '" + std::string(m.original) + "' in this workspace"}};
         for (const auto& [command, title] : commands) {
           actions.push_back(
               {{"title", title},
                {"kind", "quickfix"},
                {"diagnostics", diagnostics},
-               {"command", {{"title", title}, {"command", command}, {"arguments", {m.original}}}}});
+               {"command",
+                {{"title", title}, {"command", command}, {"arguments", {m.original.view()}}}}});
         }
       }
     }

@@ -112,12 +112,13 @@ std::string path_uri(std::string_view path) {
   return uri;
 }
 
-void append_region(std::string& out, const Span& span) {
+/// A region's members, after its opening brace and before its closing one.
+template <typename Out>
+void append_region_members(Out& out, const Span& span) {
   out += "{\"startLine\":" + std::to_string(span.start.line);
   out += ",\"startColumn\":" + std::to_string(span.start.column);
   out += ",\"endLine\":" + std::to_string(span.end.line);
   out += ",\"endColumn\":" + std::to_string(span.end.column);
-  out += '}';
 }
 
 Json rule_descriptor(std::string_view id, std::string_view description, RuleSeverity severity,
@@ -129,7 +130,8 @@ Json rule_descriptor(std::string_view id, std::string_view description, RuleSeve
 }
 
 /// Workflow command data: "%", CR and LF would end or change the command.
-void append_github_data(std::string& out, std::string_view text) {
+template <typename Out>
+void append_github_data(Out& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
       case '%':
@@ -148,7 +150,8 @@ void append_github_data(std::string& out, std::string_view text) {
 }
 
 /// A workflow command property: as data, and ":" and "," too, which separate the properties.
-void append_github_property(std::string& out, std::string_view text) {
+template <typename Out>
+void append_github_property(Out& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
       case ':':
@@ -181,7 +184,7 @@ SarifReport::SarifReport(std::span<const Rule> rules) {
            RuleSeverity::Warning, RuleCategory::Style);
 }
 
-void SarifReport::add(const AnnotatedInput& input) {
+std::string SarifReport::add_artifact(const AnnotatedInput& input) {
   const std::size_t index = artifacts_.size();
   // The artifact location, written once and repeated in each result and fix.
   std::string location = "{";
@@ -198,16 +201,21 @@ void SarifReport::add(const AnnotatedInput& input) {
                   {"roles", Json::array({"analysisTarget", "standardStream"})}}));
   }
   location += "\"index\":" + std::to_string(index) + "}";
+  return location;
+}
 
+template <typename Out>
+void SarifReport::write_results(Out& r, std::string_view location, const AnnotatedInput& input,
+                                bool first) const {
   // Results are written directly: a log can hold thousands of them.
   Locator locator(input.text);
   for (const RuleMatch& m : input.findings) {
     const Span span = locate(locator, m);
-    std::string& r = results_;
-    if (!r.empty()) r += ',';
+    if (!first) r += ',';
+    first = false;
     r += "{\"ruleId\":";
     detail::append_json(r, m.rule_id);
-    const auto rule = std::find(rule_ids_.begin(), rule_ids_.end(), m.rule_id);
+    const auto rule = std::find(rule_ids_.begin(), rule_ids_.end(), m.rule_id.view());
     if (rule != rule_ids_.end()) r += ",\"ruleIndex\":" + std::to_string(rule - rule_ids_.begin());
     r += ",\"level\":\"";
     r += sarif_level(m.severity);
@@ -216,8 +224,8 @@ void SarifReport::add(const AnnotatedInput& input) {
     r += "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
     r += location;
     r += ",\"region\":";
-    append_region(r, span);
-    r.back() = ',';  // The snippet goes inside the region.
+    append_region_members(r, span);
+    r += ',';  // The snippet goes inside the region.
     r += "\"snippet\":{\"text\":";
     detail::append_json(r, m.original);
     r += "}}}}]";
@@ -225,7 +233,8 @@ void SarifReport::add(const AnnotatedInput& input) {
       r += ",\"fixes\":[{\"artifactChanges\":[{\"artifactLocation\":";
       r += location;
       r += ",\"replacements\":[{\"deletedRegion\":";
-      append_region(r, span);
+      append_region_members(r, span);
+      r += '}';
       r += ",\"insertedContent\":{\"text\":";
       detail::append_json(r, *m.suggestion);
       r += "}}]}]}]";
@@ -234,32 +243,54 @@ void SarifReport::add(const AnnotatedInput& input) {
   }
 }
 
-std::string SarifReport::finish() const {
-  auto join = [](const std::vector<std::string>& items) {
-    std::string out = "[";
+void SarifReport::add(const AnnotatedInput& input) {
+  const std::string location = add_artifact(input);
+  write_results(results_, location, input, results_.empty());
+}
+
+void SarifReport::write_one(ReportStream& out, const AnnotatedInput& input) {
+  const std::string location = add_artifact(input);
+  write(out, [&] { write_results(out, location, input, results_.empty()); });
+}
+
+template <typename Out, typename Results>
+void SarifReport::write(Out& out, Results results) const {
+  auto join = [&out](const std::vector<std::string>& items) {
+    out += '[';
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i > 0) out += ',';
       out += items[i];
     }
-    return out + "]";
+    out += ']';
   };
-  std::string out = "{\"$schema\":\"";
+  out += "{\"$schema\":\"";
   out += kSchema;
   out += "\",\"version\":\"2.1.0\",\"runs\":[{\"tool\":{\"driver\":{\"name\":\"mendwise\",";
   out += "\"version\":\"";
   out += kVersion;
   out += "\",\"rules\":";
-  out += join(rules_);
+  join(rules_);
   out += "}},\"artifacts\":";
-  out += join(artifacts_);
+  join(artifacts_);
   out += ",\"columnKind\":\"unicodeCodePoints\",\"results\":[";
-  out += results_;
+  results();
   out += "]}]}";
+}
+
+std::string SarifReport::finish() const {
+  std::string out;
+  write(out, [&] { out += results_; });
   return out;
 }
 
-std::string format_github(const AnnotatedInput& input) {
-  std::string out;
+void SarifReport::finish(ReportStream& out) const {
+  write(out, [&] { out += results_; });
+}
+
+namespace {
+
+template <typename Out>
+void write_github(Out& out, const AnnotatedInput& input) {
   Locator locator(input.text);
   for (const RuleMatch& m : input.findings) {
     const Span span = locate(locator, m);
@@ -283,7 +314,16 @@ std::string format_github(const AnnotatedInput& input) {
     append_github_data(out, m.description);
     out += '\n';
   }
+}
+
+}  // namespace
+
+std::string format_github(const AnnotatedInput& input) {
+  std::string out;
+  write_github(out, input);
   return out;
 }
+
+void format_github(ReportStream& out, const AnnotatedInput& input) { write_github(out, input); }
 
 }  // namespace mendwise

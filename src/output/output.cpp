@@ -1,19 +1,22 @@
 // The five report formats: plain text, colour text, line comparison, JSON and an HTML page.
 //
-// Every operation is a pure function that appends to one std::string and returns it; nothing
-// is written to a stream here. The line comparison (diff and HTML) pairs lines by position
-// only, so it is linear in the size of both texts. The JSON document is written directly in
-// compact form, the members in byte order of their names.
+// Every operation appends to one output, a std::string that it returns or a ReportStream that
+// writes the report while it is made; both get the same bytes. The line comparison (diff and HTML)
+// pairs lines by position only, so it is linear in the size of both texts. The JSON document is
+// written directly in compact form, the members in byte order of their names.
 #include "output/output.h"
-#include "output/json_text.h"
 
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "output/json_text.h"
 #include "text/text.h"
 
 namespace mendwise {
@@ -119,7 +122,8 @@ constexpr std::array<bool, 256> kJsonSpecial = [] {
   return special;
 }();
 
-void append_json_escape(std::string& out, unsigned char c) {
+template <typename Out>
+void append_json_escape(Out& out, unsigned char c) {
   switch (c) {
     case '"':
       out += "\\\"";
@@ -151,7 +155,8 @@ void append_json_escape(std::string& out, unsigned char c) {
 }
 
 // The string body of valid UTF-8: runs of bytes that need no escape are copied whole.
-void append_json_body(std::string& out, std::string_view s) {
+template <typename Out>
+void append_json_body(Out& out, std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
   std::size_t run = 0;
@@ -198,7 +203,8 @@ std::size_t utf8_sequence(const unsigned char* p, std::size_t left, std::size_t&
 // A JSON string. The program's texts are valid UTF-8; should one not be, each ill-formed
 // sequence (its longest start that could have become a character) becomes U+FFFD rather than
 // breaking the document.
-void append_json_string(std::string& out, std::string_view s) {
+template <typename Out>
+void append_json_string(Out& out, std::string_view s) {
   out += '"';
   if (text::is_valid_utf8(s)) {
     append_json_body(out, s);
@@ -229,16 +235,18 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void append_decimal(std::string& out, std::size_t value) {
+template <typename Out>
+void append_decimal(Out& out, std::size_t value) {
   char digits[20];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end);
+  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 }  // namespace
 
 namespace detail {
 void append_json(std::string& out, std::string_view text) { append_json_string(out, text); }
+void append_json(ReportStream& out, std::string_view text) { append_json_string(out, text); }
 }  // namespace detail
 
 std::string escape(std::string_view text) {
@@ -279,10 +287,13 @@ std::string_view severity_symbol(RuleSeverity severity) {
   return "\u26A0";
 }
 
-std::string OutputFormatter::format_text(std::string_view /*original*/, std::string_view corrected,
-                                         std::span<const RuleMatch> findings) {
-  std::string out(corrected);
-  if (findings.empty()) return out;
+namespace {
+
+template <typename Out>
+void write_text(Out& out, std::string_view /*original*/, std::string_view corrected,
+                std::span<const RuleMatch> findings) {
+  out += corrected;
+  if (findings.empty()) return;
   out += "\n\n\u2500\u2500 Changes \u2500\u2500\n";
   for (const RuleMatch& m : findings) {
     out += "  ";
@@ -295,12 +306,12 @@ std::string OutputFormatter::format_text(std::string_view /*original*/, std::str
     out += m.suggestion ? std::string_view(*m.suggestion) : std::string_view("-");
     out += "\"\n";
   }
-  return out;
 }
 
-std::string OutputFormatter::format_color(std::string_view /*original*/, std::string_view corrected,
-                                          std::span<const RuleMatch> findings) {
-  std::string out = "\x1b[1mCorrected:\x1b[0m\n";
+template <typename Out>
+void write_color(Out& out, std::string_view /*original*/, std::string_view corrected,
+                 std::span<const RuleMatch> findings) {
+  out += "\x1b[1mCorrected:\x1b[0m\n";
   out += corrected;
   out += "\n\n\x1b[1m";
   out += std::to_string(findings.size());
@@ -315,30 +326,30 @@ std::string OutputFormatter::format_color(std::string_view /*original*/, std::st
     out += m.suggestion ? std::string_view(*m.suggestion) : std::string_view("\u2014");
     out += '\n';
   }
-  return out;
 }
 
-std::string OutputFormatter::format_diff(std::string_view original, std::string_view corrected,
-                                         std::span<const RuleMatch> /*findings*/) {
-  std::string out;
+template <typename Out>
+void write_diff(Out& out, std::string_view original, std::string_view corrected,
+                std::span<const RuleMatch> /*findings*/) {
   compare_lines(original, corrected, [&out](char kind, std::string_view line) {
     out += kind;
     out += ' ';
     out += line;
     out += '\n';
   });
-  return out;
 }
 
-std::string OutputFormatter::format_json(std::string_view original, std::string_view corrected,
-                                         std::span<const RuleMatch> findings) {
-  std::size_t size = original.size() + corrected.size() + 64;
-  for (const RuleMatch& m : findings) {
-    size += 160 + m.description.size() + m.original.size() + m.rule_id.size() +
-            (m.suggestion ? m.suggestion->size() : 0);
+template <typename Out>
+void write_json(Out& out, std::string_view original, std::string_view corrected,
+                std::span<const RuleMatch> findings) {
+  if constexpr (std::is_same_v<Out, std::string>) {
+    std::size_t size = original.size() + corrected.size() + 64;
+    for (const RuleMatch& m : findings) {
+      size += 160 + m.description.size() + m.original.size() + m.rule_id.size() +
+              (m.suggestion ? m.suggestion->size() : 0);
+    }
+    out.reserve(size + size / 16);
   }
-  std::string out;
-  out.reserve(size + size / 16);
   out += "{\"changes\":[";
   bool first = true;
   for (const RuleMatch& m : findings) {
@@ -373,11 +384,11 @@ std::string OutputFormatter::format_json(std::string_view original, std::string_
   out += ",\"original\":";
   append_json_string(out, original);
   out += '}';
-  return out;
 }
 
-std::string OutputFormatter::format_html(std::string_view original, std::string_view corrected,
-                                         std::span<const RuleMatch> findings) {
+template <typename Out>
+void write_html(Out& out, std::string_view original, std::string_view corrected,
+                std::span<const RuleMatch> findings) {
   std::size_t errors = 0;
   std::size_t warnings = 0;
   std::size_t fixed = 0;
@@ -387,7 +398,7 @@ std::string OutputFormatter::format_html(std::string_view original, std::string_
     if (m.suggestion) ++fixed;
   }
 
-  std::string out(kHtmlHead);
+  out += kHtmlHead;
   out += "  <div class=\"stat error\"><div class=\"stat-value\">";
   out += std::to_string(errors);
   out += "</div><div class=\"stat-label\">Errors</div></div>\n";
@@ -441,7 +452,63 @@ std::string OutputFormatter::format_html(std::string_view original, std::string_
   out += " total issues</div>\n";
   out += "</body>\n";
   out += "</html>";
-  return out;
+}
+
+}  // namespace
+
+// Each format as one string and on a stream, both from its one writer above.
+#define MENDWISE_REPORT_FORMAT(name)                                                \
+  std::string OutputFormatter::format_##name(std::string_view original,             \
+                                             std::string_view corrected,            \
+                                             std::span<const RuleMatch> findings) { \
+    std::string out;                                                                \
+    write_##name(out, original, corrected, findings);                               \
+    return out;                                                                     \
+  }                                                                                 \
+  void OutputFormatter::format_##name(ReportStream& out, std::string_view original, \
+                                      std::string_view corrected,                   \
+                                      std::span<const RuleMatch> findings) {        \
+    write_##name(out, original, corrected, findings);                               \
+  }
+
+MENDWISE_REPORT_FORMAT(text)
+MENDWISE_REPORT_FORMAT(color)
+MENDWISE_REPORT_FORMAT(diff)
+MENDWISE_REPORT_FORMAT(json)
+MENDWISE_REPORT_FORMAT(html)
+#undef MENDWISE_REPORT_FORMAT
+
+ReportStream::ReportStream(Write write, std::size_t capacity)
+    : write_(std::move(write)),
+      capacity_(capacity == 0 ? 1 : capacity),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+
+void ReportStream::send(std::string_view text) {
+  if (error_ || text.empty()) return;
+  if (auto written = write_(text); !written) error_ = written.error();
+}
+
+void ReportStream::flush() {
+  send(std::string_view(buffer_.get(), used_));
+  used_ = 0;
+}
+
+// A piece that does not fit what is left of the buffer: the buffer goes first, then the
+// piece joins the empty buffer or, when it would fill it, goes out by itself.
+void ReportStream::append_large(const char* data, std::size_t size) {
+  flush();
+  if (size >= capacity_) {
+    send(std::string_view(data, size));
+  } else {
+    std::memcpy(buffer_.get(), data, size);
+    used_ = size;
+  }
+}
+
+std::expected<void, Error> ReportStream::finish() {
+  flush();
+  if (error_) return std::unexpected(*error_);
+  return {};
 }
 
 }  // namespace mendwise

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "text/text.h"
 
@@ -17,43 +18,72 @@ Pipeline::Pipeline(std::vector<Rule> rules, std::span<const std::string> ignore_
 
 namespace {
 
-// Merge, stable order by span, de-duplication by span. The spans are sorted with their places
-// (a finding is large to move around), and the first finding of each run of equal spans
-// survives.
-std::vector<RuleMatch> order_findings(std::vector<RuleMatch> matches) {
-  struct Key {
-    std::size_t offset, length;
-    std::size_t place;
-  };
-  std::vector<Key> keys(matches.size());
-  for (std::size_t i = 0; i < matches.size(); ++i) {
-    keys[i] = {matches[i].offset, matches[i].length, i};
-  }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.offset != b.offset) return a.offset < b.offset;
-    if (a.length != b.length) return a.length < b.length;
-    return a.place < b.place;
-  });
+// Merge, stable order by span, de-duplication by span: the findings ordered by offset and
+// length, the rule findings before the spelling findings of the same span and each part in
+// its own order, and the first finding of each run of equal spans kept. Each part is put in
+// order where it is, then both are merged into one vector of their joint size.
+bool by_span(const RuleMatch& a, const RuleMatch& b) {
+  return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
+}
+
+bool same_span(const RuleMatch& a, const RuleMatch& b) {
+  return a.offset == b.offset && a.length == b.length;
+}
+
+void order_by_span(std::vector<RuleMatch>& part) {
+  if (std::is_sorted(part.begin(), part.end(), by_span)) return;
+  std::stable_sort(part.begin(), part.end(), by_span);
+}
+
+std::vector<RuleMatch> order_findings(std::vector<RuleMatch> rules,
+                                      std::vector<RuleMatch> spelling) {
+  order_by_span(rules);
+  order_by_span(spelling);
   std::vector<RuleMatch> ordered;
-  ordered.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0 && keys[i].offset == keys[i - 1].offset && keys[i].length == keys[i - 1].length) {
-      continue;
-    }
-    ordered.push_back(std::move(matches[keys[i].place]));
-  }
+  ordered.reserve(rules.size() + spelling.size());
+  std::merge(std::make_move_iterator(rules.begin()), std::make_move_iterator(rules.end()),
+             std::make_move_iterator(spelling.begin()), std::make_move_iterator(spelling.end()),
+             std::back_inserter(ordered), by_span);
+  ordered.erase(std::unique(ordered.begin(), ordered.end(), same_span), ordered.end());
   return ordered;
 }
 
 }  // namespace
 
 CorrectionResult Pipeline::run(std::string_view text) const {
-  std::vector<RuleMatch> matches = rule_engine_.check(text);
-  std::vector<RuleMatch> spelling = spelling_stage(text, matches, spell_checker_, ignore_words_);
-  matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
-                 std::make_move_iterator(spelling.end()));
+  std::vector<RuleMatch> rules = rule_engine_.check(text);
+  std::vector<WordSpan> misspelled = spelling_stage(text, rules, spell_checker_, ignore_words_);
+  order_by_span(rules);
+
+  // The findings are merged into one vector of their joint size, the largest thing a run
+  // holds: the rule findings wait at its end and the merged ones fill it from the front,
+  // which never passes the next rule finding to be taken (it is ahead by the spelling
+  // findings not yet made). A spelling finding is made only here, so each exists once.
+  const std::size_t spelling_count = misspelled.size();
+  std::vector<RuleMatch> merged(spelling_count + rules.size());
+  std::move(rules.begin(), rules.end(),
+            merged.begin() + static_cast<std::ptrdiff_t>(spelling_count));
+  std::vector<RuleMatch>().swap(rules);
+  SpellingFindings made;
+  std::size_t next = 0;               // where the next merged finding goes
+  std::size_t rule = spelling_count;  // the next rule finding
+  for (const WordSpan& w : misspelled) {
+    // A rule finding goes first when its span is not after the word's (rules first on ties).
+    const auto goes_first = [&w](const RuleMatch& m) {
+      return m.offset != w.offset ? m.offset < w.offset : m.length <= w.length;
+    };
+    while (rule < merged.size() && goes_first(merged[rule])) {
+      merged[next++] = std::move(merged[rule++]);
+    }
+    const std::string_view word = text.substr(w.offset, w.length);
+    merged[next++] = made.make(word, w.offset, spell_checker_.auto_fix(word));
+  }
+  // What is left are rule findings, already in place.
+  merged.erase(std::unique(merged.begin(), merged.end(), same_span), merged.end());
+  std::vector<WordSpan>().swap(misspelled);
+
   CorrectionResult result;
-  result.matches = order_findings(std::move(matches));
+  result.matches = std::move(merged);
   result.corrected = apply_fixes(text, result.matches);
   return result;
 }
@@ -63,18 +93,17 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   const std::vector<ByteSpan> spans = protected_spans(text, markup);
   const std::string masked = mask_protected(text, spans);
   std::vector<RuleMatch> matches = rule_engine_.check(masked);
-  std::erase_if(matches, [&](const RuleMatch& m) {
-    return touches_protected(spans, m.offset, m.length);
-  });
+  std::erase_if(matches,
+                [&](const RuleMatch& m) { return touches_protected(spans, m.offset, m.length); });
   std::vector<RuleMatch> spelling =
       careful_spelling_stage(masked, matches, spell_checker_, ignore_words_, careful);
-  matches.insert(matches.end(), std::make_move_iterator(spelling.begin()),
-                 std::make_move_iterator(spelling.end()));
   CorrectionResult result;
   agree_articles(matches, masked);
-  result.matches = order_findings(std::move(matches));
+  agree_articles(spelling, masked);
+  result.matches = order_findings(std::move(matches), std::move(spelling));
   settle_fixes(result.matches, masked, spell_checker_, careful);
   result.corrected = apply_fixes(text, result.matches);
+  repoint_texts(result.matches, masked, text);
   return result;
 }
 
@@ -88,11 +117,11 @@ constexpr std::array<bool, 128> kAsciiWordChar = [] {
 
 }  // namespace
 
-std::vector<RuleMatch> spelling_stage(std::string_view text,
-                                      const std::vector<RuleMatch>& rule_findings,
-                                      const SpellChecker& spell_checker,
-                                      const std::unordered_set<std::string>& ignore_words) {
-  std::vector<RuleMatch> findings;
+std::vector<WordSpan> spelling_stage(std::string_view text,
+                                     const std::vector<RuleMatch>& rule_findings,
+                                     const SpellChecker& spell_checker,
+                                     const std::unordered_set<std::string>& ignore_words) {
+  std::vector<WordSpan> findings;
   if (text.empty()) return findings;
   const FixedSpans fixed_spans(rule_findings);
 
@@ -121,18 +150,23 @@ std::vector<RuleMatch> spelling_stage(std::string_view text,
     if (!ignore_words.empty() && ignore_words.contains(text::to_lower(word))) continue;
     if (fixed_spans.overlaps(start, pos)) continue;
 
-    findings.push_back(spelling_finding(word, start, spell_checker.auto_fix(word)));
+    findings.push_back({start, word.size()});
   }
   return findings;
 }
 
 std::string apply_fixes(std::string_view text, std::span<const RuleMatch> findings) {
+  const auto by_offset = [](const RuleMatch& a, const RuleMatch& b) { return a.offset < b.offset; };
   std::vector<const RuleMatch*> selected;
-  for (const RuleMatch& f : findings) {
-    if (f.suggestion && f.applied.value_or(true)) selected.push_back(&f);
+  // The findings of a run come in order already; only others need an ordered copy.
+  const bool in_order = std::is_sorted(findings.begin(), findings.end(), by_offset);
+  if (!in_order) {
+    for (const RuleMatch& f : findings) {
+      if (f.suggestion && f.applied.value_or(true)) selected.push_back(&f);
+    }
+    std::stable_sort(selected.begin(), selected.end(),
+                     [&](const RuleMatch* a, const RuleMatch* b) { return by_offset(*a, *b); });
   }
-  std::stable_sort(selected.begin(), selected.end(),
-                   [](const RuleMatch* a, const RuleMatch* b) { return a->offset < b->offset; });
 
   // The current corrected text is `out` followed by text[consumed..]. Fixes arrive in offset
   // order, so most land in the untouched tail and cost only the bytes they copy; a fix that
@@ -146,7 +180,10 @@ std::string apply_fixes(std::string_view text, std::span<const RuleMatch> findin
     return text::is_char_boundary(text, consumed + (p - out.size()));
   };
 
-  for (const RuleMatch* f : selected) {
+  const std::size_t count = in_order ? findings.size() : selected.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const RuleMatch* f = in_order ? &findings[i] : selected[i];
+    if (!f->suggestion || !f->applied.value_or(true)) continue;
     const std::int64_t shifted = static_cast<std::int64_t>(f->offset) + difference;
     if (shifted < 0) continue;
     const std::size_t start = static_cast<std::size_t>(shifted);

@@ -38,12 +38,19 @@ class Pipeline {
   std::unordered_set<std::string> ignore_words_;
 };
 
-/// The spelling findings of a text, in text order, already filtered by the ignore words
-/// (lower-cased) and by the rule findings that carry a suggestion.
-std::vector<RuleMatch> spelling_stage(std::string_view text,
-                                      const std::vector<RuleMatch>& rule_findings,
-                                      const SpellChecker& spell_checker,
-                                      const std::unordered_set<std::string>& ignore_words);
+/// Where a word of the text lies, in bytes.
+struct WordSpan {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+/// The misspelled words of a text, in text order, already filtered by the ignore words
+/// (lower-cased) and by the rule findings that carry a suggestion. Their findings are made
+/// later (see Pipeline::run), each with the spelling checker's fix.
+std::vector<WordSpan> spelling_stage(std::string_view text,
+                                     const std::vector<RuleMatch>& rule_findings,
+                                     const SpellChecker& spell_checker,
+                                     const std::unordered_set<std::string>& ignore_words);
 
 /// Applies the suggestions of `findings` to `text`: the findings with a suggestion (and, in a
 /// careful run, `applied`), stably

@@ -27,18 +27,21 @@ RuleEngine::RuleEngine(std::vector<Rule> rules) {
 std::vector<RuleMatch> RuleEngine::check(std::string_view text) const {
   std::vector<RuleMatch> out;
   const std::vector<std::vector<regex::Captures>> found = patterns_.find_all(text);
+  std::size_t count = 0;
+  for (const auto& matches : found) count += matches.size();
+  out.reserve(count);
   for (std::size_t i = 0; i < rules_.size(); ++i) {
     const Rule& rule = rules_[i];
     for (const regex::Captures& caps : found[i]) {
       const regex::Span whole = caps[0];
       RuleMatch m;
-      m.rule_id = rule.id;
+      m.rule_id = FindingText::borrow(rule.id);
       m.category = rule.category;
       m.severity = rule.severity;
-      m.description = rule.description;
+      m.description = FindingText::borrow(rule.description);
       m.offset = whole.start;
       m.length = whole.end - whole.start;
-      m.original = std::string(text.substr(whole.start, m.length));
+      m.original = FindingText::borrow(text.substr(whole.start, m.length));
       if (rule.fix) m.suggestion = expand_fix(*rule.fix, text, caps);
       out.push_back(std::move(m));
     }

@@ -1,23 +1,73 @@
 // Helpers over findings shared by the spelling stages: the spelling finding itself, and the
 // index of the spans of rule findings that carry a fix.
 #include <algorithm>
+#include <functional>
 
 #include "rules/rules.h"
 
 namespace mendwise {
 
-RuleMatch spelling_finding(std::string_view word, std::size_t offset,
-                           std::optional<std::string> suggestion) {
+namespace {
+
+constexpr std::string_view kSpellingRule = "spelling-misspelled";
+
+std::string misspelling_description(std::string_view word) {
+  return "Possible misspelling: '" + std::string(word) + "'";
+}
+
+RuleMatch misspelling(std::string_view word, std::size_t offset, FindingText description,
+                      std::optional<std::string> suggestion) {
   RuleMatch m;
-  m.rule_id = "spelling-misspelled";
+  m.rule_id = FindingText::borrow(kSpellingRule);
   m.category = RuleCategory::Spelling;
   m.severity = RuleSeverity::Warning;
-  m.description = "Possible misspelling: '" + std::string(word) + "'";
+  m.description = std::move(description);
   m.offset = offset;
   m.length = word.size();
-  m.original = std::string(word);
+  m.original = FindingText::borrow(word);
   m.suggestion = std::move(suggestion);
   return m;
+}
+
+}  // namespace
+
+RuleMatch spelling_finding(std::string_view word, std::size_t offset,
+                           std::optional<std::string> suggestion) {
+  return misspelling(word, offset, misspelling_description(word), std::move(suggestion));
+}
+
+RuleMatch SpellingFindings::make(std::string_view word, std::size_t offset,
+                                 std::optional<std::string> suggestion) {
+  auto [it, added] = descriptions_.try_emplace(word);
+  if (added) it->second = misspelling_description(word);
+  return misspelling(word, offset, it->second, std::move(suggestion));
+}
+
+void own_texts(std::span<RuleMatch> findings) {
+  for (RuleMatch& m : findings) {
+    if (m.rule_id.borrowed()) m.rule_id = FindingText(m.rule_id.view());
+    if (m.description.borrowed()) m.description = FindingText(m.description.view());
+    if (m.original.borrowed()) m.original = FindingText(m.original.view());
+  }
+}
+
+void repoint_texts(std::span<RuleMatch> findings, std::string_view from, std::string_view to) {
+  const auto repoint = [&](FindingText& t) {
+    // std::less orders any two pointers, also those into different texts.
+    const std::less<const char*> before;
+    if (!t.borrowed() || before(t.data(), from.data()) ||
+        before(from.data() + from.size(), t.data() + t.size())) {
+      return;
+    }
+    const auto at = static_cast<std::size_t>(t.data() - from.data());
+    const std::string_view there = at + t.size() <= to.size() ? to.substr(at, t.size()) : "";
+    t = there == t.view() ? FindingText::borrow(there) : FindingText(t.view());
+  };
+  for (RuleMatch& m : findings) {
+    repoint(m.rule_id);
+    repoint(m.description);
+    repoint(m.original);
+  }
 }
 
 FixedSpans::FixedSpans(const std::vector<RuleMatch>& findings) {

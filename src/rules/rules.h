@@ -9,11 +9,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/error.h"
 #include "regex/regex.h"
 #include "regex/regex_set.h"
+#include "rules/finding_text.h"
 
 namespace mendwise {
 
@@ -39,24 +41,48 @@ struct RuleFile {
   std::vector<Rule> rules;
 };
 
-/// One finding. Owns copies of its text; offset and length are bytes of the checked text.
+/// One finding; offset and length are bytes of the checked text. The findings of the rule
+/// engine and the spelling stages borrow their rule id and description from the engine's
+/// rules and their original from the checked text (see FindingText): they are used while
+/// both are kept, or detached with own_texts.
 struct RuleMatch {
-  std::string rule_id;
+  FindingText rule_id;
   RuleCategory category = RuleCategory::Grammar;
   RuleSeverity severity = RuleSeverity::Warning;
-  std::string description;
+  /// Set by a careful run only: whether the suggestion was applied to the corrected text.
+  /// (Kept beside the two small members above, where the finding has room for it.)
+  std::optional<bool> applied;
+  FindingText description;
   std::size_t offset = 0;
   std::size_t length = 0;
-  std::string original;
+  FindingText original;
   std::optional<std::string> suggestion;
-  /// Set by a careful run only: whether the suggestion was applied to the corrected text.
-  std::optional<bool> applied;
   friend bool operator==(const RuleMatch&, const RuleMatch&) = default;
 };
 
-/// A finding of the spelling check ("spelling-misspelled", a warning) for `word` at `offset`.
+/// A finding of the spelling check ("spelling-misspelled", a warning) for `word` at `offset`;
+/// its original borrows `word`.
 RuleMatch spelling_finding(std::string_view word, std::size_t offset,
                            std::optional<std::string> suggestion);
+
+/// The spelling findings of one text, which share one description among the findings of the
+/// same word. The words are borrowed and must outlive the maker and its findings.
+class SpellingFindings {
+ public:
+  RuleMatch make(std::string_view word, std::size_t offset, std::optional<std::string> suggestion);
+
+ private:
+  std::unordered_map<std::string_view, FindingText> descriptions_;
+};
+
+/// Gives every finding copies of its texts, so that it no longer depends on the rules or
+/// the text it was made from.
+void own_texts(std::span<RuleMatch> findings);
+
+/// The texts borrowed from `from` are borrowed from `to` instead, at the same place, where
+/// `to` holds the same bytes there; otherwise they are copied. For findings made on a copy
+/// of a text (a masked one) that is about to go.
+void repoint_texts(std::span<RuleMatch> findings, std::string_view from, std::string_view to);
 
 /// The spans of the rule findings that carry a fix (category other than Spelling), for the
 /// spelling stages, which leave a word inside such a span to the rule. Answers "does any span

@@ -125,7 +125,7 @@ TEST(SettleFixes, KeepsCaseInflectsAndHoldsWhatCannotBeTrusted) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<RuleMatch> findings = {c.finding};
-    settle_fixes(findings, c.finding.original + " now.", checker(), policy);
+    settle_fixes(findings, std::string(c.finding.original.view()) + " now.", checker(), policy);
     EXPECT_EQ(findings[0].applied, c.applied);
     EXPECT_EQ(findings[0].suggestion, c.suggestion);
   }

@@ -93,10 +93,10 @@ TEST(Run, TheFilterLeavesTheCorrectedTextAlone) {
 /// The findings of kMixed that pass the default minimum severity.
 std::vector<RuleMatch> mixed_findings() {
   return {
-      {"test-error", RuleCategory::Grammar, RuleSeverity::Error, "Bad word", 2, 3, "bad", "good",
-       std::nullopt},
-      {"test-warning", RuleCategory::Style, RuleSeverity::Warning, "Very", 10, 4, "very", "really",
-       std::nullopt},
+      {"test-error", RuleCategory::Grammar, RuleSeverity::Error, std::nullopt, "Bad word", 2, 3,
+       "bad", "good"},
+      {"test-warning", RuleCategory::Style, RuleSeverity::Warning, std::nullopt, "Very", 10, 4,
+       "very", "really"},
   };
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -220,6 +221,48 @@ TEST(SarifReport, PositionsDoNotDependOnTheOrderOfFindings) {
     EXPECT_EQ(region["startColumn"], kExpected[i][1]);
     EXPECT_EQ(region["endLine"], kExpected[i][2]);
     EXPECT_EQ(region["endColumn"], kExpected[i][3]);
+  }
+}
+
+// The one-input log written while it is made, and the workflow commands written to a stream,
+// are the bytes that the built ones have.
+TEST(SarifReport, StreamedLogsEqualTheBuiltOnes) {
+  const std::vector<RuleMatch> accented = {
+      at(kAccented, "teh", RuleSeverity::Error, "the"),
+      at(kAccented, "na\xC3\xAFve", RuleSeverity::Warning, std::nullopt, "rule-b", "Second")};
+  const std::vector<RuleMatch> none;
+  const std::vector<Rule> rules = two_rules();
+  const AnnotatedInput inputs[] = {{"notes/a b.md", kAccented, accented},
+                                   {std::nullopt, kCrLf, none}};
+  for (const AnnotatedInput& input : inputs) {
+    std::string written;
+    auto collect = [&](std::string_view piece) -> std::expected<void, Error> {
+      written += piece;
+      return {};
+    };
+    SarifReport built(rules);
+    built.add(input);
+    {
+      ReportStream out(collect, 16);
+      SarifReport streamed(rules);
+      streamed.write_one(out, input);
+      ASSERT_TRUE(out.finish());
+    }
+    EXPECT_EQ(written, built.finish());
+    written.clear();
+    {
+      ReportStream out(collect, 16);
+      built.finish(out);
+      ASSERT_TRUE(out.finish());
+    }
+    EXPECT_EQ(written, built.finish());
+    written.clear();
+    {
+      ReportStream out(collect, 16);
+      format_github(out, input);
+      ASSERT_TRUE(out.finish());
+    }
+    EXPECT_EQ(written, format_github(input));
   }
 }
 

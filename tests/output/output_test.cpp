@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "output/test_findings.h"
@@ -189,6 +193,63 @@ TEST(FormatDiff, PairsLinesByPosition) {
 TEST(FormatDiff, IgnoresTheFindings) {
   const std::vector<RuleMatch> findings = mixed_findings();
   EXPECT_EQ(OutputFormatter::format_diff("a\nb", "a\nc", findings), "  a\n- b\n+ c\n");
+}
+
+// Every format written through a stream gives the bytes of the string it builds, whatever
+// the buffer's size: pieces smaller than it are gathered, larger ones go straight through.
+TEST(ReportStream, WritesWhatTheStringFormatsBuild) {
+  using StringFormat =
+      std::string (*)(std::string_view, std::string_view, std::span<const RuleMatch>);
+  using StreamFormat =
+      void (*)(ReportStream&, std::string_view, std::string_view, std::span<const RuleMatch>);
+  const std::pair<StringFormat, StreamFormat> formats[] = {
+      {OutputFormatter::format_text, OutputFormatter::format_text},
+      {OutputFormatter::format_color, OutputFormatter::format_color},
+      {OutputFormatter::format_diff, OutputFormatter::format_diff},
+      {OutputFormatter::format_json, OutputFormatter::format_json},
+      {OutputFormatter::format_html, OutputFormatter::format_html},
+  };
+  const std::string original = "teh cake is very unique; we delve\n<b>\"q\"\x01\n";
+  const std::string corrected = "the cake is unique; we delve\n<b>\"q\"\x01\n";
+  const std::vector<RuleMatch> findings = mixed_findings();
+  for (std::size_t capacity : {1u, 7u, 64u, 100000u}) {
+    for (std::size_t k = 0; k < std::size(formats); ++k) {
+      SCOPED_TRACE(testing::Message() << "format " << k << ", buffer " << capacity);
+      std::string written;
+      std::size_t writes = 0;
+      ReportStream out(
+          [&](std::string_view piece) -> std::expected<void, Error> {
+            EXPECT_FALSE(piece.empty());
+            written += piece;
+            ++writes;
+            return {};
+          },
+          capacity);
+      formats[k].second(out, original, corrected, findings);
+      ASSERT_TRUE(out.finish());
+      EXPECT_EQ(written, formats[k].first(original, corrected, findings));
+      if (capacity == 100000u) {
+        EXPECT_EQ(writes, 1u);
+      }
+    }
+  }
+}
+
+TEST(ReportStream, StopsAtTheFirstFailedWrite) {
+  std::size_t calls = 0;
+  ReportStream out(
+      [&](std::string_view) -> std::expected<void, Error> {
+        ++calls;
+        return make_error(ErrorKind::ClosedOutput, "closed");
+      },
+      4);
+  out += "first piece";
+  out += "second piece";
+  out += 'x';
+  const auto done = out.finish();
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().kind, ErrorKind::ClosedOutput);
+  EXPECT_EQ(calls, 1u);
 }
 
 }  // namespace

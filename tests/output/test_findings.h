@@ -16,12 +16,12 @@ inline RuleMatch finding(std::string rule_id, RuleCategory category, RuleSeverit
   return RuleMatch{std::move(rule_id),
                    category,
                    severity,
+                   std::nullopt,
                    std::move(description),
                    offset,
                    length,
                    std::move(original),
-                   std::move(suggestion),
-                   std::nullopt};
+                   std::move(suggestion)};
 }
 
 /// The word forms written by the reports, spelled out here independently of the program.

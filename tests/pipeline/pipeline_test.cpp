@@ -106,6 +106,55 @@ TEST(Pipeline, OrdersDeduplicatesAndApplies) {
   EXPECT_EQ(r.corrected, "a fine night");
 }
 
+TEST(Pipeline, MergesRuleAndSpellingFindingsBySpan) {
+  // Rules without a fix, so that the misspellings they cover are still reported: by offset,
+  // the shorter span first, and a rule finding before a misspelling of the same span (which
+  // is then dropped as a duplicate).
+  Pipeline p({rule("wide", "\\bteh cat\\b", std::nullopt), rule("same", "\\bdgo\\b", std::nullopt),
+              rule("late", "\\band\\b", std::nullopt)},
+             {});
+  const std::string text = "teh cat, a dgo and teh";
+  const CorrectionResult r = p.run(text);
+  struct Expected {
+    std::string_view rule;
+    std::size_t offset, length;
+  };
+  const Expected expected[] = {{"spelling-misspelled", 0, 3},
+                               {"wide", 0, 7},
+                               {"same", 11, 3},
+                               {"late", 15, 3},
+                               {"spelling-misspelled", 19, 3}};
+  ASSERT_EQ(r.matches.size(), std::size(expected));
+  for (std::size_t i = 0; i < r.matches.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RuleMatch& m = r.matches[i];
+    EXPECT_EQ(m.rule_id, expected[i].rule);
+    EXPECT_EQ(m.offset, expected[i].offset);
+    EXPECT_EQ(m.length, expected[i].length);
+    EXPECT_EQ(m.original, text.substr(m.offset, m.length));
+  }
+  EXPECT_EQ(r.matches[4].suggestion, "the");
+  EXPECT_EQ(r.corrected, "the cat, a dgo and the");
+}
+
+TEST(Pipeline, CarefulFindingsPointIntoTheInputNotTheMaskedCopy) {
+  // The careful run checks a masked copy of the text; its findings must still read the
+  // input's bytes once that copy is gone.
+  Pipeline p({rule("r", "\\bvery\\b", std::nullopt)}, {});
+  const CarefulPolicy policy;
+  const std::string text = "`teh` is very wrnog here";
+  const CorrectionResult r = p.run(text, policy, Markup::Markdown);
+  ASSERT_FALSE(r.matches.empty());
+  for (const RuleMatch& m : r.matches) {
+    SCOPED_TRACE(std::string(m.rule_id));
+    EXPECT_EQ(m.original, text.substr(m.offset, m.length));
+    if (m.original.borrowed()) {
+      EXPECT_GE(m.original.data(), text.data());
+      EXPECT_LE(m.original.data() + m.original.size(), text.data() + text.size());
+    }
+  }
+}
+
 TEST(Pipeline, OffsetsAreBytesOfTheInput) {
   Pipeline p({rule("r", "(?i)\\bcaf\xC3\xA9\\b", "coffee")}, {});
   CorrectionResult r = p.run("the caf\xC3\xA9 opens");

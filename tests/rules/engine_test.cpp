@@ -44,8 +44,8 @@ TEST(RuleEngine, FindingsCarryTheRuleAndTheSpan) {
             R"((?i)\b(the\s+list\s+of\s+\w+)\s+are\b)", "{1} is"}});
   const auto matches = engine.check("The list of items are long");
   const std::vector<RuleMatch> expected = {
-      {"grammar-list", RuleCategory::Grammar, RuleSeverity::Error, "Subject-verb agreement", 0, 21,
-       "The list of items are", "The list of items is", std::nullopt},
+      {"grammar-list", RuleCategory::Grammar, RuleSeverity::Error, std::nullopt,
+       "Subject-verb agreement", 0, 21, "The list of items are", "The list of items is"},
   };
   EXPECT_EQ(matches, expected);
 }
