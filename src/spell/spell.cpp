@@ -39,9 +39,12 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -481,13 +484,23 @@ struct Scratch {
   };
   std::vector<Range> ranges;
   std::vector<std::uint32_t> ids;
-  std::vector<std::uint32_t> stamps;
+  // From calloc: a block this large comes as fresh zero pages, so a short run touches only the
+  // pages its words fall on instead of clearing a quarter of a megabyte first.
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint32_t[], Free> stamps;
+  std::size_t stamp_count = 0;
   std::uint32_t stamp = 0;
 
   void next_query(std::size_t words) {
-    if (stamps.size() < words) stamps.resize(words, 0);
+    if (stamp_count < words) {
+      stamps.reset(static_cast<std::uint32_t*>(std::calloc(words, sizeof(std::uint32_t))));
+      if (!stamps) throw std::bad_alloc();
+      stamp_count = words;
+    }
     if (++stamp == 0) {  // wrapped: forget every mark
-      std::fill(stamps.begin(), stamps.end(), 0);
+      std::fill(stamps.get(), stamps.get() + stamp_count, 0);
       stamp = 1;
     }
     low.clear();
