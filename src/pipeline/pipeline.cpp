@@ -99,7 +99,6 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
       careful_spelling_stage(masked, matches, spell_checker_, ignore_words_, careful);
   CorrectionResult result;
   agree_articles(matches, masked);
-  agree_articles(spelling, masked);
   result.matches = order_findings(std::move(matches), std::move(spelling));
   settle_fixes(result.matches, masked, spell_checker_, careful);
   result.corrected = apply_fixes(text, result.matches);
