@@ -43,6 +43,7 @@ struct Settings {
   bool no_backup = false;
   bool no_color = false;
   bool careful = false;
+  Variant variant = Variant::Any;
   std::vector<std::string> ignore_words;
   Format format = Format::Text;
   SeverityLevel min_severity = SeverityLevel::Warning;
@@ -55,6 +56,11 @@ Settings settle(const Args& args, const Config& config) {
   s.no_backup = args.no_backup || config.no_backup.value_or(false);
   s.no_color = args.no_color || config.no_color.value_or(false);
   s.careful = args.careful || config.careful.value_or(false);
+  // The command line's variant is checked by the option table; one the configuration file
+  // names wrongly is passed over like its other unreadable settings.
+  if (const auto& named = args.variant ? args.variant : config.variant) {
+    s.variant = parse_variant(*named).value_or(Variant::Any);
+  }
   if (args.ignore_words) {
     s.ignore_words = split_word_list(*args.ignore_words);
   } else if (config.ignore_words) {
@@ -79,7 +85,7 @@ std::optional<CarefulPolicy> careful_policy(const Settings& settings,
                                            const PersonalDictionary& dictionary) {
   if (!settings.careful) return std::nullopt;
   const std::vector<std::string> words = dictionary.words();
-  return std::optional<CarefulPolicy>(std::in_place, words);
+  return std::optional<CarefulPolicy>(std::in_place, words, settings.variant);
 }
 
 /// The markup named on the command line; none lets each input's file name decide.
@@ -293,8 +299,10 @@ std::expected<int, Error> run(const Args& args) {
 
   if (args.lsp) {
     // The server reads the workspace's configuration itself, at `initialize`.
+    std::optional<Variant> variant;
+    if (args.variant) variant = parse_variant(*args.variant);
     lsp::ServerOptions options{std::move(rules), args.ignore_words, args.careful, args.severity,
-                               "0.1.0"};
+                               "0.1.0", variant};
     return lsp::serve(std::move(options), 0, 1);
   }
   if (args.list_rules) {

@@ -35,7 +35,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 }  // namespace
 
-CarefulPolicy::CarefulPolicy(std::span<const std::string> extra_words) {
+CarefulPolicy::CarefulPolicy(std::span<const std::string> extra_words, Variant variant)
+    : variant_(variant) {
   for (const std::string& word : extra_words) {
     if (!word.empty()) extra_words_.insert(text::to_lower(word));
   }

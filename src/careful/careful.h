@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "lexicon/lexicon.h"
 #include "markup/markup.h"
 #include "rules/rules.h"
 #include "spell/spell.h"
@@ -29,7 +30,11 @@ enum class FixDecision : std::uint8_t { Apply, Hold };
 class CarefulPolicy {
  public:
   /// `extra_words`: words the user declared correct (the personal word file); any case.
-  explicit CarefulPolicy(std::span<const std::string> extra_words = {});
+  /// `variant`: the spelling the text should follow; Any accepts every variant's spellings.
+  explicit CarefulPolicy(std::span<const std::string> extra_words = {},
+                         Variant variant = Variant::Any);
+
+  Variant variant() const { return variant_; }
 
   /// Whether `word` (as written) is a supplementary word, a name written as one, or a word
   /// the user added.
@@ -44,6 +49,7 @@ class CarefulPolicy {
   std::unordered_set<std::string_view> names_;   // supplementary names, lower-cased
   std::unordered_set<std::string_view> words_;   // supplementary words
   std::unordered_set<std::string_view> held_rules_;
+  Variant variant_ = Variant::Any;
 };
 
 /// `text` with every protected byte replaced by a byte that is neither a word character nor
@@ -53,11 +59,16 @@ std::string mask_protected(std::string_view text, std::span<const ByteSpan> span
 /// Whether [offset, offset + length) touches a protected span (spans sorted by begin).
 bool touches_protected(std::span<const ByteSpan> spans, std::size_t offset, std::size_t length);
 
-/// The spelling findings of a careful run over the masked text, in text order: words with
-/// digits or inner capitals, contractions and possessives of known stems, names, the user's
-/// words and the ignore words are not reported; capitalised words within a sentence and
-/// words without a confident suggestion are reported without a fix.
-std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
+/// The spelling findings of a careful run over the masked text, in text order: words of the
+/// lexicon, words with digits or inner capitals, contractions and possessives of known stems,
+/// names, the user's words, the ignore words, parts of hyphenated or slashed compounds and the
+/// document's own terms (an unknown word written more than once, or also inside protected text)
+/// are not reported; capitalised words within a sentence, words in emphasis and words without a
+/// confident suggestion are reported without a fix; with a variant, the other variants'
+/// spellings are reported without a fix. `text` is the checked text, `masked` the same with
+/// the protected `spans` masked.
+std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string_view masked,
+                                              std::span<const ByteSpan> spans,
                                               const std::vector<RuleMatch>& rule_findings,
                                               const SpellChecker& spell_checker,
                                               const std::unordered_set<std::string>& ignore_words,

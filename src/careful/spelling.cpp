@@ -30,6 +30,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "careful/careful.h"
 #include "text/text.h"
@@ -95,7 +96,8 @@ enum class Slip : std::uint8_t {
   Missing,
   Vowel,
   Key,
-  Other
+  Other,
+  Split  // two words run together (alot, everytime)
 };
 
 // The kind of the one edit that turns `word` into `candidate`, and where it is.
@@ -248,6 +250,96 @@ std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
   return n;
 }
 
+// Calls `visit(at, length)` for every run of word characters in `s`, apostrophes trimmed.
+template <typename Visit>
+void for_each_word(std::string_view s, Visit visit) {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    std::size_t next = pos;
+    const char32_t c = text::decode(s, next);
+    if (!is_spelling_word_char(c)) {
+      pos = next;
+      continue;
+    }
+    std::size_t start = pos, end = next;
+    while (end < s.size()) {
+      std::size_t after = end;
+      if (!is_spelling_word_char(text::decode(s, after))) break;
+      end = after;
+    }
+    pos = end;
+    while (start < end && s[start] == '\'') ++start;
+    while (end > start && s[end - 1] == '\'') --end;
+    if (end - start > 1) visit(start, end - start);
+  }
+}
+
+// Commonness levels of the lexicon: its rarest words (SCOWL size 95 only), and the level from
+// which its words may still be slips (size 70).
+constexpr int kRareLevel = 5;
+constexpr int kDoubtfulLevel = 3;
+
+// The productive affixes of English word building. A word made of a known stem and one of
+// them is usually a real word the lists lack (acyclic, preinstalled, installer, embedder).
+constexpr std::array<std::string_view, 5> kPrefixes = {"pre", "re", "un", "de", "a"};
+constexpr std::array<std::string_view, 10> kSuffixes = {"ings", "ing", "able", "ers", "er",
+                                                        "ies", "ied", "es",   "ed",  "s"};
+
+// The known stems that `word` (lower case) is built on with one affix, each with its affix.
+std::vector<std::pair<std::string, std::string_view>> affixations(std::string_view word,
+                                                                  const SpellChecker& spell) {
+  std::vector<std::pair<std::string, std::string_view>> out;
+  auto known = [&](std::string_view stem) {
+    return stem.size() >= 3 && (spell.check(stem) || Lexicon::builtin().level_of(stem) > 0);
+  };
+  for (std::string_view prefix : kPrefixes) {
+    if (word.size() > prefix.size() + 2 && word.starts_with(prefix) &&
+        known(word.substr(prefix.size()))) {
+      out.emplace_back(std::string(word.substr(prefix.size())), prefix);
+    }
+  }
+  for (std::string_view suffix : kSuffixes) {
+    if (word.size() <= suffix.size() + 2 || !word.ends_with(suffix)) continue;
+    const std::string stem(word.substr(0, word.size() - suffix.size()));
+    // The stem as written, with the e the suffix dropped (profile-r), with a doubled final
+    // consonant undone (embed-d-er), and with the y that became i (carr-ied).
+    std::vector<std::string> forms = {stem, stem + "e"};
+    if (stem.size() >= 2 && stem.back() == stem[stem.size() - 2]) forms.push_back(stem.substr(0, stem.size() - 1));
+    if (suffix.starts_with('i') ) forms = {stem + "y"};
+    for (const std::string& form : forms) {
+      if (known(form)) {
+        out.emplace_back(form, suffix);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// Spellings of one suffix: carr-ies and cat-s, carr-ied and walk-ed.
+std::string_view affix_class(std::string_view affix) {
+  if (affix == "ies" || affix == "es") return "s";
+  if (affix == "ied") return "ed";
+  if (affix == "ings") return "ing";
+  return affix;
+}
+
+// Whether `word` and `fix` are two affixations of one stem, or one is the other's stem with
+// an affix: the fix would change the word's meaning, not its spelling (installer ->
+// installed, acyclic -> cyclic, preinstalled -> reinstalled, profilers -> profiles).
+bool changes_affix(std::string_view word, std::string_view fix, const SpellChecker& spell) {
+  const auto from = affixations(word, spell);
+  if (from.empty()) return false;
+  const auto to = affixations(fix, spell);
+  for (const auto& [stem, affix] : from) {
+    if (stem == fix) return true;
+    for (const auto& [other_stem, other_affix] : to) {
+      if (other_stem == stem && affix_class(other_affix) != affix_class(affix)) return true;
+    }
+  }
+  return false;
+}
+
 struct Judged {
   std::string fix;
   Slip slip;
@@ -309,7 +401,10 @@ std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
         confident = true;
         break;
       case Slip::Transposition:
-        confident = runner_slip != Slip::Transposition && (margin >= 1 || at > 0);
+        // A runner-up that is a neighbouring key or vowel away is as likely (prople: propel or
+        // people).
+        confident = runner_slip != Slip::Transposition && (margin >= 1 || at > 0) &&
+                    runner_slip != Slip::Key && runner_slip != Slip::Vowel;
         break;
       case Slip::MissingDouble:
         confident = margin >= 1;
@@ -320,9 +415,67 @@ std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
       default:
         confident = margin >= 2;
     }
+    // Between two words the rules cannot part, the commoner one wins when it is clearly the
+    // commoner (among the commonest 35,000 words, the other not) and ahead on letters shared.
+    if (!confident && margin >= 1) {
+      const Lexicon& lexicon = Lexicon::builtin();
+      std::string runner_word;
+      for (char32_t c : *runner) text::append_utf8(runner_word, c);
+      confident = lexicon.level_of(text::to_lower(*best)) == 1 && lexicon.level_of(runner_word) >= 2;
+    }
   }
   if (!confident) return std::nullopt;
+  const std::string best_lower = text::to_lower(*best);
+  // A letter typed twice is a stutter, whatever the word is made of (aaccess, filess).
+  if (slip != Slip::Doubled && changes_affix(lower, best_lower, spell)) return std::nullopt;
+  // The first letter is the one typists get right: in a short word, one whose first letter
+  // would have to go, come or change is more often a name, an abbreviation or a command
+  // (dselect, fwrite, lenny, ipt, arg) than a slip, and so is a doubled first letter (mmap).
+  const bool first_letter = at == 0 || (slip == Slip::Doubled && at == 1 && low[0] == low[1]);
+  if (first_letter) {
+    const std::size_t needed = slip == Slip::Transposition                          ? 4
+                               : slip == Slip::Doubled || slip == Slip::Missing ? 6
+                                                                                 : 8;
+    if (slip == Slip::Extra || low.size() < needed) return std::nullopt;
+    // A first letter typed wrong is a neighbouring key or vowel (chalanges is no phalanges).
+    if (slip == Slip::Other) return std::nullopt;
+  }
   return Judged{std::move(*best), slip};
+}
+
+// The words that are written together with the next one by mistake (alot, everytime, infact,
+// aswell, eachother, atleast); "no", "on", "to" and "with" start too many technical names
+// (nowrap, onload, tolower) to be among them.
+constexpr std::array<std::string_view, 7> kRunOnFirsts = {"a",  "as",   "at",   "each",
+                                                          "every", "in", "thank"};
+
+// `word` as two words when it is one of those run together with one of the commonest words of
+// three letters or more, and only one such reading exists; the case of the first letter kept.
+std::optional<std::string> split_fix(std::string_view word, const SpellChecker& spell) {
+  const std::string lower = text::to_lower(word);
+  std::optional<std::string> found;
+  for (std::string_view first : kRunOnFirsts) {
+    if (lower.size() < first.size() + 3 || !lower.starts_with(first)) continue;
+    const std::string_view rest = std::string_view(lower).substr(first.size());
+    if (!spell.contains(rest) || Lexicon::builtin().level_of(rest) != 1) continue;
+    if (found) return std::nullopt;
+    found = std::string(word.substr(0, first.size())) + " " + std::string(rest);
+  }
+  return found;
+}
+
+// The fix of a word where two words may have run together. A confident one-edit fix wins
+// (aparent is apparent, not "a parent"; inpossible is impossible), but a swap of two letters
+// does not, being as easily a word run together (alot: "a lot", not alto); otherwise a split
+// is the fix only where no word is one edit away (everytime, eachother), and where one is,
+// neither reading is sure.
+std::optional<Judged> judge_with_splits(std::string_view word, const SpellChecker& spell) {
+  std::optional<Judged> judged = judge(word, spell);
+  if (judged && judged->slip != Slip::Transposition) return judged;
+  std::optional<std::string> split = split_fix(word, spell);
+  if (!split) return judged;
+  if (!spell.words_one_edit_from(text::to_lower(word)).empty()) return std::nullopt;
+  return Judged{std::move(*split), Slip::Split};
 }
 
 // The slips that are typing accidents rather than other words: a compound such as "absorbant"
@@ -333,40 +486,60 @@ bool is_clear_slip(Slip slip) { return slip != Slip::Extra && slip != Slip::Othe
 }  // namespace
 
 std::optional<std::string> confident_fix(std::string_view word, const SpellChecker& spell) {
-  std::optional<Judged> judged = judge(word, spell);
+  std::optional<Judged> judged = judge_with_splits(word, spell);
   if (!judged) return std::nullopt;
   return std::move(judged->fix);
 }
 
-std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
+std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string_view masked,
+                                              std::span<const ByteSpan> spans,
                                               const std::vector<RuleMatch>& rule_findings,
                                               const SpellChecker& spell,
                                               const std::unordered_set<std::string>& ignore_words,
                                               const CarefulPolicy& policy) {
-  std::vector<RuleMatch> findings;
   // As in the default stage, a misspelling inside a rule finding with a fix is left to it.
   const FixedSpans fixed_spans(rule_findings);
-  SpellingFindings made;
+  const Lexicon& lexicon = Lexicon::builtin();
+  const Variant variant = policy.variant();
+
+  // An unknown word is reported once the whole text is read: written twice, or also inside
+  // code, a link or another protected span, it is a term of the document, not a slip.
+  struct Pending {
+    std::size_t start, end;
+    const std::optional<std::string>* fix;  // the word's verdict; null: reported without one
+    std::string key;                        // lower-cased
+  };
+  std::vector<Pending> pending;
+  std::unordered_map<std::string, int> written;  // unknown words by lower-cased spelling
+  std::unordered_set<std::string> protected_words;
+  for (const ByteSpan& span : spans) {
+    const std::string_view inside = text.substr(span.begin, span.end - span.begin);
+    for_each_word(inside, [&](std::size_t at, std::size_t length) {
+      protected_words.insert(text::to_lower(inside.substr(at, length)));
+    });
+  }
 
   // A paragraph where many words are unknown is another language, code or a word list, not
   // English with slips: its unknown words are reported without fixes.
   std::size_t paragraph_words = 0;
-  std::size_t paragraph_first = 0;  // the paragraph's first finding
+  std::size_t paragraph_first = 0;  // the paragraph's first pending finding
   auto end_paragraph = [&] {
-    const std::size_t unknown = findings.size() - paragraph_first;
+    const std::size_t unknown = pending.size() - paragraph_first;
     if (unknown >= 3 && unknown * 5 >= paragraph_words) {
-      for (std::size_t i = paragraph_first; i < findings.size(); ++i)
-        findings[i].suggestion.reset();
+      for (std::size_t i = paragraph_first; i < pending.size(); ++i) pending[i].fix = nullptr;
     }
     paragraph_words = 0;
-    paragraph_first = findings.size();
+    paragraph_first = pending.size();
   };
 
   struct Verdict {
-    bool compound = false;
+    bool skip = false;  // a compound, or a rare word without a clear slip
     std::optional<std::string> fix;
   };
   std::unordered_map<std::string, Verdict> verdicts;
+  // Words the chosen variant spells otherwise; worked out once per spelling.
+  std::unordered_map<std::string, bool> foreign_spelling;
+  const std::optional<std::string> no_fix;
 
   // The character at `at`; `next` is moved past it. ASCII without the decoder's call.
   auto char_at = [&](std::size_t at, std::size_t& next) {
@@ -378,6 +551,18 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     }
     return text::decode(masked, next);
   };
+  auto word_char_before = [&](std::size_t at) {
+    if (at == 0) return false;
+    std::size_t begin = at - 1;
+    while (begin > 0 && (static_cast<unsigned char>(masked[begin]) & 0xC0) == 0x80) --begin;
+    std::size_t next;
+    return is_spelling_word_char(char_at(begin, next));
+  };
+  auto word_char_at = [&](std::size_t at) {
+    std::size_t next;
+    return at < masked.size() && is_spelling_word_char(char_at(at, next));
+  };
+  auto is_emphasis = [](char c) { return c == '*' || c == '_'; };
   std::size_t pos = 0;
   while (pos < masked.size()) {
     std::size_t next;
@@ -406,9 +591,31 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     while (end > start && masked[end - 1] == '\'') --end;
     const std::string_view word = masked.substr(start, end - start);
     if (word.size() > 1) ++paragraph_words;
-    if (word.size() <= 1 || spell.check(word)) continue;
+    if (word.size() <= 1) continue;
+    if (spell.check(word)) {
+      // The built-in list spells American; a text in another variant is told of it.
+      if (variant == Variant::Any || !has_vowel(word)) continue;
+      auto [it, fresh] = foreign_spelling.try_emplace(std::string(word));
+      if (fresh) {
+        const std::optional<Knowledge> known = lexicon.lookup(word, variant);
+        it->second = known && known->other_variant;
+      }
+      if (it->second && !fixed_spans.overlaps(start, end)) {
+        pending.push_back({start, end, nullptr, std::string()});
+      }
+      continue;
+    }
     if (is_plural_of_known(word, spell)) continue;
     if (has_digit(word) || has_inner_capital(word)) continue;
+    std::optional<Knowledge> known;
+    if (variant != Variant::Any) {
+      // The supplement's British spellings are known to the policy; the variant decides first.
+      known = lexicon.lookup(word, variant);
+      if (known && known->other_variant && !fixed_spans.overlaps(start, end)) {
+        pending.push_back({start, end, nullptr, std::string()});
+        continue;
+      }
+    }
     if (policy.knows(word)) continue;
     if (!ignore_words.empty() && ignore_words.contains(text::to_lower(word))) continue;
     if (word.find('\'') != std::string_view::npos && is_contraction_of_known(word, spell, policy)) {
@@ -416,9 +623,28 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     }
     if (end < masked.size() && masked[end] == '-' && is_hyphen_prefix(word)) continue;
     if (fixed_spans.overlaps(start, end)) continue;
+    // A hyphenated or slashed compound with an unknown part is a name (libjpeg-turbo,
+    // systemd-nspawn, cgi-bin): none of its parts is changed or reported.
+    const bool joined_before =
+        start > 0 && (masked[start - 1] == '-' || masked[start - 1] == '/') &&
+        word_char_before(start - 1);
+    const bool joined_after = end + 1 < masked.size() && (masked[end] == '-' || masked[end] == '/') &&
+                              word_char_at(end + 1);
+    if (joined_before || joined_after) continue;
+    if (variant == Variant::Any) known = lexicon.lookup(word, variant);
+    // The less common words of the lexicon hold archaic forms and misspellings common enough
+    // to be listed (untill, enviroment, cannister): one of them is taken for a slip where a
+    // plain typing slip turns it into a word of the built-in list (for the rarest, any slip but
+    // a stray letter or an unrelated one; for the others, a letter doubled or undoubled only),
+    // and left alone otherwise.
+    const int level = known ? known->level : 0;
+    if (known && (level < kDoubtfulLevel || known->technical)) continue;
 
-    // A capitalised word inside a sentence is taken for a name until shown otherwise.
-    const bool name_like = starts_upper(word) && !at_sentence_start(masked, start);
+    // A capitalised word inside a sentence is taken for a name until shown otherwise; so is
+    // a word set in emphasis (__Zstandard__), which a writer marks as a term.
+    const bool emphasised = start > 0 && end < masked.size() && is_emphasis(masked[start - 1]) &&
+                            is_emphasis(masked[end]);
+    const bool name_like = (starts_upper(word) && !at_sentence_start(masked, start)) || emphasised;
     // Words without a vowel are abbreviations (dbt, npm, ctrl) more often than slips.
     const bool fixable = !name_like && word.find('\'') == std::string_view::npos && has_vowel(word);
     // Unknown words repeat; the verdict on each spelling is worked out once per text.
@@ -426,15 +652,31 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view masked,
     Verdict& verdict = it->second;
     if (fresh) {
       std::optional<Judged> judged;
-      if (fixable) judged = judge(word, spell);
-      verdict.compound =
-          is_closed_compound(word, spell) && !(judged && is_clear_slip(judged->slip));
+      if (fixable) judged = judge_with_splits(word, spell);
+      const bool clear_slip = judged && is_clear_slip(judged->slip);
+      const bool doubling =
+          judged && (judged->slip == Slip::Doubled || judged->slip == Slip::MissingDouble);
+      const bool long_extra = judged && judged->slip == Slip::Extra && word.size() >= 8;
+      verdict.skip = level >= kRareLevel       ? !(clear_slip || long_extra)
+                     : level >= kDoubtfulLevel ? !doubling
+                                               : is_closed_compound(word, spell) && !clear_slip;
       if (judged) verdict.fix = std::move(judged->fix);
     }
-    if (verdict.compound) continue;
-    findings.push_back(made.make(word, start, verdict.fix));
+    if (verdict.skip) continue;
+    std::string key = text::to_lower(word);
+    ++written[key];
+    pending.push_back({start, end, &verdict.fix, std::move(key)});
   }
   end_paragraph();
+
+  std::vector<RuleMatch> findings;
+  findings.reserve(pending.size());
+  SpellingFindings made;
+  for (const Pending& p : pending) {
+    if (!p.key.empty() && (written[p.key] > 1 || protected_words.contains(p.key))) continue;
+    findings.push_back(made.make(masked.substr(p.start, p.end - p.start), p.start,
+                                 p.fix ? *p.fix : no_fix));
+  }
   return findings;
 }
 

@@ -56,6 +56,8 @@ constexpr std::array<std::pair<const char*, Format>, 7> kFormats{{
 constexpr std::size_t kListedFormats = 5;
 
 constexpr std::array<std::pair<const char*, bool>, 2> kMarkups{{{"text", false}, {"markdown", true}}};
+constexpr std::array<std::pair<const char*, bool>, 4> kVariants{
+    {{"en-US", true}, {"en-GB", true}, {"en-CA", true}, {"en-AU", true}}};
 constexpr std::array<std::pair<const char*, SeverityLevel>, 3> kSeverities{{
     {"error", SeverityLevel::Error},
     {"warning", SeverityLevel::Warning},
@@ -189,7 +191,7 @@ void refuse_options_as_values(const CLI::App& app, const std::vector<std::string
 
 std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* argv) {
   Args args;
-  std::string input, output, config, original, batch, ignore_words, add_word, markup;
+  std::string input, output, config, original, batch, ignore_words, add_word, markup, variant;
   std::string format = "text", severity = "warning";
 
   CLI::App app(kAbout, "mendwise");
@@ -240,6 +242,8 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   // the manual page and the README describe them.
   flag("--careful", args.careful, "");
   CLI::Option* markup_opt = text("--markup", markup, "MARKUP", "")->check(one_of(kMarkups));
+  CLI::Option* variant_opt =
+      text("--variant", variant, "VARIANT", "")->check(one_of(kVariants));
   flag("--lsp", args.lsp, "");
   // The record mode's options stay out of the help as well. Its output replaces the report
   // and the file edits, and it reads no original text.
@@ -296,6 +300,7 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   take(ignore_opt, ignore_words, args.ignore_words);
   take(add_word_opt, add_word, args.add_word);
   take(markup_opt, markup, args.markup);
+  take(variant_opt, variant, args.variant);
   args.format = lookup(kFormats, format);
   args.severity = lookup(kSeverities, severity);
   return args;

@@ -37,6 +37,8 @@ struct Args {
   bool careful = false;
   /// "text" or "markdown": how a careful run finds protected text (default: by file name).
   std::optional<std::string> markup;
+  /// "en-US", "en-GB", "en-CA" or "en-AU": the spelling a careful run expects (default: any).
+  std::optional<std::string> variant;
   /// Serve the Language Server Protocol on standard input and output.
   bool lsp = false;
   /// Record mode: JSON Lines in and out, the text in the member named `jsonl_field`.

@@ -89,6 +89,7 @@ std::optional<Config> Config::parse_file(const fs::path& path) {
   read_flag(table, "no_color", config.no_color);
   read_flag(table, "no_backup", config.no_backup);
   read_flag(table, "careful", config.careful);
+  read_string(table, "variant", config.variant);
   config.ignore_words = read_word_list(table);
   return config;
 }

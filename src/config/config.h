@@ -18,6 +18,8 @@ struct Config {
   std::optional<bool> no_color;
   std::optional<bool> no_backup;
   std::optional<bool> careful;
+  /// The careful run's English variant, as written ("en-GB").
+  std::optional<std::string> variant;
   std::optional<std::vector<std::string>> ignore_words;
 
   /// The first usable candidate (".mendwiserc" here, then the user's configuration folder),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "lexicon/lexicon.h"
 #include "rules/rules.h"
 
 namespace mendwise::lsp {
@@ -57,6 +58,8 @@ struct ServerOptions {
   bool careful = false;
   SeverityLevel severity = SeverityLevel::Warning;
   std::string version;
+  /// --variant: the spelling a careful run expects, over the configuration's `variant`.
+  std::optional<Variant> variant;
 };
 
 /// What handling a message gives: the message bodies to send, in order, and log lines.

@@ -223,7 +223,18 @@ struct Server::State {
       if (const json& c = member(settings, {"careful"}); c.is_boolean()) careful = c.get<bool>();
       if (auto level = severity_named(member(settings, {"severity"}))) severity = *level;
     }
-    if (careful && !policy) policy.emplace(dictionary.words());
+    Variant variant = options.variant ? *options.variant
+                                      : parse_variant(config.variant.value_or("")).value_or(Variant::Any);
+    for (const json* given : {&init_options, &client_settings}) {
+      const json& own = member(*given, {"mendwise"});
+      const json& settings = own.is_object() ? own : *given;
+      if (!settings.is_object()) continue;
+      const json& named = member(settings, {"variant"});
+      if (named.is_string()) variant = parse_variant(named.get<std::string>()).value_or(variant);
+    }
+    if (careful && (!policy || policy->variant() != variant)) {
+      policy.emplace(dictionary.words(), variant);
+    }
     mark_all();
   }
 

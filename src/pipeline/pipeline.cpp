@@ -96,7 +96,7 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   std::erase_if(matches,
                 [&](const RuleMatch& m) { return touches_protected(spans, m.offset, m.length); });
   std::vector<RuleMatch> spelling =
-      careful_spelling_stage(masked, matches, spell_checker_, ignore_words_, careful);
+      careful_spelling_stage(text, masked, spans, matches, spell_checker_, ignore_words_, careful);
   CorrectionResult result;
   agree_articles(matches, masked);
   result.matches = order_findings(std::move(matches), std::move(spelling));

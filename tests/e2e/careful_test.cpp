@@ -25,13 +25,13 @@ constexpr const char* kMarkdown =
     "teh --dry-run recieve\n"
     "```\n"
     "\n"
-    "    teh indented code\n"
+    "    teh indentd code\n"
     "\n"
     "Write to teh@example.org, read ~/teh.txt and v2.4.1 of config.yaml.\n"
     "\n"
     "[ref]: https://example.org/teh \"Teh\"\n"
     "\n"
-    "We will recieve it.\n";
+    "We will wait untill noon.\n";
 
 TEST(Careful, ProtectedMarkdownIsNeitherReportedNorChanged) {
   Sandbox box;
@@ -40,7 +40,7 @@ TEST(Careful, ProtectedMarkdownIsNeitherReportedNorChanged) {
   ASSERT_EQ(r.status, 0) << r.err;
   // A slip in a heading is prose too.
   std::string expected = kMarkdown;
-  expected.replace(expected.rfind("recieve"), 7, "receive");
+  expected.replace(expected.rfind("untill"), 6, "until");
   expected.replace(expected.find("notse"), 5, "notes");
   EXPECT_EQ(box.read("out.md"), expected);
 
@@ -49,9 +49,12 @@ TEST(Careful, ProtectedMarkdownIsNeitherReportedNorChanged) {
   EXPECT_EQ(json.out.find("\"original\":\"teh"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"original\":\"notse\""), std::string::npos) << json.out;
 
-  // Read as plain text, the same file's Markdown is not protected: its words are reported.
+  EXPECT_EQ(json.out.find("\"original\":\"indentd\""), std::string::npos) << json.out;
+
+  // Read as plain text, the same file's Markdown is not protected: its words are reported
+  // (those written once; "teh", written all over, is a term of the text).
   const RunResult text = box.run({"--careful", "--markup", "text", "--format", "json", "notes.md"});
-  EXPECT_NE(text.out.find("\"original\":\"teh\""), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\"original\":\"indentd\""), std::string::npos) << text.out;
 }
 
 TEST(Careful, NamesNumbersAndContractionsStayInProse) {
@@ -103,8 +106,8 @@ TEST(Careful, HeldFixesAreFindingsNotChanges) {
 
 TEST(Careful, EveryRouteTakesIt) {
   Sandbox box;
-  const std::string text = "Teh plan, see https://exmaple.org/teh.\n";
-  const std::string fixed = "The plan, see https://exmaple.org/teh.\n";
+  const std::string text = "Teh plan, see https://exmaple.org/plan.\n";
+  const std::string fixed = "The plan, see https://exmaple.org/plan.\n";
 
   box.write("a.txt", text);
   RunResult r = box.run({"--careful", "-i", "a.txt"});

@@ -307,7 +307,7 @@ TEST(CodeActions, QuickFixesAndFixAll) {
   // CR LF and a character outside the BMP before the findings; "teh" has a confident fix.
   const std::string text =
       "\xF0\x9F\x98\x80 Intro.\r\nI seen teh cat. It could of been worse.\r\n"
-      "We utilize `teh` tools.\r\n";
+      "We utilize `recieve` tools.\r\n";
   client.open(kUri, text);
   ASSERT_EQ(client.diagnostics()["diagnostics"].size(), 3u);
 
@@ -321,13 +321,13 @@ TEST(CodeActions, QuickFixesAndFixAll) {
   EXPECT_EQ(edits, json::array({{{"range", range(1, 19, 1, 27)}, {"newText", "could have"}}}));
   EXPECT_EQ(apply_edits(text, edits, Encoding::Utf8),
             "\xF0\x9F\x98\x80 Intro.\r\nI seen teh cat. It could have been worse.\r\n"
-            "We utilize `teh` tools.\r\n");
+            "We utilize `recieve` tools.\r\n");
 
   EXPECT_EQ(actions[1]["title"], "Fix all mendwise findings");
   EXPECT_EQ(actions[1]["kind"], "source.fixAll.mendwise");
   const std::string fixed =
       "\xF0\x9F\x98\x80 Intro.\r\nI seen the cat. It could have been worse.\r\n"
-      "We use `teh` tools.\r\n";
+      "We use `recieve` tools.\r\n";
   EXPECT_EQ(apply_edits(text, actions[1]["edit"]["changes"][kUri], Encoding::Utf8), fixed);
   // The same text as the command line's careful run makes.
   const Pipeline pipeline(load_embedded_rules(), {});

@@ -1,0 +1,107 @@
+// What a careful run knows as words: the lexicon, the document's own terms, compounds and
+// emphasised terms are left alone; real slips are still fixed; a chosen variant reports the
+// other variants' spellings without changing them.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "careful/careful.h"
+#include "pipeline/pipeline.h"
+
+namespace mendwise {
+namespace {
+
+const Pipeline& spelling_only() {
+  static const Pipeline pipeline({}, {});
+  return pipeline;
+}
+
+struct Row {
+  const char* text;
+  const char* corrected;
+  Markup markup = Markup::Text;
+};
+
+TEST(CarefulVocabulary, LeavesRealWordsAndTermsAndFixesSlips) {
+  const Row kRows[] = {
+      // Words of the lexicon and the technical vocabulary.
+      {"The graph is acyclic and the cron job writes to stdout.",
+       "The graph is acyclic and the cron job writes to stdout."},
+      {"Run the installer on preinstalled systems with precompiled headers.",
+       "Run the installer on preinstalled systems with precompiled headers."},
+      {"A tuple of codecs for each cpu.", "A tuple of codecs for each cpu."},
+      // The document's own terms: written twice, or also inside code.
+      {"The frobnitzer runs. Start the frobnitzer now.",
+       "The frobnitzer runs. Start the frobnitzer now."},
+      {"Call `whatis` first. Then whatis prints it.", "Call `whatis` first. Then whatis prints it.",
+       Markup::Markdown},
+      // Compounds with an unknown part are names.
+      {"Install libjpeg-turbo and systemd-nspawn from cgi-bin.",
+       "Install libjpeg-turbo and systemd-nspawn from cgi-bin."},
+      // An emphasised word is a term.
+      {"__Zstandard__ is fast.", "__Zstandard__ is fast.", Markup::Markdown},
+      // Slips are still fixed, once and twice.
+      {"We recieve mail untill noon.", "We receive mail until noon."},
+      {"It occured once.", "It occurred once."},
+  };
+  const CarefulPolicy policy;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(spelling_only().run(row.text, policy, row.markup).corrected, row.corrected);
+  }
+}
+
+// A fix that would only trade one affix of a known stem for another, or drop it, changes the
+// word's meaning: no such fix is confident.
+TEST(CarefulVocabulary, NoFixTradesAnAffixOfAKnownStem) {
+  struct Case {
+    const char* word;
+    std::optional<std::string> fix;
+  };
+  static const SpellChecker spell;
+  const Case kCases[] = {
+      // Real words one letter from another derivation of the same stem (what a careful run
+      // knows from its lexicon, the fix test alone does not).
+      {"installer", std::nullopt},
+      {"embedder", std::nullopt},
+      {"preinstalled", std::nullopt},
+      {"profilers", std::nullopt},
+      {"acyclic", std::nullopt},
+      // Slips in the stem keep their fix.
+      {"untill", "until"},
+      {"occured", "occurred"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(confident_fix(c.word, spell), c.fix);
+  }
+}
+
+TEST(CarefulVocabulary, AVariantReportsTheOthersSpellingsWithoutFixingThem) {
+  const std::string text = "The colour of the color is grey.";
+  struct Case {
+    Variant variant;
+    std::vector<std::string> reported;
+  };
+  const Case kCases[] = {
+      {Variant::Any, {}},
+      {Variant::US, {"colour"}},
+      {Variant::GB, {"color"}},
+  };
+  for (const Case& c : kCases) {
+    const CarefulPolicy policy({}, c.variant);
+    const CorrectionResult result = spelling_only().run(text, policy, Markup::Text);
+    EXPECT_EQ(result.corrected, text);
+    std::vector<std::string> reported;
+    for (const RuleMatch& m : result.matches) {
+      reported.emplace_back(m.original.view());
+      EXPECT_FALSE(m.applied.value_or(false));
+    }
+    EXPECT_EQ(reported, c.reported);
+  }
+}
+
+}  // namespace
+}  // namespace mendwise
