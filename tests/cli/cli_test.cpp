@@ -58,6 +58,8 @@ const Case kCases[] = {
     {{"--", "--output="}, with([](Args& a) { a.input = "--output="; })},
     // Path options, long and short, separate and attached values.
     {{"-o", "out.txt"}, with([](Args& a) { a.output = "out.txt"; })},
+    // The careful run's spelling variant.
+    {{"--variant", "en-GB"}, with([](Args& a) { a.variant = "en-GB"; })},
     {{"--output", "out.txt"}, with([](Args& a) { a.output = "out.txt"; })},
     {{"--output=out.txt"}, with([](Args& a) { a.output = "out.txt"; })},
     {{"-oout.txt"}, with([](Args& a) { a.output = "out.txt"; })},
@@ -141,6 +143,8 @@ struct ErrorCase {
 };
 
 const ErrorCase kErrors[] = {
+    {{"--variant", "en-NZ"},
+     "error: --variant: invalid value 'en-NZ' [possible values: en-US, en-GB, en-CA, en-AU]"},
     // Unknown options, including abbreviations, other spellings and a short --version.
     {{"--bogus"}, "error: The following argument was not expected: --bogus"},
     {{"--out", "x"}, "error: The following argument was not expected: --out"},
