@@ -1,19 +1,39 @@
 #!/usr/bin/env python3
-"""rule_stats.py BINARY EVAL_DOCS CORPUS: how often each rule's careful fix is right.
+"""rule_stats.py BINARY --rewritten DIR [--pairs DIR]... [--clean PATH]...: the rows of
+src/careful/rule_decisions.tsv, from measurement.
 
-For every document pair NAME.input.EXT / NAME.orig.EXT in EVAL_DOCS, the careful run's JSON
-report on the input lists every fix it applies or holds back (a held fix keeps its
-suggestion, in the form it would take). Each fix is applied on its own to the input and
-counts as right when every token change it makes is one of the changes that turn the input
-into the clean text (as the evaluation scorer counts a true positive), and as wrong otherwise. Every fix proposed on a clean text (each orig, and the corpus of
-real prose, e.g. from scripts/make-corpus) counts as wrong.
+  --rewritten DIR  pairs NAME.input.EXT / NAME.orig.EXT whose inputs went through a rewriting
+                   tool (stiff synonyms, fillers, tortured phrases) and carry slips
+  --pairs DIR      more pairs, with slips but no rewriting (e.g. grammar slips)
+  --clean PATH     clean text people wrote: a file, or every file of a folder (real
+                   documentation, a corpus from scripts/make-corpus)
 
-Prints one line per rule that proposed a fix: rule id, right, wrong, and the decision the
-figures give ("hold" when the fix is wrong at least as often as right), as rows for
-src/careful/rule_decisions.tsv. The careful run's own rules (ids "careful-...") are left out:
+Per rule that proposes a fix, two figures:
+
+Whether its fix is right. The careful run's JSON report on each input lists every fix it
+applies or holds back (a held fix keeps its suggestion, in the form it would take). Each fix is
+applied on its own to the input and counts as right when every token change it makes is one of
+the changes that turn the input into the clean text (as the evaluation scorer counts a true
+positive), and as wrong otherwise. Every fix proposed on an orig or a clean text counts as
+wrong too, and so does a wrong fix on an input of the other pairs, except for plain-English
+reverts (the artifact and style rules other than tortured phrases), which the run applies only
+where a text shows rewriting: in text that went through no rewriting their proposals count only
+for a revert never once right (e.g. "optimized" -> "improved", proposed on technical text and
+changing what it says). A fix the run held for its
+sentence (a verb used as a noun, a plural subject: its description says "not applied" for a
+reason other than rewriting) is the guard's doing, not the rule's, and is left out. "hold" when
+the fix is wrong at least as often as right (and wrong at least once).
+
+How telling its findings are of rewriting: the rate of its proposals per 1,000 words on the
+rewritten inputs (d) and on everything else (the origs, the other pairs' origs, the clean texts:
+c); the weight is d / (d + c), the share of its findings that would fall in rewritten text if
+there were as much of both.
+
+The careful run's own rules (ids "careful-...") get their weight here and the decision "apply":
 the corpus has real slips they fix, so bench/careful_rule_figures.py counts their findings
 there for reading instead of as wrong.
 """
+import argparse
 import difflib
 import json
 import os
@@ -26,6 +46,7 @@ import tempfile
 from collections import Counter
 
 TOKEN = re.compile(r"\w+(?:['’.\-]\w+)*|[^\w\s]")
+WORD = re.compile(r"[A-Za-z]+")
 
 
 def tokens(text):
@@ -44,9 +65,19 @@ def findings(binary, path):
         shutil.copyfile(path, copy)
         out = subprocess.run([binary, "--careful", "--format", "json", "--severity", "suggestion",
                               copy.name], cwd=work, capture_output=True, check=False)
-    if out.returncode != 0:
+    if out.returncode != 0 and not out.stdout:
         sys.exit(f"rule_stats: {binary} failed on {path}: {out.stderr.decode()}")
-    return json.loads(out.stdout)["changes"]
+    return [f for f in json.loads(out.stdout)["changes"]
+            if f["suggestion"] is not None and f["category"] != "spelling"]
+
+
+def held_by_guard(f):
+    note = f["description"]
+    return "(not applied: " in note and "rewriting" not in note
+
+
+def is_revert(f):
+    return f["category"] in ("artifact", "style") and not f["rule"].startswith("careful-tortured-")
 
 
 def with_fix(text_bytes, f):
@@ -54,40 +85,76 @@ def with_fix(text_bytes, f):
     return (b[: f["offset"]] + f["suggestion"].encode() + b[f["offset"] + f["length"]:]).decode()
 
 
+def words_in(path):
+    return len(WORD.findall(path.read_text(encoding="utf-8", errors="replace")))
+
+
 def main():
-    if len(sys.argv) != 4:
-        sys.exit(__doc__.splitlines()[0])
-    binary = os.path.abspath(sys.argv[1])
-    docs = pathlib.Path(sys.argv[2])
-    corpus = pathlib.Path(sys.argv[3])
-    right, wrong = Counter(), Counter()
+    parser = argparse.ArgumentParser(usage=__doc__.splitlines()[0])
+    parser.add_argument("binary")
+    parser.add_argument("--rewritten", action="append", default=[], type=pathlib.Path)
+    parser.add_argument("--pairs", action="append", default=[], type=pathlib.Path)
+    parser.add_argument("--clean", action="append", default=[], type=pathlib.Path)
+    args = parser.parse_args()
+    if not args.rewritten:
+        parser.error("at least one --rewritten folder is needed")
+    binary = os.path.abspath(args.binary)
+    right, wrong, wrong_clean = Counter(), Counter(), Counter()
+    proposed_rewritten, proposed_clean = Counter(), Counter()
+    words_rewritten = words_clean = 0
+    reverts = set()
 
-    for inp in sorted(docs.glob("*.input.*")):
-        name, ext = inp.name.split(".input.")
-        orig = docs / f"{name}.orig.{ext}"
-        clean = orig.read_text(encoding="utf-8")
-        raw = inp.read_bytes()
-        damaged = tokens(raw.decode())
-        gold = edits(damaged, tokens(clean))
-        for f in findings(binary, inp):
-            if f["suggestion"] is None or f["category"] == "spelling":
-                continue
-            fixed = with_fix(raw, f)
-            made = edits(damaged, tokens(fixed))
-            ok = bool(made) and made <= gold
-            (right if ok else wrong)[f["rule"]] += 1
-        for f in findings(binary, orig):
-            if f["suggestion"] is not None and f["category"] != "spelling":
-                wrong[f["rule"]] += 1
-    for f in findings(binary, corpus):
-        if f["suggestion"] is not None and f["category"] != "spelling":
-            wrong[f["rule"]] += 1
+    for docs, rewritten in [(d, True) for d in args.rewritten] + [(d, False) for d in args.pairs]:
+        for inp in sorted(docs.glob("*.input.*")):
+            name, ext = inp.name.split(".input.")
+            orig = docs / f"{name}.orig.{ext}"
+            raw = inp.read_bytes()
+            damaged = tokens(raw.decode())
+            gold = edits(damaged, tokens(orig.read_text(encoding="utf-8")))
+            if rewritten:
+                words_rewritten += words_in(inp)
+            for f in findings(binary, inp):
+                if is_revert(f):
+                    reverts.add(f["rule"])
+                if rewritten:
+                    proposed_rewritten[f["rule"]] += 1
+                if held_by_guard(f):
+                    continue
+                made = edits(damaged, tokens(with_fix(raw, f)))
+                if bool(made) and made <= gold:
+                    right[f["rule"]] += 1
+                else:
+                    (wrong if rewritten else wrong_clean)[f["rule"]] += 1
+            words_clean += words_in(orig)
+            for f in findings(binary, orig):
+                proposed_clean[f["rule"]] += 1
+                if not held_by_guard(f):
+                    wrong_clean[f["rule"]] += 1
+    for place in args.clean:
+        for path in sorted(place.iterdir()) if place.is_dir() else [place]:
+            words_clean += words_in(path)
+            for f in findings(binary, path):
+                if is_revert(f):
+                    reverts.add(f["rule"])
+                proposed_clean[f["rule"]] += 1
+                if not held_by_guard(f):
+                    wrong_clean[f["rule"]] += 1
 
-    for rule in sorted(set(right) | set(wrong)):
+    for rule in sorted(set(proposed_rewritten) | set(proposed_clean)):
+        d = 1000 * proposed_rewritten[rule] / max(words_rewritten, 1)
+        c = 1000 * proposed_clean[rule] / max(words_clean, 1)
+        weight = d / (d + c)
+        figures = f"right {right[rule]}, wrong {wrong[rule]}, wrong where unrewritten {wrong_clean[rule]}"
+        figures += f"; per 1,000 words {d:.2f} rewritten, {c:.3f} clean"
         if rule.startswith("careful-"):
-            continue
-        decision = "hold" if wrong[rule] >= right[rule] else "apply"
-        print(f"{rule}\t{decision}\tright {right[rule]}, wrong {wrong[rule]}")
+            decision = "apply"
+        else:
+            counted = wrong[rule]
+            if rule not in reverts or right[rule] == 0:
+                counted += wrong_clean[rule]
+            # A rule whose every fix a guard held has no figure against it.
+            decision = "hold" if counted >= right[rule] and counted > 0 else "apply"
+        print(f"{rule}\t{decision}\t{weight:.2f}\t{figures}")
 
 
 if __name__ == "__main__":

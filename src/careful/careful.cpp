@@ -3,6 +3,8 @@
 #include "careful/careful.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "common/embed.h"
 #include "text/text.h"
@@ -14,8 +16,9 @@ namespace {
 // What the built-in list leaves out (made by scripts/gen-words --supplement): proper nouns,
 // places, days, months and languages (capitalised), then British spellings and long words.
 MENDWISE_EMBED(embedded_supplement, "src/careful/supplement.txt")
-// One row per measured rule: its id, "apply" or "hold", and the figures the decision rests on
-// (made by bench/rule_stats.py); lines starting with '#' are comments.
+// One row per measured rule: its id, "apply" or "hold", the weight of its findings as evidence
+// of rewriting, and the figures both rest on (made by bench/rule_stats.py); lines starting with
+// '#' are comments.
 MENDWISE_EMBED(embedded_decisions, "src/careful/rule_decisions.tsv")
 
 // Replaces protected bytes; neither a word character, white space nor sentence punctuation.
@@ -49,11 +52,21 @@ CarefulPolicy::CarefulPolicy(std::span<const std::string> extra_words, Variant v
   for (std::size_t i = 0; i < written.size() && i < lowered.size(); ++i) {
     (written[i] == lowered[i] ? words_ : names_).insert(lowered[i]);
   }
+  // Rows: rule id, decision, evidence weight, figures.
   for (std::string_view line : lines_of(embedded_decisions())) {
     if (line.starts_with('#')) continue;
-    const std::size_t tab = line.find('\t');
-    if (tab != std::string_view::npos && line.substr(tab + 1).starts_with("hold\t")) {
-      held_rules_.insert(line.substr(0, tab));
+    std::array<std::string_view, 3> field;
+    for (std::string_view& f : field) {
+      const std::size_t tab = line.find('\t');
+      f = line.substr(0, tab);
+      line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+    }
+    if (field[1] == "hold") held_rules_.insert(field[0]);
+    double weight = 0;
+    const auto [end, error] =
+        std::from_chars(field[2].data(), field[2].data() + field[2].size(), weight);
+    if (error == std::errc() && end == field[2].data() + field[2].size()) {
+      evidence_weights_[field[0]] = weight;
     }
   }
 }
@@ -68,6 +81,11 @@ bool CarefulPolicy::knows(std::string_view word) const {
 
 FixDecision CarefulPolicy::decision_for(std::string_view rule_id) const {
   return held_rules_.contains(rule_id) ? FixDecision::Hold : FixDecision::Apply;
+}
+
+double CarefulPolicy::evidence_weight(std::string_view rule_id) const {
+  const auto it = evidence_weights_.find(rule_id);
+  return it == evidence_weights_.end() ? 0.5 : it->second;
 }
 
 std::string mask_protected(std::string_view text, std::span<const ByteSpan> spans) {

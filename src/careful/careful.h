@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -43,12 +44,17 @@ class CarefulPolicy {
   /// The decision for a rule's fix.
   FixDecision decision_for(std::string_view rule_id) const;
 
+  /// How telling a finding of the rule is of automatic rewriting, from 0 (as common in text
+  /// people wrote) to 1 (only seen in rewritten text); 0.5 for a rule never measured.
+  double evidence_weight(std::string_view rule_id) const;
+
  private:
   std::unordered_set<std::string> extra_words_;  // lower-cased
   std::string supplement_lower_;                 // storage for the two sets below
   std::unordered_set<std::string_view> names_;   // supplementary names, lower-cased
   std::unordered_set<std::string_view> words_;   // supplementary words
   std::unordered_set<std::string_view> held_rules_;
+  std::unordered_map<std::string_view, double> evidence_weights_;
   Variant variant_ = Variant::Any;
 };
 
@@ -85,15 +91,76 @@ std::optional<std::string> confident_fix(std::string_view word, const SpellCheck
 /// with the article the fix's first word takes. `text` is the checked text.
 void agree_articles(std::vector<RuleMatch>& findings, std::string_view text);
 
+/// Holds back (`applied` = false, with the reason added to the description) the rule fixes
+/// that would change the meaning or break the grammar of their sentence, before the articles
+/// are made to agree and the fixes settled:
+/// - a verb swapped for a verb where the word is used as a noun or a modifier ("an underscore
+///   character", "the optimized decoder");
+/// - a verb made singular where its subject is plural ("The members of the board are");
+/// - a grammar fix that rewrites more than one word of what it matched ("neither of which
+///   are" -> "neither of them is");
+/// - a plain-English revert (a fix of the artifact or style rules other than a tortured phrase:
+///   stiff synonyms, fillers, transitions) where neither its paragraph nor the document shows
+///   signs of automatic rewriting (see `RewritingEvidence`).
+/// Every revert's description says which evidence decided. `text` is the checked text.
+void keep_meaning(std::vector<RuleMatch>& findings, std::string_view text,
+                  const SpellChecker& spell_checker, const CarefulPolicy& policy);
+
+/// The signs of automatic rewriting in a text: the findings of the artifact and style rules
+/// that carry a fix, each weighted by how telling its rule is, per 1,000 words.
+class RewritingEvidence {
+ public:
+  /// Above these densities a paragraph or a document counts as rewritten. Measured on the
+  /// evaluation inputs against clean documentation: rewritten documents run at 13 and more per
+  /// 1,000 words, clean ones below 2; paragraphs of people's text with two telling findings
+  /// reach 20, rewritten paragraphs with several 28 and more.
+  static constexpr double kDocumentThreshold = 5.0;
+  static constexpr double kParagraphThreshold = 25.0;
+  /// A density over fewer words says little: shorter stretches are weighed as this long, so
+  /// that a short text needs three telling findings.
+  static constexpr std::size_t kDocumentMinWords = 500;
+  static constexpr std::size_t kParagraphMinWords = 100;
+
+  RewritingEvidence(const std::vector<RuleMatch>& findings, std::string_view text,
+                    const CarefulPolicy& policy);
+
+  double document_density() const { return document_density_; }
+  /// The density of the paragraph that holds `offset`.
+  double paragraph_density(std::size_t offset) const;
+
+ private:
+  struct Paragraph {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    double density = 0;
+  };
+  std::vector<Paragraph> paragraphs_;  // in text order
+  double document_density_ = 0;
+};
+
+/// Whether the word ending where `offset` begins is an article, a determiner, a possessive or
+/// a number, or an adjective after one of those or a preposition: the word at `offset` is then
+/// used as a noun or a modifier ("an underscore character", "the optimized decoder").
+bool follows_noun_marker(std::string_view text, std::size_t offset);
+
+/// Whether `word` (lower case) reads as a plural noun: a regular plural of a word of the list
+/// or one of the common irregular ones ("members", "people"; not "status", "process").
+bool looks_plural(std::string_view word, const SpellChecker& spell_checker);
+
+/// Whether `word` (lower case) is a verb by the list: it, or the base it is inflected from,
+/// has an "-ing" form there ("utilize", "optimized", "shows"; not "numerous").
+bool has_verb_forms(std::string_view word, const SpellChecker& spell_checker);
+
 /// Whether `word` is said with a vowel sound first, so that it takes "an" ("hour", "MBA",
 /// "umbrella"; not "one", "user", "university", "European").
 bool takes_an(std::string_view word);
 
 /// Decides, for the ordered findings of a careful run, which fixes are applied: sets
 /// `applied` on every finding, adjusts applied suggestions to the case and inflection of what
-/// they replace, and holds back fixes that the rule table holds, that cannot be inflected, or
-/// that overlap a fix applied before them, or that would rewrite the first word of a fixed
-/// phrase running on past the finding ("could of course"). `text` is the checked text.
+/// they replace, and holds back fixes that `keep_meaning` held, that the rule table holds, that
+/// cannot be inflected, that overlap a fix applied before them, or that would rewrite the first
+/// word of a fixed phrase running on past the finding ("could of course"). `text` is the checked
+/// text.
 void settle_fixes(std::vector<RuleMatch>& findings, std::string_view text,
                   const SpellChecker& spell_checker, const CarefulPolicy& policy);
 

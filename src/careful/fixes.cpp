@@ -217,6 +217,30 @@ bool splits_fixed_phrase(const RuleMatch& f, std::string_view fix, std::string_v
 
 }  // namespace
 
+bool has_verb_forms(std::string_view word, const SpellChecker& spell) {
+  if (!is_plain_word(word)) return false;
+  const Inflection how = inflection_of(word, spell);
+  if (how == Inflection::Ing) return true;
+  // The base an inflected word comes from ("shows" -> "show", "optimized" -> "optimize").
+  std::string base(word);
+  if (how == Inflection::S) {
+    base.pop_back();
+    if (!spell.contains(base) && base.ends_with('e')) base.pop_back();
+  } else if (how == Inflection::Ed) {
+    base.resize(base.size() - 2);
+    if (!spell.contains(base)) base += 'e';
+  }
+  return spell.contains(base) && inflect(base, Inflection::Ing, spell).has_value();
+}
+
+bool looks_plural(std::string_view word, const SpellChecker& spell) {
+  for (std::string_view irregular : {"people", "children", "men", "women", "data", "criteria",
+                                     "feet", "teeth", "mice", "phenomena"}) {
+    if (word == irregular) return true;
+  }
+  return is_plain_word(word) && inflection_of(word, spell) == Inflection::S;
+}
+
 bool takes_an(std::string_view word) {
   if (word.empty() || !is_letter(word.front())) return false;
   // An abbreviation is said letter by letter: "an MBA", "an FAQ", "a URL".
@@ -241,6 +265,7 @@ bool takes_an(std::string_view word) {
 void agree_articles(std::vector<RuleMatch>& findings, std::string_view text) {
   for (RuleMatch& f : findings) {
     if (!f.suggestion || f.suggestion->empty() || f.category == RuleCategory::Spelling) continue;
+    if (f.applied == false) continue;  // held already: its article stays as it is
     const std::string_view was = first_word(f.original);
     const std::string_view now = first_word(*f.suggestion);
     if (was.empty() || now.empty() || takes_an(was) == takes_an(now)) continue;
@@ -268,6 +293,7 @@ void settle_fixes(std::vector<RuleMatch>& findings, std::string_view text,
                   const SpellChecker& spell, const CarefulPolicy& policy) {
   std::size_t applied_end = 0;  // where the last applied fix ends in the input
   for (RuleMatch& f : findings) {
+    const bool held = f.applied == false;  // by keep_meaning
     f.applied = false;
     if (!f.suggestion) continue;
     std::optional<std::string> fix = *f.suggestion;
@@ -276,7 +302,7 @@ void settle_fixes(std::vector<RuleMatch>& findings, std::string_view text,
       if (!fix) continue;
       fix = with_case_of(f.original, std::move(*fix));
       // A held fix is still shown in the form it would take (the JSON report lists it).
-      if (policy.decision_for(f.rule_id) == FixDecision::Hold ||
+      if (held || policy.decision_for(f.rule_id) == FixDecision::Hold ||
           splits_fixed_phrase(f, *fix, text)) {
         f.suggestion = std::move(fix);
         continue;

@@ -98,6 +98,7 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   std::vector<RuleMatch> spelling =
       careful_spelling_stage(text, masked, spans, matches, spell_checker_, ignore_words_, careful);
   CorrectionResult result;
+  keep_meaning(matches, masked, spell_checker_, careful);
   agree_articles(matches, masked);
   result.matches = order_findings(std::move(matches), std::move(spelling));
   settle_fixes(result.matches, masked, spell_checker_, careful);

@@ -171,9 +171,10 @@ TEST(Careful, ItsOwnRulesComeAfterTheBuiltInOnesAndARuleFileReplacesBoth) {
   ASSERT_EQ(box.run({"t.txt", "-o", "t.plain"}).status, 0);
   EXPECT_EQ(box.read("t.plain"), text);
 
-  // A rule file replaces the built-in rules and the careful run's own alike.
+  // A rule file replaces the built-in rules and the careful run's own alike. (Its rule is a
+  // grammar rule: a style fix is a plain-English revert, applied only in rewritten text.)
   box.write("one.toml",
-            "[[rules]]\nid = \"style-one\"\ncategory = \"style\"\nseverity = \"warning\"\n"
+            "[[rules]]\nid = \"style-one\"\ncategory = \"grammar\"\nseverity = \"warning\"\n"
             "description = \"one\"\npattern = \"model\"\nfix = \"design\"\n");
   const RunResult listed = box.run({"--careful", "-c", "one.toml", "--list-rules"});
   ASSERT_EQ(listed.status, 0) << listed.err;

@@ -325,9 +325,10 @@ TEST(CodeActions, QuickFixesAndFixAll) {
 
   EXPECT_EQ(actions[1]["title"], "Fix all mendwise findings");
   EXPECT_EQ(actions[1]["kind"], "source.fixAll.mendwise");
+  // "utilize" stays: a plain-English revert waits for signs of automatic rewriting.
   const std::string fixed =
       "\xF0\x9F\x98\x80 Intro.\r\nI seen the cat. It could have been worse.\r\n"
-      "We use `recieve` tools.\r\n";
+      "We utilize `recieve` tools.\r\n";
   EXPECT_EQ(apply_edits(text, actions[1]["edit"]["changes"][kUri], Encoding::Utf8), fixed);
   // The same text as the command line's careful run makes.
   const Pipeline pipeline(load_embedded_rules(), {});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "careful/careful.h"
@@ -386,6 +387,19 @@ TEST(CarefulRules, EveryPatternCompiles) {
   EXPECT_EQ(RuleEngine(rules).size(), rules.size());
 }
 
+// The plain-English reverts (fillers, transitions) are applied only where the text shows
+// rewriting: their rows follow a sentence with three tortured phrases in the same paragraph.
+constexpr std::string_view kRewrittenLead =
+    "They compared counterfeit consciousness, irregular woodland models and long momentary "
+    "memory. ";
+constexpr std::string_view kRewrittenLeadFixed =
+    "They compared artificial intelligence, random forest models and long short-term memory. ";
+
+bool is_revert(const Row& row) {
+  const std::string_view id = row.id;
+  return id.starts_with("careful-style-") || id.starts_with("careful-artifact-");
+}
+
 TEST(CarefulRules, EveryRuleFixesItsCaseAndLeavesItsNearMiss) {
   const Pipeline pipeline(careful_run_rules(), {});
   const CarefulPolicy policy;
@@ -393,14 +407,16 @@ TEST(CarefulRules, EveryRuleFixesItsCaseAndLeavesItsNearMiss) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::string(row.id) + " on '" + row.text + "'");
     if (row_order.empty() || row_order.back() != row.id) row_order.push_back(row.id);
-    const CorrectionResult result = pipeline.run(row.text, policy, Markup::Text);
-    EXPECT_EQ(result.corrected, row.fixed);
+    const std::string lead(is_revert(row) ? kRewrittenLead : "");
+    const std::string lead_fixed(is_revert(row) ? kRewrittenLeadFixed : "");
+    const CorrectionResult result = pipeline.run(lead + row.text, policy, Markup::Text);
+    EXPECT_EQ(result.corrected, lead_fixed + row.fixed);
     bool applied = false;
     for (const RuleMatch& m : result.matches) applied |= m.rule_id == row.id && m.applied == true;
     EXPECT_TRUE(applied) << "the fix of " << row.id << " was not the one applied";
 
-    const CorrectionResult near = pipeline.run(row.near_miss, policy, Markup::Text);
-    EXPECT_EQ(near.corrected, row.near_miss);
+    const CorrectionResult near = pipeline.run(lead + row.near_miss, policy, Markup::Text);
+    EXPECT_EQ(near.corrected, lead_fixed + row.near_miss);
     for (const RuleMatch& m : near.matches) {
       EXPECT_NE(m.rule_id, row.id) << "near miss '" << row.near_miss << "'";
     }

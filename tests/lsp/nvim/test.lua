@@ -85,7 +85,12 @@ local function run()
   vim.lsp.util.apply_workspace_edit(all[1].edit, client.offset_encoding)
   check_buffer(buf, dir .. '/fixed.md', 'after fix-all')
 
-  if not vim.wait(10000, function() return #vim.diagnostic.get(buf) == 0 end, 20) then
+  -- "utilize" is left with its finding: a plain-English revert waits for signs of rewriting.
+  local function only_utilize_left()
+    local left = vim.diagnostic.get(buf)
+    return #left == 1 and code_of(left[1]) == 'artifact-utilize'
+  end
+  if not vim.wait(10000, only_utilize_left, 20) then
     fail('diagnostics left after fix-all: ' .. vim.inspect(vim.diagnostic.get(buf)))
   end
   client.stop()

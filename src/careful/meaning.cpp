@@ -1,0 +1,296 @@
+// Rule fixes that keep the meaning: the fixes a careful run holds back because they would
+// change what the sentence says or break its grammar, and the evidence of automatic rewriting
+// that the plain-English reverts need.
+//
+// There is no part-of-speech tagging: the word before a finding tells whether a verb is used as
+// a noun ("an underscore character"), and the head noun of the subject ("the members of the
+// board") whether a subject is plural. Both are small tests here, in one place, for a tagger to
+// take over.
+//
+// Stiff synonyms, fillers and transitions ("numerous", "it is worth noting that", "Moreover,")
+// are what rewriting tools put into text, and also what some people write. Their reverts are
+// applied only where the text shows rewriting: the findings of the artifact and style rules
+// that carry a fix, each weighted by how much more often its rule fires on rewritten text than
+// on text people wrote (the table's evidence weight), per 1,000 words of the paragraph or of the
+// document. Elsewhere they are reported without being applied.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "careful/careful.h"
+#include "text/text.h"
+
+namespace mendwise {
+namespace {
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The word that ends at `end` after white space is skipped back over, lower-cased, with an
+// apostrophe inside it; `begin` is set to where it starts. Empty when punctuation comes first.
+std::string word_before(std::string_view text, std::size_t end, std::size_t& begin) {
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  begin = end;
+  while (begin > 0) {
+    const char c = text[begin - 1];
+    if (is_letter(c) || is_digit(c) || (c == '\'' && begin > 1 && is_letter(text[begin - 2]))) {
+      --begin;
+    } else {
+      break;
+    }
+  }
+  return text::to_lower(text.substr(begin, end - begin));
+}
+
+// Words after which a noun comes, not a verb. "that", "which", "what" and "all" are left out:
+// "the tool that facilitates", "they all utilize".
+constexpr std::array<std::string_view, 30> kNounMarkers = {
+    "a",   "an",      "the",    "this",    "these", "those", "each", "every", "any",     "some",
+    "no",  "another", "either", "neither", "whose", "both",  "such", "my",    "your",    "his",
+    "her", "its",     "our",    "their",   "two",   "three", "four", "five",  "several", "many"};
+
+constexpr std::array<std::string_view, 13> kPrepositions = {
+    "by", "with", "of", "in", "on", "for", "from", "into", "at", "about", "without", "via", "per"};
+
+// Endings that mark an adjective often enough ("a special underscore", "the critical leverage").
+constexpr std::array<std::string_view, 8> kAdjectiveEndings = {"al", "ous",  "ful",  "ive",
+                                                               "ic", "able", "ible", "less"};
+
+bool is_noun_marker(std::string_view w) {
+  if (w.empty()) return false;
+  if (std::find(kNounMarkers.begin(), kNounMarkers.end(), w) != kNounMarkers.end()) return true;
+  if (std::all_of(w.begin(), w.end(), is_digit)) return true;
+  // A possessive ("the team's"), but not a contraction of "is" or "us".
+  if (w.size() > 2 && w.ends_with("'s")) {
+    for (std::string_view contraction : {"it's", "that's", "what's", "there's", "here's", "he's",
+                                         "she's", "who's", "let's", "where's"}) {
+      if (w == contraction) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool looks_adjective(std::string_view w) {
+  return w.size() > 4 && std::any_of(kAdjectiveEndings.begin(), kAdjectiveEndings.end(),
+                                     [&](std::string_view e) { return w.ends_with(e); });
+}
+
+// The lower-cased words of a phrase (letters and apostrophes).
+std::vector<std::string> words_of(std::string_view s) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && !is_letter(s[i])) ++i;
+    std::size_t end = i;
+    while (end < s.size() && (is_letter(s[end]) || s[end] == '\'')) ++end;
+    if (end > i) words.push_back(text::to_lower(s.substr(i, end - i)));
+    i = end;
+  }
+  return words;
+}
+
+bool one_of(std::string_view w, std::initializer_list<std::string_view> list) {
+  return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+// A fix that makes the verb at the end of the finding singular ("are" -> "is") while the head
+// noun of the subject before it is plural: "The members of the board are" is right as it is.
+bool singular_verb_for_plural_subject(std::string_view original, std::string_view fix,
+                                      const SpellChecker& spell) {
+  const std::vector<std::string> was = words_of(original);
+  const std::vector<std::string> now = words_of(fix);
+  if (was.size() < 2 || now.empty()) return false;
+  if (!one_of(was.back(), {"are", "were", "have", "do", "don't", "aren't", "weren't", "haven't"}) ||
+      !one_of(now.back(), {"is", "was", "has", "does", "doesn't", "isn't", "wasn't", "hasn't"})) {
+    return false;
+  }
+  // The head noun: the word before the first "of" ("the members of the board"), or the last
+  // word of the subject.
+  const auto subject_end = was.end() - 1;
+  const auto of = std::find(was.begin(), subject_end, "of");
+  const std::string& head = of != subject_end && of != was.begin() ? *(of - 1) : *(subject_end - 1);
+  return looks_plural(head, spell);
+}
+
+// A grammar fix that puts other words in place of more than one word of what it matched:
+// "neither of which are" -> "neither of them is" changes what the sentence refers to.
+bool rewrites_several_words(std::string_view original, std::string_view fix) {
+  const std::vector<std::string> was = words_of(original);
+  const std::vector<std::string> now = words_of(fix);
+  std::size_t front = 0;
+  while (front < was.size() && front < now.size() && was[front] == now[front]) ++front;
+  std::size_t back = 0;
+  while (back < was.size() - front && back < now.size() - front &&
+         was[was.size() - 1 - back] == now[now.size() - 1 - back]) {
+    ++back;
+  }
+  return was.size() - front - back > 1 && now.size() - front - back > 0;
+}
+
+bool is_single_word(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), is_letter);
+}
+
+// A verb put in place of a verb where the word is used as a noun or a modifier.
+bool verb_fix_on_noun(const RuleMatch& f, std::string_view fix, std::string_view text,
+                      const SpellChecker& spell) {
+  const std::string_view original = f.original.view();
+  if (!is_single_word(original) || !is_single_word(fix)) return false;
+  return has_verb_forms(text::to_lower(original), spell) &&
+         has_verb_forms(text::to_lower(fix), spell) && follows_noun_marker(text, f.offset);
+}
+
+// A plain-English revert: a fix of the artifact or style rules, other than a tortured phrase
+// (whose fix restores an established term and is no matter of style).
+bool is_revert(const RuleMatch& f) {
+  return (f.category == RuleCategory::Artifact || f.category == RuleCategory::Style) &&
+         !f.rule_id.view().starts_with("careful-tortured-");
+}
+
+bool is_signal(const RuleMatch& f) {
+  return f.suggestion &&
+         (f.category == RuleCategory::Artifact || f.category == RuleCategory::Style);
+}
+
+std::string per_thousand(double density) {
+  std::array<char, 32> buffer{};
+  std::snprintf(buffer.data(), buffer.size(), "%.1f", density);
+  return buffer.data();
+}
+
+void add_note(RuleMatch& f, std::string_view note) {
+  std::string description(f.description.view());
+  description += " (";
+  description += note;
+  description += ')';
+  f.description = FindingText(description);
+}
+
+void hold(RuleMatch& f, std::string_view why) {
+  f.applied = false;
+  add_note(f, std::string("not applied: ") + std::string(why));
+}
+
+std::size_t count_words(std::string_view s) {
+  std::size_t words = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (is_letter(s[i]) && (i == 0 || !is_letter(s[i - 1]))) ++words;
+  }
+  return words;
+}
+
+}  // namespace
+
+bool follows_noun_marker(std::string_view text, std::size_t offset) {
+  std::size_t begin = 0;
+  const std::string previous = word_before(text, offset, begin);
+  if (is_noun_marker(previous)) return true;
+  if (!looks_adjective(previous)) return false;
+  const std::string before = word_before(text, begin, begin);
+  return is_noun_marker(before) ||
+         std::find(kPrepositions.begin(), kPrepositions.end(), before) != kPrepositions.end();
+}
+
+RewritingEvidence::RewritingEvidence(const std::vector<RuleMatch>& findings, std::string_view text,
+                                     const CarefulPolicy& policy) {
+  // Paragraphs run between blank lines.
+  std::size_t total_words = 0;
+  std::size_t pos = 0;
+  std::vector<std::size_t> words;
+  while (pos < text.size()) {
+    std::size_t end = pos;
+    bool blank_line = false;
+    while (end < text.size() && !blank_line) {
+      const std::size_t eol = std::min(text.find('\n', end), text.size());
+      const std::string_view line = text.substr(end, eol - end);
+      blank_line = end > pos && std::all_of(line.begin(), line.end(), is_blank);
+      if (!blank_line) end = std::min(eol + 1, text.size());
+    }
+    paragraphs_.push_back({pos, end, 0});
+    words.push_back(count_words(text.substr(pos, end - pos)));
+    total_words += words.back();
+    pos = end;
+    while (pos < text.size() && is_blank(text[pos])) ++pos;
+  }
+
+  // Each stretch of overlapping findings counts once, with its most telling rule
+  // ("Nevertheless," is found by two rules).
+  struct Signal {
+    std::size_t begin, end;
+    double weight;
+  };
+  std::vector<Signal> signals;
+  for (const RuleMatch& f : findings) {
+    if (is_signal(f)) {
+      signals.push_back({f.offset, f.offset + f.length, policy.evidence_weight(f.rule_id)});
+    }
+  }
+  std::sort(signals.begin(), signals.end(),
+            [](const Signal& a, const Signal& b) { return a.begin < b.begin; });
+  std::vector<double> weight(paragraphs_.size(), 0);
+  double total = 0;
+  for (std::size_t i = 0; i < signals.size();) {
+    Signal group = signals[i];
+    for (++i; i < signals.size() && signals[i].begin < group.end; ++i) {
+      group.end = std::max(group.end, signals[i].end);
+      group.weight = std::max(group.weight, signals[i].weight);
+    }
+    const auto in =
+        std::upper_bound(paragraphs_.begin(), paragraphs_.end(), group.begin,
+                         [](std::size_t at, const Paragraph& p) { return at < p.begin; });
+    if (in != paragraphs_.begin())
+      weight[static_cast<std::size_t>(in - paragraphs_.begin()) - 1] += group.weight;
+    total += group.weight;
+  }
+  for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
+    paragraphs_[i].density =
+        1000.0 * weight[i] / static_cast<double>(std::max(words[i], kParagraphMinWords));
+  }
+  document_density_ =
+      1000.0 * total / static_cast<double>(std::max(total_words, kDocumentMinWords));
+}
+
+double RewritingEvidence::paragraph_density(std::size_t offset) const {
+  const auto in = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), offset,
+                                   [](std::size_t at, const Paragraph& p) { return at < p.begin; });
+  return in == paragraphs_.begin() ? 0 : (in - 1)->density;
+}
+
+void keep_meaning(std::vector<RuleMatch>& findings, std::string_view text,
+                  const SpellChecker& spell, const CarefulPolicy& policy) {
+  const RewritingEvidence evidence(findings, text, policy);
+  for (RuleMatch& f : findings) {
+    if (!f.suggestion || f.category == RuleCategory::Spelling) continue;
+    const std::string_view fix = *f.suggestion;
+    if (verb_fix_on_noun(f, fix, text, spell)) {
+      hold(f, "the word is used as a noun here");
+      continue;
+    }
+    if (singular_verb_for_plural_subject(f.original.view(), fix, spell)) {
+      hold(f, "the subject is plural");
+      continue;
+    }
+    if (f.category == RuleCategory::Grammar && rewrites_several_words(f.original.view(), fix)) {
+      hold(f, "the fix rewrites more than one word");
+      continue;
+    }
+    if (!is_revert(f) || policy.decision_for(f.rule_id) == FixDecision::Hold) continue;
+    const double paragraph = evidence.paragraph_density(f.offset);
+    const double document = evidence.document_density();
+    if (paragraph >= RewritingEvidence::kParagraphThreshold) {
+      add_note(f, "the paragraph shows automatic rewriting: " + per_thousand(paragraph) +
+                      " per 1,000 words");
+    } else if (document >= RewritingEvidence::kDocumentThreshold) {
+      add_note(f, "the document shows automatic rewriting: " + per_thousand(document) +
+                      " per 1,000 words");
+    } else {
+      hold(f, "no sign of automatic rewriting here: " + per_thousand(paragraph) +
+                  " per 1,000 words in the paragraph, " + per_thousand(document) +
+                  " in the document");
+    }
+  }
+}
+
+}  // namespace mendwise
