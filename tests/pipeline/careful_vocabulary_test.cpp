@@ -79,6 +79,33 @@ TEST(CarefulVocabulary, NoFixTradesAnAffixOfAKnownStem) {
   }
 }
 
+// Real typists' slips: a fix is applied only where it clearly wins; where two readings are as
+// likely, the word is reported without one.
+TEST(CarefulVocabulary, FixesOnlyWhatTheTypistClearlyMeant) {
+  const Row kRows[] = {
+      // Run together: split where no word is one edit away; "alot" is also one swap from
+      // "alto", so neither reading is sure.
+      {"It fails everytime and we help eachother.", "It fails every time and we help each other."},
+      {"We have alot of work.", "We have alot of work."},
+      // A rival one neighbouring key away (people / propel), a first letter swapped in a short
+      // word (less / else), an unrelated first letter (challenges / phalanges).
+      {"Many prople came.", "Many prople came."},
+      {"Nothing elss matters.", "Nothing elss matters."},
+      {"The chalanges are real.", "The chalanges are real."},
+      // Real words of the lexicon stay; its rarest entries that are plain slips are fixed.
+      {"Income per capita rose.", "Income per capita rose."},
+      {"We set a gole.", "We set a gole."},
+      {"Wait untill the enviroment is ready.", "Wait until the environment is ready."},
+      // A missing letter stays a slip where a split would also read (aparent: "a parent").
+      {"The aparent cause.", "The apparent cause."},
+  };
+  const CarefulPolicy policy;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(spelling_only().run(row.text, policy, row.markup).corrected, row.corrected);
+  }
+}
+
 TEST(CarefulVocabulary, AVariantReportsTheOthersSpellingsWithoutFixingThem) {
   const std::string text = "The colour of the color is grey.";
   struct Case {
