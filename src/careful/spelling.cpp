@@ -540,6 +540,13 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string
   // Words the chosen variant spells otherwise; worked out once per spelling.
   std::unordered_map<std::string, bool> foreign_spelling;
   const std::optional<std::string> no_fix;
+  // Unknown words repeat: each spelling is looked up in the lexicon once per text.
+  std::unordered_map<std::string, std::optional<Knowledge>> looked_up;
+  auto look_up = [&](std::string_view word) {
+    auto [it, fresh] = looked_up.try_emplace(std::string(word));
+    if (fresh) it->second = lexicon.lookup(word, variant);
+    return it->second;
+  };
 
   // The character at `at`; `next` is moved past it. ASCII without the decoder's call.
   auto char_at = [&](std::size_t at, std::size_t& next) {
@@ -610,7 +617,7 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string
     std::optional<Knowledge> known;
     if (variant != Variant::Any) {
       // The supplement's British spellings are known to the policy; the variant decides first.
-      known = lexicon.lookup(word, variant);
+      known = look_up(word);
       if (known && known->other_variant && !fixed_spans.overlaps(start, end)) {
         pending.push_back({start, end, nullptr, std::string()});
         continue;
@@ -631,7 +638,7 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string
     const bool joined_after = end + 1 < masked.size() && (masked[end] == '-' || masked[end] == '/') &&
                               word_char_at(end + 1);
     if (joined_before || joined_after) continue;
-    if (variant == Variant::Any) known = lexicon.lookup(word, variant);
+    if (variant == Variant::Any) known = look_up(word);
     // The less common words of the lexicon hold archaic forms and misspellings common enough
     // to be listed (untill, enviroment, cannister): one of them is taken for a slip where a
     // plain typing slip turns it into a word of the built-in list (for the rarest, any slip but
