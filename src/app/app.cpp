@@ -277,26 +277,28 @@ std::expected<int, Error> run(const Args& args) {
   PersonalDictionary dictionary;
 
   std::vector<Rule> rules;
+  // A careful run adds its own rules after the built-in ones; a rule file replaces both.
+  std::vector<Rule> careful_rules;
   if (args.config) {
     auto loaded = load_rules(*args.config);
     if (!loaded) return std::unexpected(loaded.error());
     rules = std::move(*loaded);
   } else {
     rules = load_embedded_rules();
-    // A careful run adds its own rules after the built-in ones; a rule file replaces both.
-    if (settings.careful) {
-      std::vector<Rule> extra = load_careful_rules();
-      rules.insert(rules.end(), std::make_move_iterator(extra.begin()),
-                   std::make_move_iterator(extra.end()));
-    }
+    // The server decides at `initialize` whether it runs carefully (it does unless told
+    // otherwise), so it gets the careful rules apart.
+    if (settings.careful || args.lsp) careful_rules = load_careful_rules();
   }
 
   if (args.lsp) {
     // The server reads the workspace's configuration itself, at `initialize`.
-    lsp::ServerOptions options{std::move(rules), args.ignore_words, args.careful, args.severity,
-                               "0.1.0"};
+    lsp::ServerOptions options{std::move(rules), std::move(careful_rules), args.ignore_words,
+                               args.careful, args.severity, "0.1.0"};
+    if (args.lsp_max_body) options.max_body = *args.lsp_max_body;
     return lsp::serve(std::move(options), 0, 1);
   }
+  rules.insert(rules.end(), std::make_move_iterator(careful_rules.begin()),
+               std::make_move_iterator(careful_rules.end()));
   if (args.list_rules) {
     if (auto w = write_out(driver::rule_list(rules)); !w) return std::unexpected(w.error());
     return 0;
