@@ -283,28 +283,31 @@ std::expected<int, Error> run(const Args& args) {
   PersonalDictionary dictionary;
 
   std::vector<Rule> rules;
+  // A careful run adds its own rules after the built-in ones; a rule file replaces both.
+  std::vector<Rule> careful_rules;
   if (args.config) {
     auto loaded = load_rules(*args.config);
     if (!loaded) return std::unexpected(loaded.error());
     rules = std::move(*loaded);
   } else {
     rules = load_embedded_rules();
-    // A careful run adds its own rules after the built-in ones; a rule file replaces both.
-    if (settings.careful) {
-      std::vector<Rule> extra = load_careful_rules();
-      rules.insert(rules.end(), std::make_move_iterator(extra.begin()),
-                   std::make_move_iterator(extra.end()));
-    }
+    // The server decides at `initialize` whether it runs carefully (it does unless told
+    // otherwise), so it gets the careful rules apart.
+    if (settings.careful || args.lsp) careful_rules = load_careful_rules();
   }
 
   if (args.lsp) {
     // The server reads the workspace's configuration itself, at `initialize`.
     std::optional<Variant> variant;
     if (args.variant) variant = parse_variant(*args.variant);
-    lsp::ServerOptions options{std::move(rules), args.ignore_words, args.careful, args.severity,
-                               "0.1.0", variant};
+    lsp::ServerOptions options{std::move(rules), std::move(careful_rules), args.ignore_words,
+                               args.careful, args.severity, "0.1.0"};
+    if (args.lsp_max_body) options.max_body = *args.lsp_max_body;
+    options.variant = variant;
     return lsp::serve(std::move(options), 0, 1);
   }
+  rules.insert(rules.end(), std::make_move_iterator(careful_rules.begin()),
+               std::make_move_iterator(careful_rules.end()));
   if (args.list_rules) {
     if (auto w = write_out(driver::rule_list(rules)); !w) return std::unexpected(w.error());
     return 0;
@@ -320,6 +323,12 @@ std::expected<int, Error> run(const Args& args) {
     return 0;
   }
   if (args.add_word) {
+    // Departs from Part 1.4, which writes the message and ends with status 0 in every case: a
+    // word with a line break would become two entries of the word file, an empty one an empty
+    // entry (issue 25). Nothing is written for a refused word.
+    if (auto refused = word_refusal(*args.add_word)) {
+      return make_error("Cannot add the word to the personal dictionary: " + *refused);
+    }
     dictionary.add_word(*args.add_word);
     if (!settings.quiet) {
       write_err("Added '" + *args.add_word + "' to personal dictionary\n");

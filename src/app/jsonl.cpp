@@ -135,18 +135,31 @@ std::expected<JsonlSummary, Error> run_jsonl(const JsonlRun& run) {
 
   JsonlSummary summary;
   std::size_t line_number = 0;
+  // No line ends the run: whatever goes wrong with one (memory running out included) is that
+  // line's error, and the lines after it are read and answered.
+  const bool silent = run.quiet && !run.output;  // corrected, but nothing is written
+  auto answer = [&](std::string_view line) -> std::string {
+    JsonlRecord record;
+    try {
+      record = parse_jsonl_line(line, run.field);
+      if (!record.error) {
+        const CorrectionResult result = run.correct(record.text);
+        if (silent) return {};
+        return format_jsonl_record(record, result.corrected, result.matches);
+      }
+    } catch (const std::exception& e) {
+      record.error = std::string("line could not be corrected: ") + e.what();
+    }
+    ++summary.failed;
+    if (silent) return {};
+    return format_jsonl_error(record, line_number);
+  };
   auto take = [&](std::string_view line) -> std::expected<void, Error> {
     ++line_number;
     ++summary.records;
-    const JsonlRecord record = parse_jsonl_line(line, run.field);
-    if (record.error) {
-      ++summary.failed;
-      if (run.quiet && !run.output) return {};
-      return sink.line(format_jsonl_error(record, line_number));
-    }
-    const CorrectionResult result = run.correct(record.text);
-    if (run.quiet && !run.output) return {};
-    return sink.line(format_jsonl_record(record, result.corrected, result.matches));
+    const std::string out = answer(line);
+    if (silent) return {};
+    return sink.line(out);
   };
 
   std::string carried;  // The start of a line that did not end in the last block.

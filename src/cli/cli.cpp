@@ -244,7 +244,13 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   CLI::Option* markup_opt = text("--markup", markup, "MARKUP", "")->check(one_of(kMarkups));
   CLI::Option* variant_opt =
       text("--variant", variant, "VARIANT", "")->check(one_of(kVariants));
-  flag("--lsp", args.lsp, "");
+  CLI::Option* lsp_opt = flag("--lsp", args.lsp, "");
+  // The language server's limit on one message, out of the help like the server's flag.
+  std::size_t lsp_max_body = 0;
+  CLI::Option* lsp_max_body_opt = app.add_option("--lsp-max-body", lsp_max_body, "")
+                                       ->type_name("BYTES")
+                                       ->check(CLI::Range(std::size_t{1}, SIZE_MAX))
+                                       ->needs(lsp_opt);
   // The record mode's options stay out of the help as well. Its output replaces the report
   // and the file edits, and it reads no original text.
   CLI::Option* jsonl_opt = flag("--jsonl", args.jsonl, "");
@@ -301,6 +307,7 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   take(add_word_opt, add_word, args.add_word);
   take(markup_opt, markup, args.markup);
   take(variant_opt, variant, args.variant);
+  if (lsp_max_body_opt->count() > 0) args.lsp_max_body = lsp_max_body;
   args.format = lookup(kFormats, format);
   args.severity = lookup(kSeverities, severity);
   return args;

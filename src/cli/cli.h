@@ -1,6 +1,7 @@
 // The command line: Args, its two value enumerations and the option table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ struct Args {
   std::optional<std::string> variant;
   /// Serve the Language Server Protocol on standard input and output.
   bool lsp = false;
+  /// The language server's largest message body in bytes (default: the server's own limit).
+  std::optional<std::size_t> lsp_max_body;
   /// Record mode: JSON Lines in and out, the text in the member named `jsonl_field`.
   bool jsonl = false;
   std::string jsonl_field = "text";

@@ -48,16 +48,78 @@ class LineIndex {
   std::vector<std::size_t> starts_;
 };
 
+/// What the transport takes from the input: a message body, or a fault of the framing that
+/// is answered with an error (the client's message is lost; later ones are not).
+struct Frame {
+  enum class Kind : std::uint8_t {
+    Body,       // `body` holds the message
+    BadHeader,  // a header without a usable Content-Length (missing, negative, not a number)
+    TooLarge,   // a Content-Length over the limit: `length`; the body is skipped unread
+  };
+  Kind kind = Kind::Body;
+  std::string body;
+  std::size_t length = 0;
+  bool operator==(const Frame&) const = default;
+};
+
+/// Cuts a byte stream into messages: a header ("Content-Length: N", other fields ignored,
+/// lines ending in CR LF or LF, an empty line) and N bytes of body. It never loses its way for
+/// good: after a header without a usable length it skips to the next Content-Length field;
+/// a body over the limit is skipped as it arrives, never held; and a Content-Length line with
+/// its line end, which no JSON text can contain, ends a body that was announced too long or a
+/// skip of one announced too large, so a wrong length costs one message, not the session.
+/// Holds at most one header (64 KiB), one body up to the limit and what was fed at once.
+class Framer {
+ public:
+  static constexpr std::size_t kDefaultMaxBody = std::size_t{64} << 20;
+  explicit Framer(std::size_t max_body = kDefaultMaxBody);
+
+  /// Appends bytes of the stream.
+  void feed(std::string_view bytes);
+  /// The next whole message or fault, or none until more bytes are fed.
+  std::optional<Frame> next();
+  /// Bytes held (for tests of the memory bound).
+  std::size_t buffered() const { return buffer_.size(); }
+
+ private:
+  enum class State : std::uint8_t { Header, Body, Skip, Resync };
+  std::size_t available() const { return buffer_.size() - pos_; }
+  void start(State state);
+  std::optional<Frame> header();
+  std::optional<Frame> body();
+  bool skip();
+  bool resync();
+  std::optional<std::size_t> length_line_before(std::size_t end);
+  std::optional<std::size_t> length_line_within(std::size_t end);
+  bool length_line_begun(std::size_t end);
+
+  std::size_t max_body_;
+  std::string buffer_;
+  std::size_t pos_ = 0;  // bytes of buffer_ already taken
+  State state_ = State::Header;
+  std::size_t length_ = 0;   // Body: the announced length; Skip: the bytes still to skip
+  std::size_t scanned_ = 0;  // where the search for the next line feed goes on
+  std::size_t line_ = 0;     // Header: the start of the line being read
+  std::optional<std::size_t> announced_;  // Header: the last Content-Length field's value
+  bool unusable_ = false;  // Header: the last Content-Length field had no usable value
+};
+
 /// What the command line gives the server; the workspace's configuration is read at
 /// `initialize`.
 struct ServerOptions {
+  /// The rules of a run that is not careful: the built-in rules, or a rule file's.
   std::vector<Rule> rules;
+  /// The careful run's own rules, added after `rules` when the server runs carefully (none
+  /// when a rule file replaces the built-in rules).
+  std::vector<Rule> careful_rules;
   /// --ignore-words, when given: it replaces the configuration's list.
   std::optional<std::string> ignore_words;
   /// --careful: the careful run even when the configuration says `careful = false`.
   bool careful = false;
   SeverityLevel severity = SeverityLevel::Warning;
   std::string version;
+  /// The largest message body taken; a larger one is answered with an error and skipped.
+  std::size_t max_body = Framer::kDefaultMaxBody;
   /// --variant: the spelling a careful run expects, over the configuration's `variant`.
   std::optional<Variant> variant;
 };
@@ -81,6 +143,10 @@ class Server {
   /// Handles one message body. Document changes only mark the document; its diagnostics
   /// come from publish_pending.
   void handle(std::string_view body, Output& out);
+
+  /// Handles what the transport gives: a body as handle() does, a framing fault with an
+  /// error that has no id (the message's id was never read).
+  void handle(const Frame& frame, Output& out);
 
   /// Checks every document changed since its last check and sends its diagnostics.
   void publish_pending(Output& out);

@@ -1,8 +1,11 @@
 // The protocol's state machine: the lifecycle (initialize, shutdown, exit), the open documents
 // and their changes, diagnostics, code actions and the word commands.
 //
-// One pipeline is built at `initialize`, when the workspace folder and so its configuration
-// are known, and kept for the server's lifetime. A document is checked only when its
+// The pipeline is built at `initialize`, when the workspace folder and so its configuration
+// are known, with the rules of the run the server performs: the careful run's own rules
+// beside the others when it runs carefully (as `mendwise --careful` loads them), without
+// them when the configuration or the client turns the careful run off. It is kept until
+// that setting changes. A document is checked only when its
 // diagnostics are due (publish_pending) or a code action needs its findings, so a burst of
 // changes costs one check. Words ignored or added during the session are dropped from the
 // findings after the check; the pipeline stays as it was built.
@@ -199,7 +202,9 @@ struct Server::State {
   json init_options, client_settings;
   bool careful = true;
   SeverityLevel severity = SeverityLevel::Warning;
+  std::vector<std::string> ignore_words;
   std::optional<Pipeline> pipeline;
+  bool pipeline_careful = false;  // whether `pipeline` holds the careful run's rules
   std::optional<CarefulPolicy> policy;
   PersonalDictionary dictionary;
   std::set<std::string> session_words;  // lower-cased: ignored or added in this session
@@ -234,6 +239,15 @@ struct Server::State {
     }
     if (careful && (!policy || policy->variant() != variant)) {
       policy.emplace(dictionary.words(), variant);
+    }
+    if (!pipeline || pipeline_careful != careful) {
+      std::vector<Rule> rules = options.rules;
+      if (careful) {
+        rules.insert(rules.end(), options.careful_rules.begin(), options.careful_rules.end());
+      }
+      pipeline.reset();  // one pipeline at a time
+      pipeline.emplace(std::move(rules), ignore_words);
+      pipeline_careful = careful;
     }
     mark_all();
   }
@@ -307,13 +321,11 @@ struct Server::State {
       root = fs::path(path.get<std::string>());
     }
     config = root ? Config::load(*root) : Config::load();
-    std::vector<std::string> ignore_words;
     if (options.ignore_words) {
       ignore_words = split_word_list(*options.ignore_words);
     } else if (config.ignore_words) {
       ignore_words = *config.ignore_words;
     }
-    pipeline.emplace(std::move(options.rules), ignore_words);
     init_options = member(params, {"initializationOptions"});
     settle();
     phase = Phase::Running;
@@ -414,13 +426,19 @@ struct Server::State {
     return actions;
   }
 
-  /// Returns an error message for a command it does not know.
+  /// Returns an error message for a command it does not know or a word it refuses.
   std::optional<std::string> execute(const json& params) {
     const std::string command = params.at("command").get<std::string>();
     if (command != kAddWordCommand && command != kIgnoreWordCommand) {
       return "unknown command '" + command + "'";
     }
     const std::string word = params.at("arguments").at(0).get<std::string>();
+    // A line break would make two entries of the word file, an empty word an empty one.
+    if (auto refused = word_refusal(word)) {
+      return (command == kAddWordCommand ? "cannot add the word to the personal dictionary: "
+                                         : "cannot ignore the word: ") +
+             *refused;
+    }
     if (command == kAddWordCommand) dictionary.add_word(word);
     session_words.insert(text::to_lower(word));
     mark_all();
@@ -533,6 +551,26 @@ void Server::handle(std::string_view body, Output& out) {
   } catch (const std::exception& e) {
     if (has_id) out.messages.push_back(error_message(id, kInternalError, e.what()));
     out.log.push_back("mendwise: " + name + ": " + e.what());
+  }
+}
+
+void Server::handle(const Frame& frame, Output& out) {
+  switch (frame.kind) {
+    case Frame::Kind::Body:
+      return handle(frame.body, out);
+    case Frame::Kind::BadHeader:
+      out.messages.push_back(
+          error_message(nullptr, kParseError, "the message header has no valid Content-Length"));
+      out.log.push_back("mendwise: a message header without a valid Content-Length");
+      return;
+    case Frame::Kind::TooLarge: {
+      const std::string what = "the message of " + std::to_string(frame.length) +
+                               " bytes is larger than the limit of " +
+                               std::to_string(state_->options.max_body) + " bytes";
+      out.messages.push_back(error_message(nullptr, kInvalidRequest, what));
+      out.log.push_back("mendwise: " + what + "; skipped");
+      return;
+    }
   }
 }
 

@@ -70,18 +70,28 @@ std::string quote(std::string_view text) {
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-/// Why the validating parser refused the line, in its words without the exception's code
-/// and the line number (always 1 here): "column 7: syntax error while parsing ...".
+/// Why the validating parser refused the line, as the line's error: the parser's words
+/// without the exception's code and the line number (always 1 here), "line is not valid
+/// JSON: column 7: syntax error while parsing ...". A number too large for a double (1e400)
+/// is valid JSON that cannot be represented; the parser reports it with another kind of
+/// exception, which must not escape and end the run.
 std::string parse_failure(std::string_view line) {
   try {
     [[maybe_unused]] const nlohmann::json refused = nlohmann::json::parse(line);
   } catch (const nlohmann::json::parse_error& e) {
     std::string what = e.what();
     const std::size_t at = what.find("at line 1, ");
-    if (at != std::string::npos) return what.substr(at + 11);
-    return what;
+    if (at != std::string::npos) what = what.substr(at + 11);
+    return "line is not valid JSON: " + what;
+  } catch (const nlohmann::json::exception& e) {
+    std::string what = e.what();
+    const std::size_t at = what.find("] ");
+    if (what.starts_with("[json.exception.") && at != std::string::npos) {
+      what = what.substr(at + 2);
+    }
+    return "line holds JSON that cannot be represented: " + what;
   }
-  return "unknown error";  // Unreachable: the line was refused before.
+  return "line is not valid JSON";  // Unreachable: the line was refused before.
 }
 
 }  // namespace
@@ -101,7 +111,7 @@ JsonlRecord parse_jsonl_line(std::string_view line, std::string_view field) {
     return record;
   }
   if (!nlohmann::json::accept(line)) {
-    record.error = "line is not valid JSON: " + parse_failure(line);
+    record.error = parse_failure(line);
     return record;
   }
   if (line[i] != '{') {

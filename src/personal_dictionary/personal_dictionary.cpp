@@ -37,7 +37,31 @@ std::vector<std::string> split_entries(std::string_view text) {
   return entries;
 }
 
+bool is_line_break(char32_t c) {
+  return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 ||
+         c == 0x2029;
+}
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 }  // namespace
+
+std::optional<std::string> word_refusal(std::string_view word) {
+  if (word.empty()) return "it is empty";
+  if (!text::is_valid_utf8(word)) return "it is not valid UTF-8";
+  std::size_t characters = 0;
+  bool control = false;
+  for (std::size_t pos = 0; pos < word.size(); ++characters) {
+    const char32_t c = text::decode(word, pos);
+    if (is_line_break(c)) return "it holds a line break";
+    control = control || is_control(c);
+  }
+  if (control) return "it holds a control character";
+  if (characters > kMaxWordLength) {
+    return "it is longer than " + std::to_string(kMaxWordLength) + " characters";
+  }
+  return std::nullopt;
+}
 
 PersonalDictionary::PersonalDictionary() : config_dir_(locate_config_dir()) {}
 

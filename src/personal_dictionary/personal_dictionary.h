@@ -1,13 +1,24 @@
 // The user's personal word file, "mendwise_words.txt".
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mendwise {
+
+/// The longest word the word commands take, in characters.
+inline constexpr std::size_t kMaxWordLength = 100;
+
+/// Why the word commands (`--add-word`, the language server's) refuse `word`, as a clause
+/// such as "it is empty", or none for a word they take. Refused: an empty word, one that holds
+/// a line break (it would become two entries) or another control character, one that is not
+/// UTF-8, and one longer than kMaxWordLength characters.
+std::optional<std::string> word_refusal(std::string_view word);
 
 class PersonalDictionary {
  public:

@@ -70,6 +70,11 @@ const Case kCases[] = {
     {{"--batch", "docs/"}, with([](Args& a) { a.batch = "docs/"; })},
     {{"--lsp"}, with([](Args& a) { a.lsp = true; })},
     {{"--lsp", "--careful"}, with([](Args& a) { a.lsp = a.careful = true; })},
+    {{"--lsp", "--lsp-max-body", "1048576"},
+     with([](Args& a) {
+       a.lsp = true;
+       a.lsp_max_body = 1048576;
+     })},
     // Every format and severity word.
     {{"--format", "text"}, Args{}},
     {{"--format", "color"}, with([](Args& a) { a.format = Format::Color; })},
@@ -159,6 +164,10 @@ const ErrorCase kErrors[] = {
     {{"-o"}, "error: --output: 1 required OUTPUT missing"},
     {{"--format"}, "error: --format: 1 required FORMAT missing"},
     {{"--add-word"}, "error: --add-word: 1 required ADD_WORD missing"},
+    // The language server's limit on a message.
+    {{"--lsp-max-body", "5"}, "error: --lsp-max-body requires --lsp"},
+    {{"--lsp", "--lsp-max-body", "0"},
+     "error: --lsp-max-body: Value 0 not in range 1 to 18446744073709551615"},
     // A word that looks like an option is not taken as a value.
     {{"--ignore-words", "-q"}, "error: --ignore-words: 1 required IGNORE_WORDS missing"},
     {{"-o", "-i", "a.md"}, "error: --output: 1 required OUTPUT missing"},

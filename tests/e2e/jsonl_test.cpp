@@ -316,5 +316,27 @@ TEST(Jsonl, EachAnswerComesBeforeTheNextLineIsSent) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Former bugs.
+
+// A number too large for a double made the run abort with an uncaught exception (status 134)
+// before it wrote anything, the answer to the line before it included.
+TEST(Jsonl, ALineWhoseJsonCannotBeRepresentedIsAnsweredWithAnError) {
+  Sandbox box;
+  const std::string input =
+      "{\"text\":\"We utilize it.\"}\n{\"text\":\"a\",\"n\":1e400}\n{\"text\":1e400}\n[1e400]\n"
+      "{\"text\":\"It could of been.\"}\n";
+  const RunResult r = box.run({"--jsonl"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_EQ(json::parse(lines[0]).at("corrected"), "We use it.");
+  const std::string why = "line holds JSON that cannot be represented: number overflow parsing ";
+  EXPECT_EQ(lines[1], R"({"error":")" + why + R"('1e400'","line":2})");
+  EXPECT_EQ(lines[2], R"({"error":")" + why + R"('1e400'","line":3})");
+  EXPECT_EQ(lines[3], R"({"error":")" + why + R"('1e400'","line":4})");
+  EXPECT_EQ(json::parse(lines[4]).at("corrected"), "It could have been.");
+}
+
 }  // namespace
 }  // namespace mendwise::e2e

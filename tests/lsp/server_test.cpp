@@ -6,6 +6,8 @@
 namespace mendwise::lsp::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
@@ -407,6 +409,66 @@ namespace mendwise::lsp::test {
 namespace {
 
 // Former bugs.
+
+// The server runs carefully by default but had the careful run's own rules only with
+// --careful. It has them exactly while it runs carefully, as the client switches.
+TEST(Diagnostics, TheCarefulRulesExactlyWhileCareful) {
+  ScratchHome home;
+  ServerOptions options = default_options();
+  options.careful_rules = load_careful_rules();
+  Client client(std::move(options));
+  client.initialize();
+  client.open(kUri, "It could of been worse.\n");
+  auto codes = [&] {
+    std::vector<std::string> seen;
+    const json params = client.diagnostics();
+    for (const json& d : params["diagnostics"]) seen.push_back(d["code"]);
+    return seen;
+  };
+  const std::vector<std::string> careful = {"grammar-preposition-could-of",
+                                            "careful-grammar-modal-of"};
+  const std::vector<std::string> plain = {"grammar-preposition-could-of"};
+  EXPECT_EQ(codes(), careful);
+  client.notify("workspace/didChangeConfiguration", {{"settings", {{"careful", false}}}});
+  EXPECT_EQ(codes(), plain);
+  client.notify("workspace/didChangeConfiguration", {{"settings", {{"careful", true}}}});
+  EXPECT_EQ(codes(), careful);
+}
+
+// "Add to dictionary" took an empty word (an empty entry in the word file), and a word with
+// a line break became two entries. Both commands now refuse such words and write nothing.
+TEST(Commands, RefuseWordsThatAreNoWords) {
+  ScratchHome home;
+  Client client;
+  client.initialize();
+  client.open(kUri, "I recieve mail.\n");
+  ASSERT_EQ(client.diagnostics()["diagnostics"].size(), 1u);
+  struct Case {
+    std::string word;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {"", "it is empty"},
+      {"one\ntwo", "it holds a line break"},
+      {"tab\there", "it holds a control character"},
+      {std::string(101, 'w'), "it is longer than 100 characters"},
+  };
+  const fs::path file = home.dir() / "xdg" / "mendwise" / "mendwise_words.txt";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.reason);
+    json reply = client.request("workspace/executeCommand",
+                                {{"command", "mendwise.addToDictionary"}, {"arguments", {c.word}}});
+    EXPECT_EQ(reply["error"],
+              json({{"code", kInvalidParams},
+                    {"message", "cannot add the word to the personal dictionary: " + c.reason}}));
+    reply = client.request("workspace/executeCommand",
+                           {{"command", "mendwise.ignoreInWorkspace"}, {"arguments", {c.word}}});
+    EXPECT_EQ(reply["error"],
+              json({{"code", kInvalidParams}, {"message", "cannot ignore the word: " + c.reason}}));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(client.idle().empty());  // nothing to republish
+  }
+}
 
 // Fix-all sends one edit: the bytes between what the text and the fixed text share at both
 // ends. Two dashes share their first two bytes; the edit must still replace whole characters.

@@ -196,6 +196,30 @@ const LineCase kLines[] = {
      false},
     {"invalid UTF-8", "{\"text\":\"caf\xE9\"}", "text", {}, "line is not valid UTF-8", "", false},
     {"overlong UTF-8", "{\"text\":\"\xC0\xAF\"}", "text", {}, "line is not valid UTF-8", "", false},
+
+    // Former bugs: a number too large for a double is valid JSON that the validating parser
+    // reports with an exception of another kind, which escaped and ended the run.
+    {"a number too large",
+     R"({"text":"a","n":1e400})",
+     "text",
+     {},
+     "line holds JSON that cannot be represented: number overflow parsing '1e400'",
+     "",
+     false},
+    {"a number too large as the text",
+     R"({"text":-1e400})",
+     "text",
+     {},
+     "line holds JSON that cannot be represented: number overflow parsing '-1e400'",
+     "",
+     false},
+    {"a number too large in an array",
+     "[1e400]",
+     "text",
+     {},
+     "line holds JSON that cannot be represented: number overflow parsing '1e400'",
+     "",
+     false},
 };
 
 TEST(ParseJsonlLine, GoodAndBadLines) {

@@ -241,5 +241,42 @@ TEST(PersonalDictionaryAddWord, SymlinkedWordFileStaysALink) {
   EXPECT_EQ(read_file(xdg / "dotfiles" / "words"), "added\nkept");
 }
 
+// The word commands (--add-word, the language server's) refuse a word that would damage
+// the word file or could not be a word; add_word itself stays as specified.
+TEST(WordRefusal, EmptyLineBreaksControlsAndLength) {
+  auto repeated = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string word;
+    std::optional<std::string> refusal;
+  };
+  const Case kCases[] = {
+      {"a word", "Kubernetes", std::nullopt},
+      {"accented", "Café", std::nullopt},
+      {"inner space and hyphen", "New-York City", std::nullopt},
+      {"a hundred characters, bytes beyond", std::string(50, 'a') + repeated("é", 50),
+       std::nullopt},
+      {"empty", "", "it is empty"},
+      {"line feed", "one\ntwo", "it holds a line break"},
+      {"carriage return", "one\r", "it holds a line break"},
+      {"line separator", "one\u2028two", "it holds a line break"},
+      {"next line (C1)", "one\u0085", "it holds a line break"},
+      {"tab", "one\ttwo", "it holds a control character"},
+      {"nul", std::string("a\0b", 3), "it holds a control character"},
+      {"escape", "a\x1b[31m", "it holds a control character"},
+      {"delete", "a\x7f", "it holds a control character"},
+      {"not UTF-8", "caf\xE9", "it is not valid UTF-8"},
+      {"101 characters", std::string(101, 'a'), "it is longer than 100 characters"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(word_refusal(c.word), c.refusal);
+  }
+}
+
 }  // namespace
 }  // namespace mendwise
