@@ -57,6 +57,10 @@ struct ServerOptions {
   bool careful = false;
   SeverityLevel severity = SeverityLevel::Warning;
   std::string version;
+  /// The rule file the rules come from (--config), none for the built-in rules. Its rules
+  /// that cannot be trusted (see find_rule_problems) are left out at `initialize`, each named
+  /// in a `window/logMessage` and a log line, and one `window/showMessage` says how many.
+  std::optional<std::string> rule_file;
 };
 
 /// What handling a message gives: the message bodies to send, in order, and log lines.
