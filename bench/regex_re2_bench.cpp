@@ -159,6 +159,13 @@ void hostile_cases() {
     std::string pattern;
     std::string text;
   };
+  const auto times = [](const std::string& piece, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += piece;
+    return out;
+  };
+  std::string accents;
+  for (int k = 0; k < 700 * 1024; ++k) accents += "\xC3\xA9";
   const std::vector<Case> cases = {
       {"20 KB of 'a'", "a.*b|a", std::string(20 * 1024, 'a')},
       {"100 KB of letters", R"((?:\w+\s){5}\w+[.!?]|\w{30})", random_letters(100 * 1024)},
@@ -167,13 +174,28 @@ void hostile_cases() {
       {"compile only", R"((?:(?:(?:[^\x00-\x{10FFFF}]){1000}){1000}){1000})", ""},
       {"compile only", "(?:x{1000}){1000}", ""},
       {"1 MB of prose", "^.{1,2500}", corpus()},
+      // Issue 25's hostile rules, and the same chains written out side by side.
+      {"100 KB of 'x'", "(?:x{1000}){40}", std::string(100 * 1024, 'x')},
+      {"100 KB of 'x'", times("x{1000}", 40), std::string(100 * 1024, 'x')},
+      {"1.4 MB of letters", R"((?:\w{1000}){199})", random_letters(1400 * 1024)},
+      {"1.4 MB of letters", times(R"(\w{1000})", 199), random_letters(1400 * 1024)},
+      {"compile only: 100 MB", std::string(std::size_t{100} << 20, 'a'), ""},
+      // Long chains within the limits: the DFA's cache holds their states.
+      {"100 KB of 'x'", "x{1000}", std::string(100 * 1024, 'x')},
+      {"1.4 MB of letters", R"(\w{1000})", random_letters(1400 * 1024)},
+      {"1.4 MB of letters", "[a-z]{1000}", random_letters(1400 * 1024)},
+      {"1.4 MB of 'é'", ".{1000}", accents},
   };
   std::printf("Hostile cases (each engine in a child process; time limit %u s)\n",
               kTimeoutSeconds);
   for (const Case& c : cases) {
     const Child ours = in_child([&] { return std::vector<Result>{run_ours(c.pattern, c.text)}; });
     const Child theirs = in_child([&] { return std::vector<Result>{run_re2(c.pattern, c.text)}; });
-    std::printf("\n%s  over %s\n  mendwise: %s\n  re2:      %s\n", c.pattern.c_str(), c.name,
+    const std::string shown =
+        c.pattern.size() > 60 ? c.pattern.substr(0, 40) + "... (" +
+                                    std::to_string(c.pattern.size()) + " bytes)"
+                              : c.pattern;
+    std::printf("\n%s  over %s\n  mendwise: %s\n  re2:      %s\n", shown.c_str(), c.name,
                 describe(ours).c_str(), describe(theirs).c_str());
     if (ours.finished && theirs.finished && ours.results[0].compiled &&
         theirs.results[0].compiled) {

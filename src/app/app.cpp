@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -30,7 +29,6 @@
 #include "rules/rules.h"
 
 namespace mendwise {
-namespace fs = std::filesystem;
 using driver::write_err;
 using driver::write_out;
 
@@ -192,52 +190,6 @@ std::expected<int, Error> annotated_batch(const std::string& folder, std::vector
   return settings.ci ? status : 0;
 }
 
-/// Keeps the input text under its backup name before an in-place write. The backup name
-/// replaces the last extension with "bak" the way std::filesystem does: "notes.md" and "notes"
-/// give "notes.bak", "a.tar.gz" gives "a.tar.bak", and a dot-file such as ".bashrc", which has
-/// no extension, gives ".bashrc.bak". The backup is written like every other file, through a
-/// new file renamed into place, so a failure (a full disk) leaves an older backup as it was
-/// and no half-written one; it takes the input file's permission bits.
-std::expected<fs::path, Error> make_backup(const std::string& input, std::string_view text) {
-  const fs::path backup = fs::path(input).replace_extension("bak");
-  auto fail = [&](const std::string& reason) {
-    return make_error("Cannot create backup '" + backup.string() + "': " + reason);
-  };
-  std::error_code ec;
-  // "notes.bak" is its own backup name; copying it onto itself would keep nothing.
-  if (fs::equivalent(input, backup, ec) && !ec) {
-    return fail("it is the input file itself (use --no-backup to edit it in place)");
-  }
-  // A pipe or device under the backup name would take the text away, or block the run.
-  const fs::file_status existing = fs::status(backup, ec);
-  if (fs::exists(existing) && !fs::is_regular_file(existing) && !fs::is_directory(existing)) {
-    return fail("it is not a regular file");
-  }
-  const fs::file_status source = fs::status(input, ec);
-  if (ec) return fail(ec.message());
-  if (auto written = replace_file(backup, text, source.permissions()); !written) {
-    return fail(written.error().message);
-  }
-  return backup;
-}
-
-/// The corrected text into the input file, after a backup of the input text unless
-/// no_backup. A backup that cannot be made stops the run before the input file is touched.
-std::expected<void, Error> edit_in_place(const std::string& input, std::string_view text,
-                                         std::string_view corrected, const Settings& settings,
-                                         bool verbose) {
-  if (!settings.no_backup) {
-    auto backup = make_backup(input, text);
-    if (!backup) return std::unexpected(backup.error());
-    if (verbose && !settings.quiet) {
-      write_err("[mendwise] Backup saved to " + backup->string() + "\n");
-    }
-  }
-  if (auto written = replace_file(input, corrected); !written) return written;
-  if (!settings.quiet) write_err("[mendwise] Corrected in-place: " + input + "\n");
-  return {};
-}
-
 /// The record mode: every line of JSON Lines input corrected as a text of its own, with the
 /// run's rules, words to ignore, careful policy and severity filter. The status is 1 when any
 /// line failed; otherwise, with ci, the CI status over the findings of every record.
@@ -297,22 +249,46 @@ std::expected<int, Error> run(const Args& args) {
   }
 
   if (args.lsp) {
-    // The server reads the workspace's configuration itself, at `initialize`.
+    // The server reads the workspace's configuration itself, at `initialize`, and leaves out
+    // the rule file's rules that it cannot trust then.
     std::optional<Variant> variant;
     if (args.variant) variant = parse_variant(*args.variant);
-    lsp::ServerOptions options{std::move(rules), std::move(careful_rules), args.ignore_words,
-                               args.careful, args.severity, "0.1.0"};
+    lsp::ServerOptions options;
+    options.rules = std::move(rules);
+    options.careful_rules = std::move(careful_rules);
+    options.ignore_words = args.ignore_words;
+    options.careful = args.careful;
+    options.severity = args.severity;
+    options.version = "0.1.0";
     if (args.lsp_max_body) options.max_body = *args.lsp_max_body;
     options.variant = variant;
+    options.rule_file = args.config;
     return lsp::serve(std::move(options), 0, 1);
   }
   rules.insert(rules.end(), std::make_move_iterator(careful_rules.begin()),
                std::make_move_iterator(careful_rules.end()));
   if (args.list_rules) {
     if (auto w = write_out(driver::rule_list(rules)); !w) return std::unexpected(w.error());
+    // The list stays as specified; the rules of a rule file that a careful run would leave
+    // out are named on standard error (the built-in rules have none: a test sees to it).
+    if (args.config) {
+      const std::vector<RuleProblem> problems = find_rule_problems(rules);
+      for (const RuleProblem& p : problems) {
+        write_err("[mendwise] " + describe_rule_problem(*args.config, rules[p.index], p) + "\n");
+      }
+    }
     return 0;
   }
+  // A careful run leaves out the rules of a rule file that it cannot trust, and says which;
+  // the default run keeps them, silently, as specified. Done where a run corrects text.
+  const auto leave_out_untrusted = [&] {
+    if (!settings.careful || !args.config) return;
+    for (const std::string& report : leave_out_problem_rules(rules, *args.config)) {
+      if (!settings.quiet) write_err("[mendwise] " + report + "\n");
+    }
+  };
   if (args.batch) {
+    leave_out_untrusted();
     const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
     const driver::Careful mode{careful ? &*careful : nullptr, markup_choice(args)};
     if (annotation_format(settings.format)) {
@@ -335,7 +311,10 @@ std::expected<int, Error> run(const Args& args) {
     }
     return 0;
   }
-  if (args.jsonl) return run_records(args, settings, std::move(rules), dictionary);
+  if (args.jsonl) {
+    leave_out_untrusted();
+    return run_records(args, settings, std::move(rules), dictionary);
+  }
   const bool terminal = ::isatty(0) == 1;
   if (!args.input && !args.output && terminal) {
     if (!settings.quiet) {
@@ -344,7 +323,8 @@ std::expected<int, Error> run(const Args& args) {
     return 0;
   }
 
-  auto read = driver::read_input(args.input);
+  FileStamp read_stamp;  // of the input file, for an in-place edit
+  auto read = driver::read_input(args.input, &read_stamp);
   if (!read) {
     if (read.error().kind == ErrorKind::NotUtf8) {
       return make_error("Input is not valid UTF-8. MendWise only supports text files.");
@@ -364,6 +344,7 @@ std::expected<int, Error> run(const Args& args) {
     original = std::move(*read_original);
   }
 
+  leave_out_untrusted();
   // The code-scanning reports list the loaded rules; the pipeline takes them over.
   std::vector<Rule> listed_rules;
   if (annotation_format(settings.format)) listed_rules = rules;
@@ -406,7 +387,8 @@ std::expected<int, Error> run(const Args& args) {
 
   if (args.in_place) {
     if (args.input) {
-      auto edited = edit_in_place(*args.input, input, result.corrected, settings, args.verbose);
+      auto edited = driver::edit_in_place({*args.input, input, result.corrected, read_stamp,
+                                           settings.no_backup, settings.quiet, args.verbose});
       if (!edited) return std::unexpected(edited.error());
     }
   } else if (args.output) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "file_handler/file_handler.h"
 #include "careful/careful.h"
 #include "markup/markup.h"
 #include "pipeline/pipeline.h"
@@ -29,8 +30,25 @@ void write_err(std::string_view text);
 /// the system's message; "File '<path>' is not valid UTF-8" for a file and "stream did not
 /// contain valid UTF-8" for standard input, both of kind NotUtf8; "File '<path>' is not a
 /// regular file" for a named
-/// pipe, a socket or a device other than a terminal, which could block or never end.
-std::expected<std::string, Error> read_input(const std::optional<std::string>& path);
+/// pipe, a socket or a device other than a terminal, which could block or never end. With
+/// `stamp` and a path, it gets the file's stamp as it was when the read began.
+std::expected<std::string, Error> read_input(const std::optional<std::string>& path,
+                                             FileStamp* stamp = nullptr);
+
+/// The in-place edit of the input file `input` (Part 1.1's *In-place editing*): a backup copy
+/// of `text` unless `no_backup`, then `corrected` into the input file, and the messages.
+/// `read` is the input file's stamp when `text` was read from it: a file changed since is
+/// left as it is, and the run fails with an error that names it.
+struct InPlaceEdit {
+  const std::string& input;
+  std::string_view text;
+  std::string_view corrected;
+  const FileStamp& read;
+  bool no_backup = false;
+  bool quiet = false;
+  bool verbose = false;
+};
+std::expected<void, Error> edit_in_place(const InPlaceEdit& edit);
 
 /// How a run corrects: the default way (no policy) or carefully, with the markup named on the
 /// command line or, without one, the markup of each input's file name.

@@ -63,9 +63,10 @@ std::expected<void, Error> write_out(std::string_view text) {
 
 void write_err(std::string_view text) { write_all(2, text); }
 
-std::expected<std::string, Error> read_input(const std::optional<std::string>& path) {
+std::expected<std::string, Error> read_input(const std::optional<std::string>& path,
+                                             FileStamp* stamp) {
   if (!path) return read_standard_input();
-  auto bytes = read_document_bytes(*path);
+  auto bytes = read_document_bytes(*path, stamp);
   if (!bytes) return bytes;
   if (!text::is_valid_utf8(*bytes)) {
     return make_error(ErrorKind::NotUtf8, "File '" + *path + "' is not valid UTF-8");

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -190,15 +191,31 @@ std::expected<std::string, Error> read_file_bytes(const fs::path& path) {
 
 namespace {
 
+FileStamp stamp_of(const struct stat& st) {
+  FileStamp s;
+  s.device = static_cast<std::uint64_t>(st.st_dev);
+  s.inode = static_cast<std::uint64_t>(st.st_ino);
+  s.size = static_cast<std::int64_t>(st.st_size);
+  s.modified_s = st.st_mtim.tv_sec;
+  s.modified_ns = st.st_mtim.tv_nsec;
+  s.changed_s = st.st_ctim.tv_sec;
+  s.changed_ns = st.st_ctim.tv_nsec;
+  s.regular = S_ISREG(st.st_mode);
+  return s;
+}
+
 // Opens without blocking, so that a named pipe without a writer opens at once instead of
 // waiting, and refuses before reading anything what `accept` refuses. What is accepted is then
 // read the ordinary way: pipes and terminals wait for their data.
 std::expected<std::string, Error> read_accepted(const fs::path& path,
-                                                bool (*accept)(int, const struct stat&)) {
+                                                bool (*accept)(int, const struct stat&),
+                                                FileStamp* stamp = nullptr) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return os_error(errno);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return os_error(errno);
+  // Taken before the first byte is read: a change while reading shows as a change later.
+  if (stamp != nullptr) *stamp = stamp_of(st);
   if (!accept(fd.get(), st)) {
     return make_error("File '" + path.string() + "' is not a regular file");
   }
@@ -209,8 +226,30 @@ std::expected<std::string, Error> read_accepted(const fs::path& path,
 
 }  // namespace
 
-std::expected<std::string, Error> read_document_bytes(const fs::path& path) {
-  return read_accepted(path, document_kind);
+std::expected<std::string, Error> read_document_bytes(const fs::path& path, FileStamp* stamp) {
+  return read_accepted(path, document_kind, stamp);
+}
+
+std::optional<FileStamp> file_stamp(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return stamp_of(st);
+}
+
+std::optional<std::string> file_attribute(const fs::path& path, const char* name) {
+  std::string value(256, '\0');
+  for (;;) {
+    const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (n >= 0) {
+      value.resize(static_cast<std::size_t>(n));
+      return value;
+    }
+    if (errno != ERANGE) return std::nullopt;
+    // Grown meanwhile: ask for its size, and try again.
+    const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(size) + 1);
+  }
 }
 
 std::expected<std::string, Error> read_regular_file_bytes(const fs::path& path) {
@@ -312,6 +351,11 @@ std::expected<bool, Error> StagedReplacement::finish() {
     return os_error(err);
   }
   return true;
+}
+
+bool StagedReplacement::set_attribute(const char* name, std::string_view value) {
+  if (temp_.empty()) return false;
+  return ::setxattr(temp_.c_str(), name, value.data(), value.size(), 0) == 0;
 }
 
 fs::path StagedReplacement::folder() const {

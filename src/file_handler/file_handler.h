@@ -1,6 +1,7 @@
 // Which files batch mode takes, reading a file as text, and replacing a file whole.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -22,11 +23,33 @@ struct FileHandler {
 /// The whole file as bytes, or the operating system's error message (strerror text).
 std::expected<std::string, Error> read_file_bytes(const std::filesystem::path& path);
 
+/// What tells one state of a file from another: the file itself (device and inode), its size,
+/// and the times of the last change of its content and of its status, to the nanosecond. A
+/// write, an append, a truncation or a new file renamed into place changes it.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_s = 0, modified_ns = 0;
+  std::int64_t changed_s = 0, changed_ns = 0;
+  bool regular = false;  // a regular file (the only kind whose stamp says anything)
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+/// The stamp of the file `path` leads to (links followed); none when it cannot be had.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
 /// read_file_bytes for a document the user names (input, original text, rule file). Opening
 /// never blocks: a named pipe, a socket or a device other than a terminal or /dev/null gives
 /// "File '<path>' is not a regular file" instead of waiting for a writer or reading without
-/// end. A pipe the shell hands over (`<(cmd)`, /dev/stdin) is read.
-std::expected<std::string, Error> read_document_bytes(const std::filesystem::path& path);
+/// end. A pipe the shell hands over (`<(cmd)`, /dev/stdin) is read. With `stamp`, it gets the
+/// stamp of the file as it was when the read began.
+std::expected<std::string, Error> read_document_bytes(const std::filesystem::path& path,
+                                                      FileStamp* stamp = nullptr);
+
+/// The value of the extended attribute `name` (such as "user.x") of the file `path` leads to;
+/// none when the file has no such attribute, or its file system keeps none.
+std::optional<std::string> file_attribute(const std::filesystem::path& path, const char* name);
 
 /// The whole file as bytes when the path leads to a regular file. Opening never blocks:
 /// anything else (a named pipe, a socket, a device, a folder) gives "File '<path>' is not a
@@ -48,6 +71,10 @@ class StagedReplacement {
   std::expected<bool, Error> finish();
   /// The folder of the target ("." for a bare name).
   std::filesystem::path folder() const;
+  /// Gives the new file the extended attribute `name` with `value`, before it is put in
+  /// place; false when that cannot be done (a file system without such attributes, or a
+  /// direct write).
+  bool set_attribute(const char* name, std::string_view value);
 
  private:
   friend std::expected<StagedReplacement, Error> stage_replacement(

@@ -122,6 +122,10 @@ struct ServerOptions {
   std::size_t max_body = Framer::kDefaultMaxBody;
   /// --variant: the spelling a careful run expects, over the configuration's `variant`.
   std::optional<Variant> variant;
+  /// The rule file the rules come from (--config), none for the built-in rules. Its rules
+  /// that cannot be trusted (see find_rule_problems) are left out at `initialize`, each named
+  /// in a `window/logMessage` and a log line, and one `window/showMessage` says how many.
+  std::optional<std::string> rule_file;
 };
 
 /// What handling a message gives: the message bodies to send, in order, and log lines.

@@ -209,6 +209,7 @@ struct Server::State {
   PersonalDictionary dictionary;
   std::set<std::string> session_words;  // lower-cased: ignored or added in this session
   std::map<std::string, Document, std::less<>> documents;
+  std::vector<std::string> left_out_rules;  // reports of the rules left out at `initialize`
 
   void mark_all() {
     for (auto& [uri, document] : documents) {
@@ -325,6 +326,9 @@ struct Server::State {
       ignore_words = split_word_list(*options.ignore_words);
     } else if (config.ignore_words) {
       ignore_words = *config.ignore_words;
+    }
+    if (options.rule_file) {
+      left_out_rules = leave_out_problem_rules(options.rules, *options.rule_file);
     }
     init_options = member(params, {"initializationOptions"});
     settle();
@@ -452,6 +456,22 @@ struct Server::State {
         return;
       }
       out.messages.push_back(result_message(id, initialize(params)));
+      // After the answer: the client may only be told things once it has it.
+      constexpr int kWarning = 2;
+      for (const std::string& report : left_out_rules) {
+        out.messages.push_back(
+            notification("window/logMessage", {{"type", kWarning}, {"message", report}}));
+        out.log.push_back("mendwise: " + report);
+      }
+      if (!left_out_rules.empty()) {
+        const std::size_t n = left_out_rules.size();
+        out.messages.push_back(notification(
+            "window/showMessage",
+            {{"type", kWarning},
+             {"message", "mendwise: " + std::to_string(n) + (n == 1 ? " rule" : " rules") +
+                             " of " + *options.rule_file +
+                             " left out, see the log for why"}}));
+      }
       return;
     }
     if (phase == Phase::Uninitialized) {

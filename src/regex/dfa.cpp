@@ -21,9 +21,10 @@
 // is it \n, is this the start of the text. Assertions
 // are resolved when the next character is known, during the transition, so a transition
 // also says whether a match ends just before that character. Transitions are cached for
-// ASCII (by byte class); a non-ASCII character computes its transition afresh, which is
-// rare in prose. The bytes 0x80 and above have a class of their own whose transitions are
-// never cached, so the hot loop leaves on them without a test of its own.
+// ASCII (by byte class); a non-ASCII character's transition is cached by state and
+// character in a map of its own, off the hot loop. The bytes 0x80 and above have a class of
+// their own whose row entries are never filled, so the hot loop leaves on them without a
+// test of its own.
 //
 // The cache has a budget in bytes (per pattern). When a new state does not fit, the cache
 // is flushed and building starts again. A pattern whose states keep overflowing the cache
@@ -39,6 +40,7 @@
 #include <iterator>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "regex/internal.h"
 #include "regex/scratch.h"
@@ -56,26 +58,71 @@ constexpr int32_t kGiveUp = -2;              // compute(): the cache cannot hold
 // kMinBytesPerState per state built were searched since the last flush.
 constexpr int kMinFlushes = 3;
 constexpr std::size_t kMinBytesPerState = 10;
+// What an entry of the cache of non-ASCII transitions takes (a node of the map).
+constexpr std::size_t kWideEntryBytes = 48;
 
 // kStarting: no match seen yet, so a start thread is added at every position.
 enum : uint8_t { kPrevWord = 1, kPrevNL = 2, kAtBegin = 4, kStarting = 8 };
 }  // namespace
 
+struct DfaCache;
+
+// A state as looked up: its flags and kernel, held by the cache or about to be added.
+struct StateKey {
+  uint8_t flags;
+  const uint32_t* kernel;
+  std::size_t size;
+};
+
+uint64_t hash_state(const StateKey& k) {
+  uint64_t h = 14695981039346656037ULL ^ k.flags;
+  for (std::size_t i = 0; i < k.size; ++i) h = (h ^ k.kernel[i]) * 1099511628211ULL;
+  return h ^ (h >> 29);
+}
+
+// The set of states by content. It holds state ids and finds their kernels in the cache's
+// pool, so that a kernel is kept once (a thousand-step chain has states of a thousand
+// threads: the kernels are most of the cache).
+struct StateHash {
+  using is_transparent = void;
+  const DfaCache* cache;
+  std::size_t operator()(int32_t id) const;
+  std::size_t operator()(const StateKey& k) const { return hash_state(k); }
+};
+struct StateEq {
+  using is_transparent = void;
+  const DfaCache* cache;
+  StateKey key(int32_t id) const;
+  static bool same(const StateKey& a, const StateKey& b) {
+    return a.flags == b.flags && a.size == b.size &&
+           std::equal(a.kernel, a.kernel + a.size, b.kernel);
+  }
+  bool operator()(int32_t a, int32_t b) const { return a == b; }
+  bool operator()(const StateKey& a, int32_t b) const { return same(a, key(b)); }
+  bool operator()(int32_t a, const StateKey& b) const { return same(key(a), b); }
+};
+
 struct DfaCache {
+  DfaCache() : ids(16, StateHash{this}, StateEq{this}) {}
+  DfaCache(const DfaCache&) = delete;
+  DfaCache& operator=(const DfaCache&) = delete;
+
   uint8_t cls[256] = {};
   int stride = 0;
   std::vector<int32_t> trans;          // per state, per byte class
   std::vector<uint32_t> kernel_pool;   // kernels of all states, back to back
   std::vector<uint32_t> kernel_start;  // per state: offset in kernel_pool (+1 sentinel)
   std::vector<uint8_t> flags;          // per state
-  std::unordered_map<std::string, int32_t> ids;
+  std::vector<uint64_t> hashes;        // per state: hash_state of it
+  std::unordered_set<int32_t, StateHash, StateEq> ids;
+  // Transitions over characters of 0x80 and above: state id << 21 | character.
+  std::unordered_map<uint64_t, int32_t> wide;
   int32_t start_ids[16];
   // Work space for computing transitions.
   std::vector<uint32_t> sparse, dense, stack, next;
   uint32_t size = 0;
   std::vector<uint32_t> seen;  // per instruction: the generation that put it in `next`
   uint32_t generation = 0;
-  std::string key;
   // The budget and what the states take of it; flushes so far, states built and text
   // searched since the last flush (the text of the current scan is counted from scan_from).
   std::size_t budget = 0;
@@ -90,7 +137,9 @@ struct DfaCache {
     kernel_pool.clear();
     kernel_start.assign(1, 0);
     flags.clear();
+    hashes.clear();
     ids.clear();
+    wide.clear();
     std::fill(std::begin(start_ids), std::end(start_ids), kUnknown);
     bytes = 0;
     built = 0;
@@ -98,11 +147,21 @@ struct DfaCache {
   }
   std::size_t states() const { return flags.size(); }
   // What a state with a kernel of `n` instructions takes: its row of transitions, its
-  // kernel twice (pool and map key) and the map node.
+  // kernel, and its entries in the set and the per-state vectors.
   std::size_t state_bytes(std::size_t n) const {
-    return static_cast<std::size_t>(stride) * sizeof(int32_t) + n * 2 * sizeof(uint32_t) + 96;
+    return static_cast<std::size_t>(stride) * sizeof(int32_t) + n * sizeof(uint32_t) + 64;
   }
 };
+
+std::size_t StateHash::operator()(int32_t id) const {
+  return static_cast<std::size_t>(cache->hashes[static_cast<std::size_t>(id)]);
+}
+
+StateKey StateEq::key(int32_t id) const {
+  const auto i = static_cast<std::size_t>(id);
+  const uint32_t begin = cache->kernel_start[i];
+  return {cache->flags[i], cache->kernel_pool.data() + begin, cache->kernel_start[i + 1] - begin};
+}
 
 void DfaCacheDeleter::operator()(DfaCache* p) const { delete p; }
 
@@ -152,10 +211,9 @@ DfaCache& cache_for(const Program& prog, Scratch& s) {
 // kGiveUp. `pos` is the position of the scan, for the thrashing test.
 int32_t intern(DfaCache& c, uint8_t flags, const std::vector<uint32_t>& kernel, std::size_t pos,
                bool& flushed) {
-  c.key.assign(1, static_cast<char>(flags));
-  c.key.append(reinterpret_cast<const char*>(kernel.data()), kernel.size() * sizeof(uint32_t));
-  auto it = c.ids.find(c.key);
-  if (it != c.ids.end()) return it->second;
+  const StateKey key{flags, kernel.data(), kernel.size()};
+  auto it = c.ids.find(key);
+  if (it != c.ids.end()) return *it;
   const std::size_t need = c.state_bytes(kernel.size());
   const bool ids_full = (c.states() + 1) * static_cast<std::size_t>(c.stride) > kIdMask;
   if (c.bytes + need > c.budget || ids_full) {
@@ -170,10 +228,12 @@ int32_t intern(DfaCache& c, uint8_t flags, const std::vector<uint32_t>& kernel, 
   c.bytes += need;
   ++c.built;
   auto id = static_cast<int32_t>(c.states());
-  c.ids.emplace(c.key, id);
+  // The state's parts first: the set finds its hash and kernel through them.
   c.flags.push_back(flags);
+  c.hashes.push_back(hash_state(key));
   c.kernel_pool.insert(c.kernel_pool.end(), kernel.begin(), kernel.end());
   c.kernel_start.push_back(static_cast<uint32_t>(c.kernel_pool.size()));
+  c.ids.insert(id);
   c.trans.resize(c.trans.size() + static_cast<std::size_t>(c.stride), kUnknown);
   return id;
 }
@@ -325,6 +385,23 @@ int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char3
   return next | (matched ? kMatchBit : 0) | (c.next.empty() ? kEmptyBit : 0);
 }
 
+// The transition from state `id` over the non-ASCII character `ch`: from the cache of such
+// transitions, by state and character, while it has room in the budget; else computed. A
+// text that repeats a few such characters (a language written in them) then costs what
+// ASCII does, however many threads the states hold.
+int32_t wide_transition(const Program& prog, DfaCache& c, int32_t id, char32_t ch,
+                        std::size_t pos, bool& flushed) {
+  const uint64_t key = static_cast<uint64_t>(id) << 21 | ch;
+  if (auto it = c.wide.find(key); it != c.wide.end()) return it->second;
+  const int32_t t = compute(prog, c, id, true, ch, pos, flushed);
+  // After a flush the state `id` is gone; a full budget keeps what it has.
+  if (t != kGiveUp && !flushed && c.bytes + kWideEntryBytes <= c.budget) {
+    c.wide.emplace(key, t);
+    c.bytes += kWideEntryBytes;
+  }
+  return t;
+}
+
 }  // namespace
 
 DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start,
@@ -434,7 +511,7 @@ DfaResult dfa_scan(const Program& prog, std::string_view text, std::size_t start
       std::size_t q = p;
       char32_t ch = text::decode(text, q);
       len = q - p;
-      t = compute(prog, c, st / stride, true, ch, p, flushed);
+      t = wide_transition(prog, c, st / stride, ch, p, flushed);
     }
     if (t == kGiveUp) return done(DfaResult::kGaveUp);
     if (t & kMatchBit) end = p;

@@ -276,6 +276,9 @@ void load_body(const Program& prog);
 /// Limits that keep compile time and memory bounded whatever the pattern. Both are checked
 /// on the size worked out from the syntax tree, before any instruction is emitted.
 inline constexpr std::size_t kMaxInsts = 200'000;
+/// The ranges the distinct character classes of one pattern may hold together (8 bytes each,
+/// held by the tree and again by the program): \w alone has about 750, \pL about 650.
+inline constexpr std::size_t kMaxClassRanges = 250'000;
 inline constexpr std::size_t kMaxCaptureSlots = 4'000'000;  // insts x slots of the VM table
 
 std::expected<Program, Error> compile(const Tree& tree);

@@ -3,7 +3,9 @@
 // call-stack depth. Flags are tracked as parser state: a group restores the flags that
 // were in force when it opened.
 #include <charconv>
+#include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "regex/internal.h"
 #include "text/text.h"
@@ -49,6 +51,40 @@ class Parser {
   bool looking_at(std::string_view s) const { return p_.substr(pos_, s.size()) == s; }
 
   uint32_t add(Node n) {
+    // Two measures of the node's repetitions, each with a limit (see parse_repeat and run).
+    // `copies`: the most copies of one expression its counted repetitions make, nested ones
+    // multiplied: a repetition multiplies the most of its operand by its count (its upper
+    // bound, or its lower one when it has none; a count of 0 multiplies by 1, as in RE2).
+    // `span`: the characters a match can take with each unbounded repetition taken at its
+    // lower count (or once): the length of the chain of instructions a search may have to
+    // keep alive at once, and so its cost per character of text. Both are checked as soon
+    // as a repetition makes them grow, and saturate, so neither can overflow.
+    constexpr uint64_t kSaturated = uint64_t{1} << 40;
+    uint64_t copies = 1, span = 0;
+    switch (n.kind) {
+      case NodeKind::kLiteral:
+      case NodeKind::kClass:
+      case NodeKind::kAnyChar:
+      case NodeKind::kAnyCharNotNL:
+        span = 1;
+        break;
+      case NodeKind::kConcat:
+        for (uint32_t c : n.children) span = std::min(span + span_[c], kSaturated);
+        break;
+      default:
+        for (uint32_t c : n.children) span = std::max(span, span_[c]);
+        break;
+    }
+    for (uint32_t c : n.children) copies = std::max(copies, copies_[c]);
+    if (n.kind == NodeKind::kRepeat) {
+      const int count = n.max == -1 ? n.min : n.max;
+      if (count > 0) {
+        copies = std::min(copies * static_cast<uint64_t>(count), kSaturated);
+        span = std::min(span * static_cast<uint64_t>(count), kSaturated);
+      }
+    }
+    copies_.push_back(copies);
+    span_.push_back(span);
     tree_.nodes.push_back(std::move(n));
     return static_cast<uint32_t>(tree_.nodes.size() - 1);
   }
@@ -58,11 +94,29 @@ class Parser {
     return add(std::move(n));
   }
   uint32_t add_class(CharSet set) {
-    tree_.classes.push_back(std::move(set));
     Node n;
     n.kind = NodeKind::kClass;
-    n.cls = static_cast<uint32_t>(tree_.classes.size() - 1);
+    n.cls = intern(std::move(set));
     return add(std::move(n));
+  }
+  // Equal classes share one entry of Tree::classes, and so one table of the program: a class
+  // such as \w holds hundreds of ranges, and a pattern that writes it again and again would
+  // otherwise hold them once per writing, thousands of times the pattern's own size.
+  uint32_t intern(CharSet set) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (const CharSet::Range& r : set.ranges()) {
+      hash = (hash ^ r.lo) * 1099511628211ULL;
+      hash = (hash ^ r.hi) * 1099511628211ULL;
+    }
+    std::vector<uint32_t>& same_hash = class_ids_[hash];
+    for (uint32_t id : same_hash) {
+      if (tree_.classes[id] == set) return id;
+    }
+    class_ranges_ += set.ranges().size();
+    tree_.classes.push_back(std::move(set));
+    const auto id = static_cast<uint32_t>(tree_.classes.size() - 1);
+    same_hash.push_back(id);
+    return id;
   }
   uint32_t add_literal(char32_t c) {
     if (flags_.i) {
@@ -134,6 +188,10 @@ class Parser {
   Flags flags_;
   std::vector<Frame> stack_;
   Tree tree_;
+  std::vector<uint64_t> copies_, span_;  // per node: see add()
+  std::unordered_map<uint64_t, std::vector<uint32_t>> class_ids_;  // see intern()
+  std::size_t class_ranges_ = 0;  // of the distinct classes so far
+  std::map<std::string, CharSet, std::less<>> properties_;  // by name, as ICU gave them
   static constexpr uint32_t kNoClass = UINT32_MAX;
   std::array<uint32_t, 128> folded_ascii_ = make_no_classes();  // class of each folded letter
 
@@ -166,10 +224,19 @@ std::expected<Tree, Error> Parser::run() {
   auto fail = [&](const Failure& f) {
     return make_error("invalid pattern at byte " + std::to_string(f.pos) + ": " + f.what);
   };
+  // Checked before anything is read, so that a pattern of any length costs nothing to refuse;
+  // below the limit the tree takes memory in proportion to the pattern (a node per
+  // character at most, each distinct class once).
+  if (p_.size() > kMaxPatternBytes) {
+    return make_error("pattern too long: " + std::to_string(p_.size()) + " bytes, more than " +
+                      std::to_string(kMaxPatternBytes));
+  }
   if (!text::is_valid_utf8(p_)) return make_error("invalid pattern: not valid UTF-8");
   tree_.names.push_back("");
   // Most characters of a pattern become one node each.
   tree_.nodes.reserve(p_.size() + 1);
+  copies_.reserve(p_.size() + 1);
+  span_.reserve(p_.size() + 1);
   stack_.push_back(Frame{});
   while (true) {
     if (flags_.x) skip_space_and_comments();
@@ -244,9 +311,20 @@ std::expected<Tree, Error> Parser::run() {
         break;
     }
     if (err) return fail(*err);
+    // Distinct classes are few in any pattern written by hand; many large ones (a property
+    // class with one more member each time) would cost memory far beyond the pattern's size.
+    if (class_ranges_ > kMaxClassRanges) {
+      return make_error("pattern too large: its distinct character classes hold more than " +
+                        std::to_string(kMaxClassRanges) + " ranges");
+    }
   }
   if (stack_.size() > 1) return fail({stack_.back().open_pos, "unclosed group"});
   tree_.root = finish_frame(stack_.back());
+  if (span_[tree_.root] > kMaxMatchSpan) {
+    return make_error("pattern too large: a match can span " + std::to_string(span_[tree_.root]) +
+                      " characters (each unbounded repetition taken once), more than " +
+                      std::to_string(kMaxMatchSpan));
+  }
   return std::move(tree_);
 }
 
@@ -422,6 +500,23 @@ std::optional<Parser::Failure> Parser::parse_repeat(char32_t op, std::size_t op_
   n.greedy = greedy;
   n.children = {f.concat.back()};
   f.concat.back() = add(std::move(n));
+  // RE2's rule: counted repetitions, nested ones multiplied, make at most kMaxRepeatCopies
+  // copies of an expression. Beyond that a search costs the text's length times the copies,
+  // whatever the engine; RE2 refuses such patterns the same way.
+  const std::string written(p_.substr(op_pos, pos_ - op_pos));
+  if (const uint64_t copies = copies_[f.concat.back()]; copies > kMaxRepeatCopies) {
+    return Failure{op_pos, "counted repetition too large: " + written + " makes " +
+                               std::to_string(copies) + " copies of an expression, more than " +
+                               std::to_string(kMaxRepeatCopies) +
+                               " (nested counts multiply)"};
+  }
+  // Beyond RE2's rule: repetitions side by side ("x{1000}x{1000}", "(?:ab){600}") make as
+  // long a chain as nested ones, which RE2 refuses by the size of its program instead.
+  if (const uint64_t span = span_[f.concat.back()]; span > kMaxMatchSpan) {
+    return Failure{op_pos, "counted repetition too large: with " + written + " a match can span " +
+                               std::to_string(span) + " characters, more than " +
+                               std::to_string(kMaxMatchSpan)};
+  }
   return std::nullopt;
 }
 
@@ -486,9 +581,16 @@ std::optional<Parser::Failure> Parser::parse_property(bool negated, CharSet& out
     if (c >= 128) return Failure{start, "unknown Unicode class"};
     name = p_.substr(start, 1);
   }
-  if (!property_set(name, out)) {
-    return Failure{start, "unknown Unicode class '" + std::string(name) + "'"};
+  // Asked of ICU once per name: a pattern may name the same class thousands of times.
+  auto known = properties_.find(name);
+  if (known == properties_.end()) {
+    CharSet set;
+    if (!property_set(name, set)) {
+      return Failure{start, "unknown Unicode class '" + std::string(name) + "'"};
+    }
+    known = properties_.emplace(std::string(name), std::move(set)).first;
   }
+  out = known->second;
   if (flags_.i) out.fold_case();
   if (negated) out.negate();
   return std::nullopt;

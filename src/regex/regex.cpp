@@ -66,6 +66,8 @@ void Regex::set_dfa_cache_bytes(std::size_t bytes) {
 
 std::size_t Regex::group_count() const { return static_cast<std::size_t>(program_->captures); }
 
+bool Regex::can_match_empty() const { return program_->prefilter.can_match_empty; }
+
 bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) const {
   return search(text, start, caps, true);
 }
@@ -89,7 +91,9 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps, boo
                    const std::uint8_t* marks, std::uint8_t mark_mask, Report report) const {
   detail::load_body(*program_);
   const Program& prog = *program_;
-  const bool groups = report == Report::kGroups;
+  // Without capture groups the whole match is all there is to report, and the VM need not
+  // work it out when the DFA and the reversed DFA can.
+  const bool groups = report == Report::kGroups && prog.captures > 0;
   if (start > text.size()) return false;
   const detail::Prefilter& pf = prog.prefilter;
   if (pf.anchored && start > 0) return false;

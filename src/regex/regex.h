@@ -18,8 +18,24 @@ namespace mendwise::regex {
 
 inline constexpr std::size_t kNoPos = static_cast<std::size_t>(-1);
 
-/// The default budget of a pattern's DFA state cache, in bytes.
-inline constexpr std::size_t kDefaultDfaCacheBytes = std::size_t{2} << 20;
+/// The longest pattern compile() reads, in bytes: a longer one is refused before it is parsed.
+/// Just above what the program's size limit lets through as literal text.
+inline constexpr std::size_t kMaxPatternBytes = std::size_t{256} << 10;
+
+/// The most copies of one expression that counted repetitions may make, nested ones
+/// multiplied (RE2's rule): "a{1000}" and "(?:a{10}){100}" compile, "a{1001}" and
+/// "(?:x{1000}){40}" do not.
+inline constexpr std::uint64_t kMaxRepeatCopies = 1000;
+
+/// The most characters a match may span, each unbounded repetition taken at its lower count
+/// (or once): "a{1000}" and "\\w+(?:\\s\\w+){0,99}" compile, "a{1000}b" and "(?:ab){600}" do
+/// not. A search keeps up to that many instructions alive at once: this bounds its cost per
+/// character of text, and lets the states of such a chain fit the DFA's cache.
+inline constexpr std::uint64_t kMaxMatchSpan = 1000;
+
+/// The default budget of a pattern's DFA state cache, in bytes: enough for the states of a
+/// chain of kMaxMatchSpan steps, as RE2's cache (half of 8 MB less the program) holds them.
+inline constexpr std::size_t kDefaultDfaCacheBytes = std::size_t{4} << 20;
 
 /// A byte range [start, end) of the searched text; start == kNoPos for a group that did not
 /// take part in the match (which differs from a group that matched the empty text).
@@ -45,8 +61,9 @@ struct Program;
 /// (so one Regex must not be searched from two threads at once). Move-only.
 class Regex {
  public:
-  /// Compiles `pattern` (UTF-8). Unsupported syntax, malformed patterns and programs over the
-  /// size limit give an error whose message names the problem.
+  /// Compiles `pattern` (UTF-8). Unsupported syntax, malformed patterns, patterns longer than
+  /// kMaxPatternBytes, counted repetitions past kMaxRepeatCopies and programs over the size
+  /// limit give an error whose message names the problem.
   static std::expected<Regex, Error> compile(std::string_view pattern);
 
   /// The compiled pattern as bytes, for patterns compiled when the program is built: load()
@@ -72,6 +89,10 @@ class Regex {
 
   /// Number of capture groups, not counting group 0.
   std::size_t group_count() const;
+
+  /// Whether some match may be empty, with every assertion (\b, ^, $ ...) taken as holding:
+  /// "a*", "\b" and "x|" may, "a+" and "\ba" may not.
+  bool can_match_empty() const;
 
   /// Finds the leftmost-first match that starts at or after byte `start` of `text` (valid
   /// UTF-8; `start` on a character boundary). The text before `start` is context for `\b`,

@@ -116,6 +116,32 @@ std::vector<Rule> load_careful_rules();
 /// contributes nothing, silently (this is how the built-in documents are loaded).
 std::vector<Rule> parse_rule_documents(std::span<const std::string_view> documents);
 
+/// Why a rule cannot be trusted to correct a text, for the rule at `index` of a rule list.
+struct RuleProblem {
+  std::size_t index = 0;
+  std::string reason;
+  friend bool operator==(const RuleProblem&, const RuleProblem&) = default;
+};
+
+/// The rules of `rules` that cannot be trusted, in list order, each with the first of these
+/// that applies: the pattern does not compile ("its pattern does not compile: " + the
+/// compiler's message); the pattern can match the empty text, so that it matches between any
+/// two characters; the fix names a group the pattern does not have ("{0}" included, which is
+/// never filled in). Compiles every pattern once. The default run keeps such rules, as the
+/// specification says (an uncompilable one left out silently); the careful run, the language
+/// server and the rule list report them.
+std::vector<RuleProblem> find_rule_problems(std::span<const Rule> rules);
+
+/// "<source>: rule '<id>': <reason>", the way a problem is reported; with `left_out`,
+/// "<source>: rule '<id>' left out: <reason>".
+std::string describe_rule_problem(std::string_view source, const Rule& rule,
+                                  const RuleProblem& problem, bool left_out = false);
+
+/// Takes the rules with a problem out of `rules` (the others keep their order) and returns
+/// a report of each, made by describe_rule_problem with `left_out`.
+std::vector<std::string> leave_out_problem_rules(std::vector<Rule>& rules,
+                                                 std::string_view source);
+
 /// Rules with their patterns compiled once. Rules whose pattern does not compile are dropped.
 class RuleEngine {
  public:

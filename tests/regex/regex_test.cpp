@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,10 +95,22 @@ TEST(RegexParse, ErrorsNameTheProblemAndPosition) {
       {"\\xZ", "invalid pattern at byte 2: invalid hexadecimal escape"},
       {"a\\", "invalid pattern at byte 1: incomplete escape sequence"},
       {"\xff", "invalid pattern: not valid UTF-8"},
-      // Programs over the size limit.
-      {"a{1000}{1000}", "pattern too large: the compiled program exceeds 200000 instructions"},
+      // Counted repetitions past RE2's limit, nested ones multiplied.
+      {"a{1001}",
+       "invalid pattern at byte 1: counted repetition too large: {1001} makes 1001 copies of "
+       "an expression, more than 1000 (nested counts multiply)"},
+      {"a{1000}{1000}",
+       "invalid pattern at byte 7: counted repetition too large: {1000} makes 1000000 copies "
+       "of an expression, more than 1000 (nested counts multiply)"},
       {"(?:\\pL{1000}){1000}",
-       "pattern too large: the compiled program exceeds 200000 instructions"},
+       "invalid pattern at byte 13: counted repetition too large: {1000} makes 1000000 "
+       "copies of an expression, more than 1000 (nested counts multiply)"},
+      {"(?:x{1000}){40}",
+       "invalid pattern at byte 11: counted repetition too large: {40} makes 40000 copies of "
+       "an expression, more than 1000 (nested counts multiply)"},
+      {"(?:a{2,}){501,}?",
+       "invalid pattern at byte 9: counted repetition too large: {501,}? makes 1002 copies of "
+       "an expression, more than 1000 (nested counts multiply)"},
   };
   for (const ErrCase& c : kCases) {
     SCOPED_TRACE(c.pattern);
@@ -107,36 +120,44 @@ TEST(RegexParse, ErrorsNameTheProblemAndPosition) {
   }
 }
 
-// The limit is on the size of the compiled program, worked out from the syntax tree with
-// nested repetitions multiplied out, and checked before anything is built; there is no
-// limit on a repetition count as such.
-TEST(RegexLimits, ProgramSizeIsCheckedBeforeBuilding) {
-  const std::string too_large = "pattern too large: the compiled program exceeds 200000 instructions";
+// RE2's rule: counted repetitions make at most 1000 copies of an expression, the counts of
+// nested ones multiplied (the upper bound of each, or its lower one when it has none; a count
+// of 0 multiplies by 1). Checked as the pattern is read, before the tree is compiled.
+TEST(RegexLimits, CountedRepetitionsFollowRE2) {
   struct LimitCase {
     std::string pattern;
     bool compiles;
   };
   const LimitCase kCases[] = {
-      // Counts beyond any former limit, where the program stays small.
-      {"^.{1,2500}", true},
-      {"a{1001}", true},
-      {"(?:a{2}){5000}", true},
-      // A copy costs what its operand compiles to: a class without members too.
-      {"(?:x{1000}){1000}", false},
-      {"(?:(?:(?:[^\\x00-\\x{10FFFF}]){1000}){1000}){1000}", false},
-      {"(?:(?:(?:(?:[^\\x00-\\x{10FFFF}]){1000}){1000}){1000}){1000}", false},
-      {"[^\\x00-\\x{10FFFF}]{200000}", false},
+      {"a{1000}", true},
+      {"a{1001}", false},
+      {"a{0,1000}", true},
+      {"a{0,1001}", false},
+      {"a{1000,}", true},
+      {"a{1001,}", false},
+      {"(?:a{10}){100}", true},
+      {"(?:a{10}){101}", false},
+      {"(?:a{2}){500}", true},
+      {"(?:a{2}){501}", false},
+      {"((a{2}){2}){250}", true},
+      {"((a{2}){2}){251}", false},
+      {"(?:a{1000})*", true},
+      {"(?:a{1000})+", true},
+      {"(?:a{1000})?", true},
+      {"(?:a{1000}){0}", true},
+      {"(?:a{1000}){0,1}", true},
+      {"(?:a{1000}){2}", false},
+      {"(?:a{500}|b{3}){2}", true},
+      {"(?:a{501}|b){2}", false},
+      {"(?:a{10}(?:b{9}){10}){10}", true},
+      {"(?:a{10}(?:b{10}){10}){11}", false},
+      {"(?:(?:x{1000}){1000}){0}", false},
       {"(?:){1000}{1000}", false},
       {"z{4294967296}", false},
       {"z{0,4294967296}", false},
-      {"(?:a{1000}){1000}{0}", true},  // repeated zero times: never built
-      // The bound itself: the body of a{n} is n instructions, and four more surround it.
-      {"a{199996}", true},
-      {"a{199997}", false},
-      {"(?:ab){99998}", true},
-      {"(?:ab){99999}", false},
-      {"a{0,99997}", true},  // 99997 copies, 99997 splits and one exit
-      {"a{0,99998}", false},
+      {"^.{1,2500}", false},
+      {"(?:x{1000}){40}", false},
+      {"(?:\\w{1000}){199}", false},
   };
   for (const LimitCase& c : kCases) {
     SCOPED_TRACE(c.pattern);
@@ -145,14 +166,142 @@ TEST(RegexLimits, ProgramSizeIsCheckedBeforeBuilding) {
       EXPECT_TRUE(re.has_value()) << re.error().message;
     } else {
       ASSERT_FALSE(re.has_value());
-      EXPECT_EQ(re.error().message, too_large);
+      EXPECT_NE(re.error().message.find("counted repetition too large: "), std::string::npos)
+          << re.error().message;
     }
   }
   // What compiles also matches as written.
   const std::string long_line(3000, 'a');
-  EXPECT_EQ(find_all("^.{1,2500}", long_line), "[0,2500]");
-  EXPECT_EQ(find_all("^.{1,2500}", "ab\ncd"), "[0,2]");
-  EXPECT_EQ(find_all("a{1001}", std::string(2003, 'a')), "[0,1001][1001,2002]");
+  EXPECT_EQ(find_all("^.{1,1000}", long_line), "[0,1000]");
+  EXPECT_EQ(find_all("^.{1,1000}", "ab\ncd"), "[0,2]");
+  EXPECT_EQ(find_all("a{1000}", std::string(2003, 'a')), "[0,1000][1000,2000]");
+  EXPECT_EQ(find_all("(?:a{10}){100}", std::string(2003, 'a')), "[0,1000][1000,2000]");
+}
+
+// Beyond RE2's rule, the characters a match can span (each unbounded repetition taken at its
+// lower count, or once) are at most 1000: repetitions side by side make as long a chain of
+// instructions to keep alive as nested ones. RE2 refuses most such patterns by the size of
+// its program, which counts a Unicode class as hundreds of instructions where ours is one.
+TEST(RegexLimits, AMatchSpansAtMostAThousandCharacters) {
+  const std::string x1000 = "x{1000}", w1000 = "\\w{1000}";
+  std::string x40, w199;
+  for (int k = 0; k < 40; ++k) x40 += x1000;
+  for (int k = 0; k < 199; ++k) w199 += w1000;
+  struct SpanCase {
+    std::string pattern;
+    std::string error;  // empty: compiles
+  };
+  const SpanCase kCases[] = {
+      {"a{999}b", ""},
+      {"a{1000}b",
+       "pattern too large: a match can span 1001 characters (each unbounded repetition taken "
+       "once), more than 1000"},
+      {std::string(1000, 'a'), ""},
+      {std::string(1001, 'a'),
+       "pattern too large: a match can span 1001 characters (each unbounded repetition taken "
+       "once), more than 1000"},
+      {"(?:ab){500}", ""},
+      {"(?:ab){501}",
+       "invalid pattern at byte 6: counted repetition too large: with {501} a match can span "
+       "1002 characters, more than 1000"},
+      {"x{1000}|y{1000}|z{1000}", ""},
+      {"(?:a|bb|ccc){333}", ""},
+      {"\\w+(?:\\s+\\w+){0,99}[.!?]*", ""},
+      {"(?:\\w+\\s+){500}", ""},
+      {"(?:\\w+\\s+){501}",
+       "invalid pattern at byte 10: counted repetition too large: with {501} a match can span "
+       "1002 characters, more than 1000"},
+      {"a*b*c*.*", ""},
+      {x40,
+       "pattern too large: a match can span 40000 characters (each unbounded repetition taken "
+       "once), more than 1000"},
+      {w199,
+       "pattern too large: a match can span 199000 characters (each unbounded repetition taken "
+       "once), more than 1000"},
+  };
+  for (const SpanCase& c : kCases) {
+    SCOPED_TRACE(c.pattern.substr(0, 60));
+    auto re = Regex::compile(c.pattern);
+    if (c.error.empty()) {
+      EXPECT_TRUE(re.has_value()) << re.error().message;
+    } else {
+      ASSERT_FALSE(re.has_value());
+      EXPECT_EQ(re.error().message, c.error);
+    }
+  }
+}
+
+// The program's size is worked out from the syntax tree with the repetitions multiplied out,
+// and checked before anything is built. Within the limits above, only alternatives make a
+// program that large: k alternatives of n characters take k x n instructions, k - 1 splits,
+// and four more around them.
+TEST(RegexLimits, ProgramSizeIsCheckedBeforeBuilding) {
+  const std::string too_large = "pattern too large: the compiled program exceeds 200000 instructions";
+  const auto alternatives = [](int count, int length) {
+    std::string out;
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) out += '|';
+      out += std::string(static_cast<std::size_t>(length), static_cast<char>('a' + k % 26));
+    }
+    return out;
+  };
+  // 28,571 x 7 + 3 = 200,000: at the bound.
+  auto at = Regex::compile(alternatives(28'571, 6));
+  EXPECT_TRUE(at.has_value()) << at.error().message;
+  auto over = Regex::compile("(?:" + alternatives(28'571, 6) + ")b");
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().message, too_large);
+  // A list of words, the usual reason for a long pattern, is far from it.
+  auto words = Regex::compile("\\b(?:" + alternatives(10'000, 8) + ")\\b");
+  ASSERT_TRUE(words.has_value()) << words.error().message;
+  EXPECT_EQ(show(words->find_all("x cccccccc dddd")), "[2,10]");
+}
+
+// A pattern longer than the limit is refused before it is read: a hundred megabytes cost
+// nothing to refuse.
+TEST(RegexLimits, PatternLengthIsCheckedBeforeParsing) {
+  const std::string at_limit(kMaxPatternBytes, 'a');
+  auto over = Regex::compile(at_limit + "a");
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().message, "pattern too long: 262145 bytes, more than 262144");
+  // Not even read: invalid UTF-8 and an unclosed group past the limit are not what is said.
+  auto invalid = Regex::compile(at_limit + "(\xff");
+  ASSERT_FALSE(invalid.has_value());
+  EXPECT_EQ(invalid.error().message, "pattern too long: 262146 bytes, more than 262144");
+  const std::string huge(std::size_t{100} << 20, '(');
+  auto hundred_mb = Regex::compile(huge);
+  ASSERT_FALSE(hundred_mb.has_value());
+  EXPECT_EQ(hundred_mb.error().message.rfind("pattern too long: 104857600 bytes", 0), 0u);
+  // Below it, the tree and the program hold each distinct class once, and the distinct
+  // classes together hold a bounded number of ranges: a class of hundreds of ranges written
+  // 40,000 times is one class; 400 distinct ones are too many.
+  std::string same;
+  for (int k = 0; k < 40000; ++k) same += k % 2 ? "\\pL|" : "[\\pL]|";
+  same += "x";
+  auto repeated = Regex::compile(same);
+  ASSERT_TRUE(repeated.has_value()) << repeated.error().message;
+  // 80,000 instructions and one table of its ranges, not 40,000 tables.
+  EXPECT_LT(repeated->save().size(), std::size_t{1} << 20);
+  const auto distinct = [](int count) {
+    std::string classes;
+    for (int k = 0; k < count; ++k) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%X", 0x2200 + k);
+      classes += "[\\pL\\x{" + std::string(hex) + "}]";
+    }
+    return classes;
+  };
+  EXPECT_TRUE(Regex::compile(distinct(300)).has_value());
+  auto many = Regex::compile(distinct(400));
+  ASSERT_FALSE(many.has_value());
+  EXPECT_EQ(many.error().message,
+            "pattern too large: its distinct character classes hold more than 250000 ranges");
+  // At the limit the pattern is read as usual.
+  std::string commented = "(?x)a#";
+  commented.resize(kMaxPatternBytes, '-');
+  auto at = Regex::compile(commented);
+  ASSERT_TRUE(at.has_value()) << at.error().message;
+  EXPECT_EQ(show(at->find_all("xa")), "[1,2]");
 }
 
 TEST(RegexMatch, AClassWithoutMembersNeverMatches) {
@@ -162,7 +311,7 @@ TEST(RegexMatch, AClassWithoutMembersNeverMatches) {
       {"x[^\\x00-\\x{10FFFF}]*y", "xy xay", "[0,2]"},
       {"x(?:[^\\x00-\\x{10FFFF}]{3})?y", "xy", "[0,2]"},
       {"(?i)[^\\x00-\\x{10FFFF}]|a", "A", "[0,1]"},
-      {"(?:(?:[^\\x00-\\x{10FFFF}]){1000}){100}", "aaa", ""},
+      {"(?:(?:[^\\x00-\\x{10FFFF}]){10}){100}", "aaa", ""},
   });
 }
 
