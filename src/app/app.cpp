@@ -299,12 +299,6 @@ std::expected<int, Error> run(const Args& args) {
     return 0;
   }
   if (args.add_word) {
-    // Departs from Part 1.4, which writes the message and ends with status 0 in every case: a
-    // word with a line break would become two entries of the word file, an empty one an empty
-    // entry (issue 25). Nothing is written for a refused word.
-    if (auto refused = word_refusal(*args.add_word)) {
-      return make_error("Cannot add the word to the personal dictionary: " + *refused);
-    }
     dictionary.add_word(*args.add_word);
     if (!settings.quiet) {
       write_err("Added '" + *args.add_word + "' to personal dictionary\n");

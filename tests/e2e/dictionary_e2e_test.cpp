@@ -116,46 +116,5 @@ TEST(DictionaryE2e, ListRulesWinsOverAddWord) {
   EXPECT_FALSE(box.exists((box.xdg() / "mendwise").string()));
 }
 
-// Former bugs.
-
-// A word with a line break became two entries of the word file, and an empty word an empty
-// entry. The word commands now refuse such words (departing from Part 1.4, which writes the
-// message and ends with status 0 in every case); nothing is written, --quiet or not.
-TEST(DictionaryE2e, RefusesWordsThatAreNoWords) {
-  struct Case {
-    std::string word;
-    std::string reason;
-  };
-  const Case kCases[] = {
-      {"", "it is empty"},
-      {"one\ntwo", "it holds a line break"},
-      {"one\r\ntwo", "it holds a line break"},
-      {"bell\a", "it holds a control character"},
-      {"caf\xE9", "it is not valid UTF-8"},
-      {std::string(101, 'w'), "it is longer than 100 characters"},
-  };
-  for (const Case& c : kCases) {
-    for (const bool quiet : {false, true}) {
-      SCOPED_TRACE(c.reason + (quiet ? " (quiet)" : ""));
-      Sandbox box;
-      const std::string file = (box.xdg() / "mendwise" / "mendwise_words.txt").string();
-      box.write(file, "kept");
-      std::vector<std::string> args = {"--add-word", c.word};
-      if (quiet) args.push_back("--quiet");
-      RunResult r = box.run(args);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "Error: Cannot add the word to the personal dictionary: " + c.reason + "\n");
-      EXPECT_EQ(box.read(file), "kept");
-    }
-  }
-  // A word of a hundred characters is taken.
-  Sandbox box;
-  RunResult r = box.run({"--add-word", std::string(100, 'w')});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(box.read((box.xdg() / "mendwise" / "mendwise_words.txt").string()),
-            std::string(100, 'w'));
-}
-
 }  // namespace
 }  // namespace mendwise::e2e

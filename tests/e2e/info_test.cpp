@@ -136,6 +136,7 @@ TEST(Info, AddWordStoresTheWordAndEchoesItAsTyped) {
       {{"--add-word", "Kubernetes"}, "Added 'Kubernetes' to personal dictionary\n", "kubernetes"},
       {{"--add-word", "Kubernetes", "-q"}, "", "kubernetes"},
       {{"--add-word", "Café", "-v"}, "Added 'Café' to personal dictionary\n", "café"},
+      {{"--add-word", ""}, "Added '' to personal dictionary\n", ""},
       // The input is not read: a missing file is no error, and nothing is corrected.
       {{"--add-word", "zyxt", "missing.md"}, "Added 'zyxt' to personal dictionary\n", "zyxt"},
       {{"--add-word", "zyxt", "-i", "a.md", "--ci"},
