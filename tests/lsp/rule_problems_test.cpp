@@ -8,7 +8,7 @@ namespace mendwise::lsp::test {
 namespace {
 
 Rule make_rule(std::string id, std::string pattern, std::optional<std::string> fix) {
-  return Rule{std::move(id),      RuleCategory::Style, RuleSeverity::Warning, "d",
+  return Rule{std::move(id),      RuleCategory::Grammar, RuleSeverity::Warning, "d",
               std::move(pattern), std::move(fix)};
 }
 
