@@ -106,8 +106,10 @@ TEST(KeepMeaning, FixesThatWouldChangeTheSentenceAreHeld) {
 
 TEST(KeepMeaning, AHeldVerbKeepsItsArticle) {
   // "an underscore character" must not become "a shows character".
-  const std::vector<RuleMatch> findings =
-      decided(std::string(kRewritten) + " Names are separated by an underscore character.");
+  // The findings borrow their texts from the text, which must outlive them.
+  const std::string text =
+      std::string(kRewritten) + " Names are separated by an underscore character.";
+  const std::vector<RuleMatch> findings = decided(text);
   const RuleMatch* f = finding_of(findings, "artifact-underscore", "underscore");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->original.view(), "underscore");
