@@ -269,7 +269,7 @@ std::expected<int, Error> run(const Args& args) {
                std::make_move_iterator(careful_rules.end()));
   if (args.list_rules) {
     if (auto w = write_out(driver::rule_list(rules)); !w) return std::unexpected(w.error());
-    // The list stays as specified; the rules of a rule file that a careful run would leave
+    // The list stays as it always was; the rules of a rule file that a careful run would leave
     // out are named on standard error (the built-in rules have none: a test sees to it).
     if (args.config) {
       const std::vector<RuleProblem> problems = find_rule_problems(rules);
@@ -280,7 +280,7 @@ std::expected<int, Error> run(const Args& args) {
     return 0;
   }
   // A careful run leaves out the rules of a rule file that it cannot trust, and says which;
-  // the default run keeps them, silently, as specified. Done where a run corrects text.
+  // the default run keeps them, silently, as it always has. Done where a run corrects text.
   const auto leave_out_untrusted = [&] {
     if (!settings.careful || !args.config) return;
     for (const std::string& report : leave_out_problem_rules(rules, *args.config)) {

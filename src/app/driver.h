@@ -35,7 +35,7 @@ void write_err(std::string_view text);
 std::expected<std::string, Error> read_input(const std::optional<std::string>& path,
                                              FileStamp* stamp = nullptr);
 
-/// The in-place edit of the input file `input` (Part 1.1's *In-place editing*): a backup copy
+/// The in-place edit of the input file `input`: a backup copy
 /// of `text` unless `no_backup`, then `corrected` into the input file, and the messages.
 /// `read` is the input file's stamp when `text` was read from it: a file changed since is
 /// left as it is, and the run fails with an error that names it.

@@ -1,6 +1,6 @@
 // In-place editing: the backup copy and the replacement of the input file.
 //
-// The backup name is the specified one, the input path with its last extension replaced by
+// The backup name is the usual one, the input path with its last extension replaced by
 // "bak", unless that file holds the backup of another file: "a.md" and "a.txt" share the name
 // "a.bak", and the second one's backup must not destroy the first one's. Each backup made
 // here records whose it is (the extended attribute user.mendwise.backup-of, the source's file
@@ -59,29 +59,29 @@ Holder holder_of(const fs::path& candidate, const std::string& input_name) {
 
 struct Backup {
   fs::path path;
-  std::string note;  // why it is not under the specified name; empty when it is
+  std::string note;  // why it is not under the usual name; empty when it is
 };
 
 std::unexpected<Error> backup_error(const fs::path& backup, const std::string& reason) {
   return make_error("Cannot create backup '" + backup.string() + "': " + reason);
 }
 
-/// The name the backup of `input` goes under. The specified name fails as it always did when
+/// The name the backup of `input` goes under. The usual name fails as it always did when
 /// it is the input itself or something else than a regular file or a folder (a folder then
 /// fails the write); another name that is taken that way is passed over.
 std::expected<Backup, Error> choose_backup(const std::string& input) {
   const fs::path given(input);
   const std::string input_name = given.filename().string();
-  const fs::path specified = fs::path(given).replace_extension("bak");
-  std::vector<fs::path> candidates{specified};
-  if (fs::path plain = given.string() + ".bak"; plain != specified) candidates.push_back(plain);
+  const fs::path usual = fs::path(given).replace_extension("bak");
+  std::vector<fs::path> candidates{usual};
+  if (fs::path plain = given.string() + ".bak"; plain != usual) candidates.push_back(plain);
   for (int k = 2; k <= kLastNumberedBackup; ++k) {
     candidates.push_back(given.string() + "." + std::to_string(k) + ".bak");
   }
 
   std::string note;
   for (const fs::path& candidate : candidates) {
-    const bool first = candidate == specified;
+    const bool first = candidate == usual;
     std::error_code ec;
     // "notes.bak" is its own backup name; copying it onto itself would keep nothing.
     if (fs::equivalent(input, candidate, ec) && !ec) {
@@ -109,7 +109,7 @@ std::expected<Backup, Error> choose_backup(const std::string& input) {
              (holder.known ? "holds" : "may hold") + " the backup of " + other.string();
     }
   }
-  return backup_error(specified, "it holds the backup of another file, and so do the other "
+  return backup_error(usual, "it holds the backup of another file, and so do the other "
                                  "names tried, up to " + candidates.back().string());
 }
 

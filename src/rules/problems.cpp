@@ -1,6 +1,6 @@
 // The checks of a rule that compiling its pattern does not make: a pattern that can match the
 // empty text, and a fix template that names a group the pattern does not have. The default
-// run keeps both kinds of rule, as specified (an empty match is a finding of length 0, an
+// run keeps both kinds of rule, as it always has (an empty match is a finding of length 0, an
 // unknown placeholder stays in the suggestion as written); the careful run and the language
 // server leave them out and say why, and the rule list names them.
 #include <algorithm>

@@ -127,8 +127,8 @@ struct RuleProblem {
 /// that applies: the pattern does not compile ("its pattern does not compile: " + the
 /// compiler's message); the pattern can match the empty text, so that it matches between any
 /// two characters; the fix names a group the pattern does not have ("{0}" included, which is
-/// never filled in). Compiles every pattern once. The default run keeps such rules, as the
-/// specification says (an uncompilable one left out silently); the careful run, the language
+/// never filled in). Compiles every pattern once. The default run keeps such rules as it always
+/// has (an uncompilable one left out silently); the careful run, the language
 /// server and the rule list report them.
 std::vector<RuleProblem> find_rule_problems(std::span<const Rule> rules);
 

@@ -1,6 +1,6 @@
 // In-place editing against other files and other programs: a backup never destroys the backup
 // of another file that shares its name ("a.md" and "a.txt" both back up to "a.bak"), the
-// specified name is kept wherever that is not so, and a file that another program changes
+// usual name is kept wherever that is not so, and a file that another program changes
 // while mendwise corrects it is left as it is.
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
@@ -68,9 +68,9 @@ TEST(InPlace, TwoFilesWithOneBackupNameKeepBothOriginals) {
   EXPECT_EQ(box.read("a.txt.bak"), kTxt);
 }
 
-// Where the backup records whose it is, a file keeps the specified name for good: "a.bak"
-// is a.md's, so a.md's next edit replaces it, as the specification says.
-TEST(InPlace, TheSpecifiedNameStaysWithTheFileWhoseBackupItHolds) {
+// Where the backup records whose it is, a file keeps the usual name for good: "a.bak"
+// is a.md's, so a.md's next edit replaces it, as it always did.
+TEST(InPlace, TheUsualNameStaysWithTheFileWhoseBackupItHolds) {
   Sandbox box;
   if (!keeps_attributes(box)) GTEST_SKIP() << "no extended attributes here";
   box.write("rules.toml", kRules);
@@ -95,7 +95,7 @@ TEST(InPlace, TheSpecifiedNameStaysWithTheFileWhoseBackupItHolds) {
   EXPECT_EQ(box.read("a.bak"), "A bad bad day.\n");
 }
 
-// A second edit of the same file, with no other file of that backup name: the specified
+// A second edit of the same file, with no other file of that backup name: the usual
 // behaviour, the backup replaced by the text before the second edit, nothing said.
 TEST(InPlace, ASecondEditOfTheSameFileReplacesItsBackup) {
   Sandbox box;

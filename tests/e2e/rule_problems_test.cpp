@@ -1,6 +1,6 @@
 // Rules that cannot be trusted, through the built binary: the rule list names them on
 // standard error, the careful run leaves them out and says which, and the default run keeps
-// its specified silence.
+// its usual silence.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,7 +111,7 @@ TEST(RuleProblems, TheCarefulRunLeavesThemOutAndSaysWhich) {
   EXPECT_EQ(box.read("quiet.txt"), "A good and very xxx day.\n");
 }
 
-// The default run as specified: the uncompilable rule left out silently, the others kept,
+// The default run as it always was: the uncompilable rule left out silently, the others kept,
 // an empty match a finding whose fix is inserted, an unknown placeholder kept as written.
 TEST(RuleProblems, TheDefaultRunKeepsItsSpecifiedSilence) {
   Sandbox box;
@@ -119,7 +119,7 @@ TEST(RuleProblems, TheDefaultRunKeepsItsSpecifiedSilence) {
   const RunResult r = box.run({"-c", "rules.toml", "-o", "out.txt"}, std::string("a bad, very x"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  // (Empty matches inside "bad" land inside its fix: fixes apply front to back, as specified.)
+  // (Empty matches inside "bad" land inside its fix: fixes apply front to back, as always.)
   EXPECT_EQ(box.read("out.txt"), "!a! !go!o!d!,! !{1}{2}{-!1!}!{! !");
 }
 

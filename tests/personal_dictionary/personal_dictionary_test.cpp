@@ -242,7 +242,7 @@ TEST(PersonalDictionaryAddWord, SymlinkedWordFileStaysALink) {
 }
 
 // The word commands (--add-word, the language server's) refuse a word that would damage
-// the word file or could not be a word; add_word itself stays as specified.
+// the word file or could not be a word; add_word itself stays as it was.
 TEST(WordRefusal, EmptyLineBreaksControlsAndLength) {
   auto repeated = [](const std::string& s, int n) {
     std::string out;

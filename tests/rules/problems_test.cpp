@@ -82,7 +82,7 @@ TEST(RuleProblems, ReportsNameTheSourceAndTheRule) {
   EXPECT_EQ(rules[1].id, "keep-too");
 }
 
-// The default run keeps the rules the careful run leaves out, as specified: an empty match
+// The default run keeps the rules the careful run leaves out, as it always has: an empty match
 // is a finding of length 0, an unknown placeholder stays as written.
 TEST(RuleProblems, TheEngineKeepsWhatOnlyTheCarefulRunLeavesOut) {
   const RuleEngine engine({make_rule("empty", "x*", "y"), make_rule("unknown", "ab", "{1}{2}{-1}{")});
