@@ -537,10 +537,8 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string
     std::optional<std::string> fix;
   };
   std::unordered_map<std::string, Verdict> verdicts;
-  // Words the chosen variant spells otherwise; worked out once per spelling.
-  std::unordered_map<std::string, bool> foreign_spelling;
   const std::optional<std::string> no_fix;
-  // Unknown words repeat: each spelling is looked up in the lexicon once per text.
+  // Words repeat: each spelling is looked up in the lexicon once per text.
   std::unordered_map<std::string, std::optional<Knowledge>> looked_up;
   auto look_up = [&](std::string_view word) {
     auto [it, fresh] = looked_up.try_emplace(std::string(word));
@@ -602,12 +600,8 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string
     if (spell.check(word)) {
       // The built-in list spells American; a text in another variant is told of it.
       if (variant == Variant::Any || !has_vowel(word)) continue;
-      auto [it, fresh] = foreign_spelling.try_emplace(std::string(word));
-      if (fresh) {
-        const std::optional<Knowledge> known = lexicon.lookup(word, variant);
-        it->second = known && known->other_variant;
-      }
-      if (it->second && !fixed_spans.overlaps(start, end)) {
+      const std::optional<Knowledge> known = look_up(word);
+      if (known && known->other_variant && !fixed_spans.overlaps(start, end)) {
         pending.push_back({start, end, nullptr, std::string()});
       }
       continue;

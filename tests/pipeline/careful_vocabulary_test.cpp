@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ struct Row {
   const char* corrected;
   Markup markup = Markup::Text;
 };
+
+void expect_corrected(std::span<const Row> rows) {
+  const CarefulPolicy policy;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(spelling_only().run(row.text, policy, row.markup).corrected, row.corrected);
+  }
+}
 
 TEST(CarefulVocabulary, LeavesRealWordsAndTermsAndFixesSlips) {
   const Row kRows[] = {
@@ -46,11 +55,7 @@ TEST(CarefulVocabulary, LeavesRealWordsAndTermsAndFixesSlips) {
       {"We recieve mail untill noon.", "We receive mail until noon."},
       {"It occured once.", "It occurred once."},
   };
-  const CarefulPolicy policy;
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(spelling_only().run(row.text, policy, row.markup).corrected, row.corrected);
-  }
+  expect_corrected(kRows);
 }
 
 // A fix that would only trade one affix of a known stem for another, or drop it, changes the
@@ -99,11 +104,7 @@ TEST(CarefulVocabulary, FixesOnlyWhatTheTypistClearlyMeant) {
       // A missing letter stays a slip where a split would also read (aparent: "a parent").
       {"The aparent cause.", "The apparent cause."},
   };
-  const CarefulPolicy policy;
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(spelling_only().run(row.text, policy, row.markup).corrected, row.corrected);
-  }
+  expect_corrected(kRows);
 }
 
 TEST(CarefulVocabulary, AVariantReportsTheOthersSpellingsWithoutFixingThem) {
