@@ -74,8 +74,8 @@ bool passes(RuleSeverity severity, SeverityLevel minimum) {
   return static_cast<int>(severity) <= static_cast<int>(minimum);
 }
 
-std::vector<RuleMatch> filter(std::vector<RuleMatch> matches, SeverityLevel minimum) {
-  std::erase_if(matches, [&](const RuleMatch& m) { return !passes(m.severity, minimum); });
+std::vector<Finding> filter(std::vector<Finding> matches, SeverityLevel minimum) {
+  std::erase_if(matches, [&](const Finding& m) { return !passes(m.severity, minimum); });
   return matches;
 }
 
@@ -92,9 +92,9 @@ std::optional<Markup> markup_choice(const Args& args) {
   return *args.markup == "markdown" ? Markup::Markdown : Markup::Text;
 }
 
-int ci_status(const std::vector<RuleMatch>& findings) {
+int ci_status(const std::vector<Finding>& findings) {
   int status = 0;
-  for (const RuleMatch& m : findings) {
+  for (const Finding& m : findings) {
     if (m.severity == RuleSeverity::Error) return 1;
     if (m.severity == RuleSeverity::Warning) status = 2;
   }
@@ -107,15 +107,15 @@ bool annotation_format(Format format) { return format == Format::Sarif || format
 /// In a careful run a fix that was held back is no change: the reports that list changes (and
 /// the review, which offers them) show the finding without it. Only the JSON report keeps it,
 /// beside "applied": false.
-void hide_held_fixes(std::vector<RuleMatch>& findings) {
-  for (RuleMatch& m : findings) {
-    if (m.applied == false) m.suggestion.reset();
+void hide_held_fixes(std::vector<Finding>& findings) {
+  for (Finding& m : findings) {
+    if (m.applied == Applied::Held) m.suggestion.reset();
   }
 }
 
 /// The report of one input, written to `out` while it is made.
 void report(ReportStream& out, Format format, bool no_color, std::string_view input,
-            std::string_view corrected, const std::vector<RuleMatch>& findings) {
+            std::string_view corrected, const std::vector<Finding>& findings) {
   if (format == Format::Color && no_color) format = Format::Text;
   switch (format) {
     case Format::Color:
@@ -146,9 +146,9 @@ void annotation_report(ReportStream& out, Format format, std::span<const Rule> r
 
 /// The diff corrector numbers the rewritten text's sentences; a report by line and column
 /// needs the sentence's place in that text.
-void place_sentences(std::vector<RuleMatch>& findings, std::string_view input) {
+void place_sentences(std::vector<Finding>& findings, std::string_view input) {
   const std::vector<SentenceSpan> spans = DiffCorrector::sentence_spans(input);
-  for (RuleMatch& m : findings) {
+  for (Finding& m : findings) {
     if (m.offset >= spans.size()) continue;
     m.length = spans[m.offset].length;
     m.offset = spans[m.offset].offset;
@@ -163,8 +163,8 @@ std::expected<int, Error> annotated_batch(const std::string& folder, std::vector
   SarifReport sarif(rules);
   std::string github;
   int status = 0;
-  auto sink = [&](const std::string& path, std::string_view text, std::vector<RuleMatch> all) {
-    std::vector<RuleMatch> findings = filter(std::move(all), settings.min_severity);
+  auto sink = [&](const std::string& path, std::string_view text, std::vector<Finding> all) {
+    std::vector<Finding> findings = filter(std::move(all), settings.min_severity);
     if (mode.policy) hide_held_fixes(findings);
     const int file_status = ci_status(findings);
     if (status != 1 && file_status != 0) status = file_status;
@@ -349,14 +349,17 @@ std::expected<int, Error> run(const Args& args) {
     if (args.verbose && !settings.quiet) {
       write_err("[mendwise] Running diff corrector (original vs humanized)\n");
     }
-    result = DiffCorrector::compare(*original, input, pipeline, careful ? &*careful : nullptr);
+    DiffResult compared =
+        DiffCorrector::compare(*original, input, pipeline, careful ? &*careful : nullptr);
+    result.corrected = std::move(compared.corrected);
+    result.matches = regression_findings(compared.regressions, careful.has_value());
   } else if (careful) {
     const driver::Careful mode{&*careful, markup_choice(args)};
     result = driver::correct(pipeline, input, mode, args.input.value_or(""));
   } else {
     result = pipeline.run(input);
   }
-  std::vector<RuleMatch> findings = filter(std::move(result.matches), settings.min_severity);
+  std::vector<Finding> findings = filter(std::move(result.matches), settings.min_severity);
   const bool json_report = settings.format == Format::Json && !(args.interactive && terminal);
   if (careful && !json_report) hide_held_fixes(findings);
 
@@ -391,7 +394,7 @@ std::expected<int, Error> run(const Args& args) {
     }
     if (args.verbose && !settings.quiet) write_err("[mendwise] Written to " + *args.output + "\n");
   } else if (!settings.quiet && annotation_format(settings.format)) {
-    std::vector<RuleMatch> placed;
+    std::vector<Finding> placed;
     if (original) {
       placed = findings;
       place_sentences(placed, input);

@@ -63,7 +63,7 @@ CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const 
 
 /// Receives each corrected file of batch mode: its path, its text and the run's findings.
 using BatchSink =
-    std::function<void(const std::string& path, std::string_view text, std::vector<RuleMatch>)>;
+    std::function<void(const std::string& path, std::string_view text, std::vector<Finding>)>;
 
 /// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it,
 /// `jobs` files at once; outputs, progress lines and failures come as with one.

@@ -76,7 +76,7 @@ struct Context {
   std::string_view suffix;
 };
 
-Context context_of(std::string_view input, const RuleMatch& m) {
+Context context_of(std::string_view input, const Finding& m) {
   const std::size_t size = input.size();
   Context c;
   c.prefix = m.offset > kContextBytes ? "..." : "";
@@ -97,7 +97,7 @@ Context context_of(std::string_view input, const RuleMatch& m) {
   return c;
 }
 
-std::string block_of(std::string_view input, const RuleMatch& m, std::size_t number,
+std::string block_of(std::string_view input, const Finding& m, std::size_t number,
                      std::size_t total, bool verbose) {
   std::string_view replacement = m.suggestion ? std::string_view(*m.suggestion) : kNoSuggestion;
   Context c = context_of(input, m);
@@ -143,7 +143,7 @@ std::string block_of(std::string_view input, const RuleMatch& m, std::size_t num
 
 // The review proper; returns the positions in `findings` of the accepted ones, in order.
 std::expected<std::vector<std::size_t>, Error> review(std::string_view input,
-                                                      std::span<const RuleMatch> findings,
+                                                      std::span<const Finding> findings,
                                                       bool verbose, std::FILE* in, std::FILE* err) {
   std::vector<std::size_t> accepted;
   if (findings.empty()) {
@@ -175,19 +175,19 @@ std::expected<std::vector<std::size_t>, Error> review(std::string_view input,
 
 }  // namespace
 
-std::expected<std::vector<RuleMatch>, Error> interactive_review(std::string_view input,
-                                                                std::span<const RuleMatch> findings,
+std::expected<std::vector<Finding>, Error> interactive_review(std::string_view input,
+                                                                std::span<const Finding> findings,
                                                                 bool verbose, std::FILE* in,
                                                                 std::FILE* err) {
   std::expected<std::vector<std::size_t>, Error> picked = review(input, findings, verbose, in, err);
   if (!picked) return std::unexpected(picked.error());
-  std::vector<RuleMatch> accepted;
+  std::vector<Finding> accepted;
   accepted.reserve(picked->size());
   for (std::size_t i : *picked) accepted.push_back(findings[i]);
   return accepted;
 }
 
-std::string apply_selected(std::string_view input, std::span<const RuleMatch> accepted) {
+std::string apply_selected(std::string_view input, std::span<const Finding> accepted) {
   // The pipeline's fix application: findings with a suggestion, stably sorted by offset,
   // applied with a running shift; ranges that do not fit the current text are skipped.
   return apply_fixes(input, accepted);
@@ -195,14 +195,14 @@ std::string apply_selected(std::string_view input, std::span<const RuleMatch> ac
 
 std::expected<std::string, Error> review_diff_findings(std::string_view original,
                                                        std::string_view humanized,
-                                                       std::span<const RuleMatch> findings,
+                                                       std::span<const Finding> findings,
                                                        bool verbose, std::FILE* in,
                                                        std::FILE* err) {
   // Shown copies locate each sentence number in the humanized text, so the context is the
   // humanized sentence with up to 20 bytes before it.
   const std::vector<SentenceSpan> spans = DiffCorrector::sentence_spans(humanized);
-  std::vector<RuleMatch> shown(findings.begin(), findings.end());
-  for (RuleMatch& m : shown) {
+  std::vector<Finding> shown(findings.begin(), findings.end());
+  for (Finding& m : shown) {
     if (m.offset < spans.size()) {
       m.length = spans[m.offset].length;
       m.offset = spans[m.offset].offset;
@@ -214,19 +214,19 @@ std::expected<std::string, Error> review_diff_findings(std::string_view original
   std::expected<std::vector<std::size_t>, Error> picked =
       review(humanized, shown, verbose, in, err);
   if (!picked) return std::unexpected(picked.error());
-  std::vector<RuleMatch> accepted;
+  std::vector<Finding> accepted;
   accepted.reserve(picked->size());
   for (std::size_t i : *picked) accepted.push_back(findings[i]);
   return apply_selected_sentences(original, humanized, accepted);
 }
 
 std::string apply_selected_sentences(std::string_view original, std::string_view humanized,
-                                     std::span<const RuleMatch> accepted) {
+                                     std::span<const Finding> accepted) {
   const std::vector<std::string> o = DiffCorrector::split_sentences(original);
   const std::vector<std::string> h = DiffCorrector::split_sentences(humanized);
   std::vector<std::string> chosen(std::max(o.size(), h.size()));
   for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i < h.size() ? h[i] : o[i];
-  for (const RuleMatch& m : accepted) {
+  for (const Finding& m : accepted) {
     if (m.suggestion && m.offset < chosen.size()) chosen[m.offset] = *m.suggestion;
   }
   return DiffCorrector::join_sentences(chosen);

@@ -15,13 +15,13 @@ namespace mendwise {
 
 /// Shows each finding on `err` (standard error), asks "Apply?" and reads the answer from `in`
 /// (standard input). Returns the accepted findings in the order they were accepted.
-std::expected<std::vector<RuleMatch>, Error> interactive_review(std::string_view input,
-                                                                std::span<const RuleMatch> findings,
+std::expected<std::vector<Finding>, Error> interactive_review(std::string_view input,
+                                                                std::span<const Finding> findings,
                                                                 bool verbose, std::FILE* in = stdin,
                                                                 std::FILE* err = stderr);
 
 /// The input with the accepted suggestions applied, front to back with a running shift.
-std::string apply_selected(std::string_view input, std::span<const RuleMatch> accepted);
+std::string apply_selected(std::string_view input, std::span<const Finding> accepted);
 
 /// The review for a run with an original text. The diff corrector's findings hold sentence
 /// numbers, not byte positions, so each is shown with its sentence of the humanized text as
@@ -31,7 +31,7 @@ std::string apply_selected(std::string_view input, std::span<const RuleMatch> ac
 /// With every finding accepted this is the diff corrector's corrected text.
 std::expected<std::string, Error> review_diff_findings(std::string_view original,
                                                        std::string_view humanized,
-                                                       std::span<const RuleMatch> findings,
+                                                       std::span<const Finding> findings,
                                                        bool verbose, std::FILE* in = stdin,
                                                        std::FILE* err = stderr);
 
@@ -40,6 +40,6 @@ std::expected<std::string, Error> review_diff_findings(std::string_view original
 /// humanized one (or the original one where the humanized text has none), joined like the
 /// diff corrector's result.
 std::string apply_selected_sentences(std::string_view original, std::string_view humanized,
-                                     std::span<const RuleMatch> accepted);
+                                     std::span<const Finding> accepted);
 
 }  // namespace mendwise

@@ -73,9 +73,9 @@ bool touches_protected(std::span<const ByteSpan> spans, std::size_t offset, std:
 /// confident suggestion are reported without a fix; with a variant, the other variants'
 /// spellings are reported without a fix. `text` is the checked text, `masked` the same with
 /// the protected `spans` masked.
-std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string_view masked,
+std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_view masked,
                                               std::span<const ByteSpan> spans,
-                                              const std::vector<RuleMatch>& rule_findings,
+                                              const std::vector<Finding>& rule_findings,
                                               const SpellChecker& spell_checker,
                                               const std::unordered_set<std::string>& ignore_words,
                                               const CarefulPolicy& policy);
@@ -89,7 +89,7 @@ std::optional<std::string> confident_fix(std::string_view word, const SpellCheck
 /// another sound than what it replaces ("a counterfeit consciousness" -> "artificial
 /// intelligence") and that follows "a" or "an" is widened over the article, and its fix starts
 /// with the article the fix's first word takes. `text` is the checked text.
-void agree_articles(std::vector<RuleMatch>& findings, std::string_view text);
+void agree_articles(std::vector<Finding>& findings, std::string_view text);
 
 /// Holds back (`applied` = false, with the reason added to the description) the rule fixes
 /// that would change the meaning or break the grammar of their sentence, before the articles
@@ -103,7 +103,7 @@ void agree_articles(std::vector<RuleMatch>& findings, std::string_view text);
 ///   stiff synonyms, fillers, transitions) where neither its paragraph nor the document shows
 ///   signs of automatic rewriting (see `RewritingEvidence`).
 /// Every revert's description says which evidence decided. `text` is the checked text.
-void keep_meaning(std::vector<RuleMatch>& findings, std::string_view text,
+void keep_meaning(std::vector<Finding>& findings, std::string_view text,
                   const SpellChecker& spell_checker, const CarefulPolicy& policy);
 
 /// The signs of automatic rewriting in a text: the findings of the artifact and style rules
@@ -121,7 +121,7 @@ class RewritingEvidence {
   static constexpr std::size_t kDocumentMinWords = 500;
   static constexpr std::size_t kParagraphMinWords = 100;
 
-  RewritingEvidence(const std::vector<RuleMatch>& findings, std::string_view text,
+  RewritingEvidence(const std::vector<Finding>& findings, std::string_view text,
                     const CarefulPolicy& policy);
 
   double document_density() const { return document_density_; }
@@ -161,7 +161,7 @@ bool takes_an(std::string_view word);
 /// cannot be inflected, that overlap a fix applied before them, or that would rewrite the first
 /// word of a fixed phrase running on past the finding ("could of course"). `text` is the checked
 /// text.
-void settle_fixes(std::vector<RuleMatch>& findings, std::string_view text,
+void settle_fixes(std::vector<Finding>& findings, std::string_view text,
                   const SpellChecker& spell_checker, const CarefulPolicy& policy);
 
 /// Whether the word at `offset` of `text` begins a sentence (start of text, after . ! ?, a

@@ -193,7 +193,7 @@ std::string_view last_word(std::string_view s) {
 
 // Whether the fix rewrites the last word of a fixed two-word phrase that runs on past the
 // finding: "could of course" is "could, of course", not "could have course".
-bool splits_fixed_phrase(const RuleMatch& f, std::string_view fix, std::string_view text) {
+bool splits_fixed_phrase(const Finding& f, std::string_view fix, std::string_view text) {
   // Only a finding that ends on the word itself runs on into the next one.
   const std::string_view original = f.original.view();
   if (original.empty() || !is_letter(original.back())) return false;
@@ -262,10 +262,10 @@ bool takes_an(std::string_view word) {
   return std::string_view("aeiou").find(w.front()) != std::string_view::npos;
 }
 
-void agree_articles(std::vector<RuleMatch>& findings, std::string_view text) {
-  for (RuleMatch& f : findings) {
+void agree_articles(std::vector<Finding>& findings, std::string_view text) {
+  for (Finding& f : findings) {
     if (!f.suggestion || f.suggestion->empty() || f.category == RuleCategory::Spelling) continue;
-    if (f.applied == false) continue;  // held already: its article stays as it is
+    if (f.applied == Applied::Held) continue;  // held already: its article stays as it is
     const std::string_view was = first_word(f.original);
     const std::string_view now = first_word(*f.suggestion);
     if (was.empty() || now.empty() || takes_an(was) == takes_an(now)) continue;
@@ -289,13 +289,16 @@ void agree_articles(std::vector<RuleMatch>& findings, std::string_view text) {
   }
 }
 
-void settle_fixes(std::vector<RuleMatch>& findings, std::string_view text,
+void settle_fixes(std::vector<Finding>& findings, std::string_view text,
                   const SpellChecker& spell, const CarefulPolicy& policy) {
   std::size_t applied_end = 0;  // where the last applied fix ends in the input
-  for (RuleMatch& f : findings) {
-    const bool held = f.applied == false;  // by keep_meaning
-    f.applied = false;
-    if (!f.suggestion) continue;
+  for (Finding& f : findings) {
+    const bool held = f.applied == Applied::Held;  // by keep_meaning
+    if (!f.suggestion) {
+      f.applied = Applied::NoFix;
+      continue;
+    }
+    f.applied = Applied::Held;
     std::optional<std::string> fix = *f.suggestion;
     if (f.category != RuleCategory::Spelling) {
       fix = inflected_fix(f.original, *fix, spell);
@@ -310,7 +313,7 @@ void settle_fixes(std::vector<RuleMatch>& findings, std::string_view text,
     }
     if (f.offset < applied_end) continue;
     f.suggestion = std::move(fix);
-    f.applied = true;
+    f.applied = Applied::Yes;
     applied_end = f.offset + f.length;
   }
 }

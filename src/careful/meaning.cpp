@@ -134,7 +134,7 @@ bool is_single_word(std::string_view s) {
 }
 
 // A verb put in place of a verb where the word is used as a noun or a modifier.
-bool verb_fix_on_noun(const RuleMatch& f, std::string_view fix, std::string_view text,
+bool verb_fix_on_noun(const Finding& f, std::string_view fix, std::string_view text,
                       const SpellChecker& spell) {
   const std::string_view original = f.original.view();
   if (!is_single_word(original) || !is_single_word(fix)) return false;
@@ -144,12 +144,12 @@ bool verb_fix_on_noun(const RuleMatch& f, std::string_view fix, std::string_view
 
 // A plain-English revert: a fix of the artifact or style rules, other than a tortured phrase
 // (whose fix restores an established term and is no matter of style).
-bool is_revert(const RuleMatch& f) {
+bool is_revert(const Finding& f) {
   return (f.category == RuleCategory::Artifact || f.category == RuleCategory::Style) &&
          !f.rule_id.view().starts_with("careful-tortured-");
 }
 
-bool is_signal(const RuleMatch& f) {
+bool is_signal(const Finding& f) {
   return f.suggestion &&
          (f.category == RuleCategory::Artifact || f.category == RuleCategory::Style);
 }
@@ -160,7 +160,7 @@ std::string per_thousand(double density) {
   return buffer.data();
 }
 
-void add_note(RuleMatch& f, std::string_view note) {
+void add_note(Finding& f, std::string_view note) {
   std::string description(f.description.view());
   description += " (";
   description += note;
@@ -168,8 +168,8 @@ void add_note(RuleMatch& f, std::string_view note) {
   f.description = FindingText(description);
 }
 
-void hold(RuleMatch& f, std::string_view why) {
-  f.applied = false;
+void hold(Finding& f, std::string_view why) {
+  f.applied = Applied::Held;
   add_note(f, std::string("not applied: ") + std::string(why));
 }
 
@@ -193,7 +193,7 @@ bool follows_noun_marker(std::string_view text, std::size_t offset) {
          std::find(kPrepositions.begin(), kPrepositions.end(), before) != kPrepositions.end();
 }
 
-RewritingEvidence::RewritingEvidence(const std::vector<RuleMatch>& findings, std::string_view text,
+RewritingEvidence::RewritingEvidence(const std::vector<Finding>& findings, std::string_view text,
                                      const CarefulPolicy& policy) {
   // Paragraphs run between blank lines.
   std::size_t total_words = 0;
@@ -222,7 +222,7 @@ RewritingEvidence::RewritingEvidence(const std::vector<RuleMatch>& findings, std
     double weight;
   };
   std::vector<Signal> signals;
-  for (const RuleMatch& f : findings) {
+  for (const Finding& f : findings) {
     if (is_signal(f)) {
       signals.push_back({f.offset, f.offset + f.length, policy.evidence_weight(f.rule_id)});
     }
@@ -258,10 +258,10 @@ double RewritingEvidence::paragraph_density(std::size_t offset) const {
   return in == paragraphs_.begin() ? 0 : (in - 1)->density;
 }
 
-void keep_meaning(std::vector<RuleMatch>& findings, std::string_view text,
+void keep_meaning(std::vector<Finding>& findings, std::string_view text,
                   const SpellChecker& spell, const CarefulPolicy& policy) {
   const RewritingEvidence evidence(findings, text, policy);
-  for (RuleMatch& f : findings) {
+  for (Finding& f : findings) {
     if (!f.suggestion || f.category == RuleCategory::Spelling) continue;
     const std::string_view fix = *f.suggestion;
     if (verb_fix_on_noun(f, fix, text, spell)) {

@@ -491,9 +491,9 @@ std::optional<std::string> confident_fix(std::string_view word, const SpellCheck
   return std::move(judged->fix);
 }
 
-std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string_view masked,
+std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_view masked,
                                               std::span<const ByteSpan> spans,
-                                              const std::vector<RuleMatch>& rule_findings,
+                                              const std::vector<Finding>& rule_findings,
                                               const SpellChecker& spell,
                                               const std::unordered_set<std::string>& ignore_words,
                                               const CarefulPolicy& policy) {
@@ -670,7 +670,7 @@ std::vector<RuleMatch> careful_spelling_stage(std::string_view text, std::string
   }
   end_paragraph();
 
-  std::vector<RuleMatch> findings;
+  std::vector<Finding> findings;
   findings.reserve(pending.size());
   SpellingFindings made;
   for (const Pending& p : pending) {

@@ -17,40 +17,43 @@
 namespace mendwise {
 namespace {
 
-struct Counts {
-  std::size_t errors = 0;
-  std::size_t warnings = 0;
-};
-
-Counts count_problems(const Pipeline& pipeline, const CarefulPolicy* careful,
-                      std::string_view sentence) {
-  Counts counts;
+ProblemCounts count_problems(const Pipeline& pipeline, const CarefulPolicy* careful,
+                             std::string_view sentence) {
+  ProblemCounts counts;
   const CorrectionResult result =
       careful ? pipeline.run(sentence, *careful, Markup::Text) : pipeline.run(sentence);
-  for (const RuleMatch& m : result.matches) {
+  for (const Finding& m : result.matches) {
     if (m.severity == RuleSeverity::Error) ++counts.errors;
     if (m.severity == RuleSeverity::Warning) ++counts.warnings;
   }
   return counts;
 }
 
-RuleMatch regression_finding(std::size_t index, const std::string& original,
-                             const std::string& humanized, Counts o, Counts h) {
-  RuleMatch m;
-  m.rule_id = "diff-regression";
-  m.category = RuleCategory::Style;
-  m.severity = RuleSeverity::Warning;
-  m.description = "Humanized version introduced more errors; reverted to original (" +
-                  std::to_string(o.errors) + " err/" + std::to_string(o.warnings) + " warn vs " +
-                  std::to_string(h.errors) + " err/" + std::to_string(h.warnings) + " warn)";
-  m.offset = index;
-  m.length = 0;
-  m.original = humanized;
-  m.suggestion = original;
-  return m;
-}
-
 }  // namespace
+
+std::vector<Finding> regression_findings(std::span<const SentenceRegression> regressions,
+                                         bool careful) {
+  std::vector<Finding> findings;
+  findings.reserve(regressions.size());
+  for (const SentenceRegression& r : regressions) {
+    const ProblemCounts& o = r.original_counts;
+    const ProblemCounts& h = r.rewritten_counts;
+    Finding& m = findings.emplace_back();
+    m.rule_id = "diff-regression";
+    m.category = RuleCategory::Style;
+    m.severity = RuleSeverity::Warning;
+    m.description = "Humanized version introduced more errors; reverted to original (" +
+                    std::to_string(o.errors) + " err/" + std::to_string(o.warnings) + " warn vs " +
+                    std::to_string(h.errors) + " err/" + std::to_string(h.warnings) + " warn)";
+    m.offset = r.sentence;
+    m.length = 0;
+    m.original = r.rewritten;
+    m.suggestion = r.original;
+    // The original sentence is in the result: in a careful run the finding says so.
+    if (careful) m.applied = Applied::Yes;
+  }
+  return findings;
+}
 
 std::vector<SentenceSpan> DiffCorrector::sentence_spans(std::string_view text) {
   std::vector<SentenceSpan> spans;
@@ -97,7 +100,7 @@ std::string DiffCorrector::join_sentences(std::span<const std::string> sentences
   return std::string(text::trim(collapsed));
 }
 
-CorrectionResult DiffCorrector::compare(std::string_view original, std::string_view humanized,
+DiffResult DiffCorrector::compare(std::string_view original, std::string_view humanized,
                                         const Pipeline& pipeline,
                                         const CarefulPolicy* careful) {
   const std::vector<std::string> o_sentences = split_sentences(original);
@@ -107,19 +110,18 @@ CorrectionResult DiffCorrector::compare(std::string_view original, std::string_v
 
   std::vector<std::string> chosen;
   chosen.reserve(pairs);
-  CorrectionResult result;
+  DiffResult result;
   for (std::size_t i = 0; i < pairs; ++i) {
     const std::string& o = i < o_sentences.size() ? o_sentences[i] : kMissing;
     const std::string& h = i < h_sentences.size() ? h_sentences[i] : kMissing;
     if (o != h && !o.empty() && !h.empty()) {
-      Counts oc = count_problems(pipeline, careful, o);
-      Counts hc = count_problems(pipeline, careful, h);
-      bool worse = hc.errors > oc.errors || (hc.errors == oc.errors && hc.warnings > oc.warnings);
+      const ProblemCounts oc = count_problems(pipeline, careful, o);
+      const ProblemCounts hc = count_problems(pipeline, careful, h);
+      const bool worse =
+          hc.errors > oc.errors || (hc.errors == oc.errors && hc.warnings > oc.warnings);
       if (worse) {
+        result.regressions.push_back({chosen.size(), o, h, oc, hc});
         chosen.push_back(o);
-        result.matches.push_back(regression_finding(chosen.size() - 1, o, h, oc, hc));
-        // The original sentence is in the result: in a careful run the finding says so.
-        if (careful) result.matches.back().applied = true;
       } else {
         chosen.push_back(h);
       }

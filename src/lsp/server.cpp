@@ -151,7 +151,7 @@ struct Document {
   Markup markup = Markup::Text;
   bool dirty = true;                // to be checked again
   bool published = false;           // its diagnostics were sent since it changed
-  std::vector<RuleMatch> findings;  // those reported: after the severity and word filters
+  std::vector<Finding> findings;  // those reported: after the severity and word filters
   std::string fixed;                // the text with every fix of the run applied
 };
 
@@ -257,18 +257,18 @@ struct Server::State {
     CorrectionResult result = careful ? pipeline->run(document.text, *policy, document.markup)
                                       : pipeline->run(document.text);
     const std::size_t before = result.matches.size();
-    std::erase_if(result.matches, [&](const RuleMatch& m) {
+    std::erase_if(result.matches, [&](const Finding& m) {
       return m.category == RuleCategory::Spelling &&
              session_words.contains(text::to_lower(m.original));
     });
     document.fixed = result.matches.size() == before ? std::move(result.corrected)
                                                      : apply_fixes(document.text, result.matches);
-    std::erase_if(result.matches, [&](const RuleMatch& m) {
+    std::erase_if(result.matches, [&](const Finding& m) {
       return static_cast<int>(m.severity) > static_cast<int>(severity);
     });
     // A fix the careful run held back is not offered.
-    for (RuleMatch& m : result.matches) {
-      if (m.applied == false) m.suggestion.reset();
+    for (Finding& m : result.matches) {
+      if (m.applied == Applied::Held) m.suggestion.reset();
     }
     // The findings are kept until the next check, beyond the text they were made from.
     own_texts(result.matches);
@@ -289,7 +289,7 @@ struct Server::State {
         encoding);
   }
 
-  json diagnostic(const LineIndex& index, const RuleMatch& m) const {
+  json diagnostic(const LineIndex& index, const Finding& m) const {
     return {{"range", range(index, m.offset, m.offset + m.length)},
             {"severity", severity_code(m.severity)},
             {"code", m.rule_id.view()},
@@ -300,7 +300,7 @@ struct Server::State {
   std::string diagnostics(const std::string& uri, const Document& document) const {
     const LineIndex index(document.text);
     json list = json::array();
-    for (const RuleMatch& m : document.findings) list.push_back(diagnostic(index, m));
+    for (const Finding& m : document.findings) list.push_back(diagnostic(index, m));
     json params = {{"uri", uri}, {"diagnostics", std::move(list)}};
     if (document.version.is_number_integer()) params["version"] = document.version;
     return notification("textDocument/publishDiagnostics", std::move(params));
@@ -389,7 +389,7 @@ struct Server::State {
     const std::size_t end = offset(index, params.at("range").at("end"));
     const json& only = member(params, {"context", "only"});
 
-    for (const RuleMatch& m : document.findings) {
+    for (const Finding& m : document.findings) {
       if (m.offset > end || m.offset + m.length < begin) continue;
       if (!wanted(only, "quickfix")) break;
       const json diagnostics = json::array({diagnostic(index, m)});

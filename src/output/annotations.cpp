@@ -72,7 +72,7 @@ struct Span {
   Position end;
 };
 
-Span locate(Locator& locator, const RuleMatch& m) {
+Span locate(Locator& locator, const Finding& m) {
   const Position start = locator.at(m.offset);
   return {start, locator.at(m.offset + m.length)};
 }
@@ -209,7 +209,7 @@ void SarifReport::write_results(Out& r, std::string_view location, const Annotat
                                 bool first) const {
   // Results are written directly: a log can hold thousands of them.
   Locator locator(input.text);
-  for (const RuleMatch& m : input.findings) {
+  for (const Finding& m : input.findings) {
     const Span span = locate(locator, m);
     if (!first) r += ',';
     first = false;
@@ -292,7 +292,7 @@ namespace {
 template <typename Out>
 void write_github(Out& out, const AnnotatedInput& input) {
   Locator locator(input.text);
-  for (const RuleMatch& m : input.findings) {
+  for (const Finding& m : input.findings) {
     const Span span = locate(locator, m);
     out += "::";
     out += github_command(m.severity);

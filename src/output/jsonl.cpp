@@ -169,7 +169,7 @@ JsonlRecord parse_jsonl_line(std::string_view line, std::string_view field) {
 }
 
 std::string format_jsonl_record(const JsonlRecord& record, std::string_view corrected,
-                                std::span<const RuleMatch> findings) {
+                                std::span<const Finding> findings) {
   // The JSON report of an empty original is {"changes":[...],"corrected":"...","original":""};
   // its middle is exactly the two members this line adds.
   const std::string report = OutputFormatter::format_json("", corrected, findings);

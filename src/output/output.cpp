@@ -291,11 +291,11 @@ namespace {
 
 template <typename Out>
 void write_text(Out& out, std::string_view /*original*/, std::string_view corrected,
-                std::span<const RuleMatch> findings) {
+                std::span<const Finding> findings) {
   out += corrected;
   if (findings.empty()) return;
   out += "\n\n\u2500\u2500 Changes \u2500\u2500\n";
-  for (const RuleMatch& m : findings) {
+  for (const Finding& m : findings) {
     out += "  ";
     out += severity_symbol(m.severity);
     out += ' ';
@@ -310,13 +310,13 @@ void write_text(Out& out, std::string_view /*original*/, std::string_view correc
 
 template <typename Out>
 void write_color(Out& out, std::string_view /*original*/, std::string_view corrected,
-                 std::span<const RuleMatch> findings) {
+                 std::span<const Finding> findings) {
   out += "\x1b[1mCorrected:\x1b[0m\n";
   out += corrected;
   out += "\n\n\x1b[1m";
   out += std::to_string(findings.size());
   out += " issues:\x1b[0m\n";
-  for (const RuleMatch& m : findings) {
+  for (const Finding& m : findings) {
     out += "  ";
     out += severity_colour(m.severity);
     out += severity_symbol(m.severity);
@@ -330,7 +330,7 @@ void write_color(Out& out, std::string_view /*original*/, std::string_view corre
 
 template <typename Out>
 void write_diff(Out& out, std::string_view original, std::string_view corrected,
-                std::span<const RuleMatch> /*findings*/) {
+                std::span<const Finding> /*findings*/) {
   compare_lines(original, corrected, [&out](char kind, std::string_view line) {
     out += kind;
     out += ' ';
@@ -341,10 +341,10 @@ void write_diff(Out& out, std::string_view original, std::string_view corrected,
 
 template <typename Out>
 void write_json(Out& out, std::string_view original, std::string_view corrected,
-                std::span<const RuleMatch> findings) {
+                std::span<const Finding> findings) {
   if constexpr (std::is_same_v<Out, std::string>) {
     std::size_t size = original.size() + corrected.size() + 64;
-    for (const RuleMatch& m : findings) {
+    for (const Finding& m : findings) {
       size += 160 + m.description.size() + m.original.size() + m.rule_id.size() +
               (m.suggestion ? m.suggestion->size() : 0);
     }
@@ -352,11 +352,13 @@ void write_json(Out& out, std::string_view original, std::string_view corrected,
   }
   out += "{\"changes\":[";
   bool first = true;
-  for (const RuleMatch& m : findings) {
+  for (const Finding& m : findings) {
     out += first ? "{" : ",{";
     first = false;
     // Members in name order: "applied" (careful runs only) comes first.
-    if (m.applied) out += *m.applied ? "\"applied\":true," : "\"applied\":false,";
+    if (m.applied != Applied::NotDecided) {
+      out += m.applied == Applied::Yes ? "\"applied\":true," : "\"applied\":false,";
+    }
     out += "\"category\":\"";
     out += to_string(m.category);
     out += "\",\"description\":";
@@ -388,11 +390,11 @@ void write_json(Out& out, std::string_view original, std::string_view corrected,
 
 template <typename Out>
 void write_html(Out& out, std::string_view original, std::string_view corrected,
-                std::span<const RuleMatch> findings) {
+                std::span<const Finding> findings) {
   std::size_t errors = 0;
   std::size_t warnings = 0;
   std::size_t fixed = 0;
-  for (const RuleMatch& m : findings) {
+  for (const Finding& m : findings) {
     if (m.severity == RuleSeverity::Error) ++errors;
     if (m.severity == RuleSeverity::Warning) ++warnings;
     if (m.suggestion) ++fixed;
@@ -413,7 +415,7 @@ void write_html(Out& out, std::string_view original, std::string_view corrected,
   out +=
       "<table><tr><th>Rule</th><th>Category</th><th>Severity</th><th>Original</th><th>Fix</th>"
       "</tr>\n";
-  for (const RuleMatch& m : findings) {
+  for (const Finding& m : findings) {
     const std::string_view severity = to_string(m.severity);
     out += "<tr class=\"";
     out += severity;
@@ -460,14 +462,14 @@ void write_html(Out& out, std::string_view original, std::string_view corrected,
 #define MENDWISE_REPORT_FORMAT(name)                                                \
   std::string OutputFormatter::format_##name(std::string_view original,             \
                                              std::string_view corrected,            \
-                                             std::span<const RuleMatch> findings) { \
+                                             std::span<const Finding> findings) { \
     std::string out;                                                                \
     write_##name(out, original, corrected, findings);                               \
     return out;                                                                     \
   }                                                                                 \
   void OutputFormatter::format_##name(ReportStream& out, std::string_view original, \
                                       std::string_view corrected,                   \
-                                      std::span<const RuleMatch> findings) {        \
+                                      std::span<const Finding> findings) {        \
     write_##name(out, original, corrected, findings);                               \
   }
 

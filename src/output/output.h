@@ -65,25 +65,25 @@ class ReportStream {
 /// or writes the same bytes to a stream.
 struct OutputFormatter {
   static std::string format_text(std::string_view original, std::string_view corrected,
-                                 std::span<const RuleMatch> findings);
+                                 std::span<const Finding> findings);
   static void format_text(ReportStream& out, std::string_view original, std::string_view corrected,
-                          std::span<const RuleMatch> findings);
+                          std::span<const Finding> findings);
   static std::string format_color(std::string_view original, std::string_view corrected,
-                                  std::span<const RuleMatch> findings);
+                                  std::span<const Finding> findings);
   static void format_color(ReportStream& out, std::string_view original, std::string_view corrected,
-                           std::span<const RuleMatch> findings);
+                           std::span<const Finding> findings);
   static std::string format_diff(std::string_view original, std::string_view corrected,
-                                 std::span<const RuleMatch> findings);
+                                 std::span<const Finding> findings);
   static void format_diff(ReportStream& out, std::string_view original, std::string_view corrected,
-                          std::span<const RuleMatch> findings);
+                          std::span<const Finding> findings);
   static std::string format_json(std::string_view original, std::string_view corrected,
-                                 std::span<const RuleMatch> findings);
+                                 std::span<const Finding> findings);
   static void format_json(ReportStream& out, std::string_view original, std::string_view corrected,
-                          std::span<const RuleMatch> findings);
+                          std::span<const Finding> findings);
   static std::string format_html(std::string_view original, std::string_view corrected,
-                                 std::span<const RuleMatch> findings);
+                                 std::span<const Finding> findings);
   static void format_html(ReportStream& out, std::string_view original, std::string_view corrected,
-                          std::span<const RuleMatch> findings);
+                          std::span<const Finding> findings);
 };
 
 /// One input of a code-scanning report: its path as the user gave it (none for standard
@@ -91,7 +91,7 @@ struct OutputFormatter {
 struct AnnotatedInput {
   std::optional<std::string_view> path;
   std::string_view text;
-  std::span<const RuleMatch> findings;
+  std::span<const Finding> findings;
 };
 
 /// A SARIF 2.1.0 log of one run, built input by input (batch mode adds every file). Lines are
@@ -160,7 +160,7 @@ JsonlRecord parse_jsonl_line(std::string_view line, std::string_view field);
 /// The output line of a corrected record, without a line feed: the passed-through members,
 /// then "changes" and "corrected" as the JSON report writes them.
 std::string format_jsonl_record(const JsonlRecord& record, std::string_view corrected,
-                                std::span<const RuleMatch> findings);
+                                std::span<const Finding> findings);
 
 /// The output line of a record that failed: its members (when it was an object) and "error",
 /// or, when nothing can pass through, "error" and the 1-based "line" number.

@@ -22,24 +22,24 @@ namespace {
 // length, the rule findings before the spelling findings of the same span and each part in
 // its own order, and the first finding of each run of equal spans kept. Each part is put in
 // order where it is, then both are merged into one vector of their joint size.
-bool by_span(const RuleMatch& a, const RuleMatch& b) {
+bool by_span(const Finding& a, const Finding& b) {
   return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
 }
 
-bool same_span(const RuleMatch& a, const RuleMatch& b) {
+bool same_span(const Finding& a, const Finding& b) {
   return a.offset == b.offset && a.length == b.length;
 }
 
-void order_by_span(std::vector<RuleMatch>& part) {
+void order_by_span(std::vector<Finding>& part) {
   if (std::is_sorted(part.begin(), part.end(), by_span)) return;
   std::stable_sort(part.begin(), part.end(), by_span);
 }
 
-std::vector<RuleMatch> order_findings(std::vector<RuleMatch> rules,
-                                      std::vector<RuleMatch> spelling) {
+std::vector<Finding> order_findings(std::vector<Finding> rules,
+                                      std::vector<Finding> spelling) {
   order_by_span(rules);
   order_by_span(spelling);
-  std::vector<RuleMatch> ordered;
+  std::vector<Finding> ordered;
   ordered.reserve(rules.size() + spelling.size());
   std::merge(std::make_move_iterator(rules.begin()), std::make_move_iterator(rules.end()),
              std::make_move_iterator(spelling.begin()), std::make_move_iterator(spelling.end()),
@@ -51,7 +51,7 @@ std::vector<RuleMatch> order_findings(std::vector<RuleMatch> rules,
 }  // namespace
 
 CorrectionResult Pipeline::run(std::string_view text) const {
-  std::vector<RuleMatch> rules = rule_engine_.check(text);
+  std::vector<Finding> rules = rule_engine_.check(text);
   std::vector<WordSpan> misspelled = spelling_stage(text, rules, spell_checker_, ignore_words_);
   order_by_span(rules);
 
@@ -60,16 +60,16 @@ CorrectionResult Pipeline::run(std::string_view text) const {
   // which never passes the next rule finding to be taken (it is ahead by the spelling
   // findings not yet made). A spelling finding is made only here, so each exists once.
   const std::size_t spelling_count = misspelled.size();
-  std::vector<RuleMatch> merged(spelling_count + rules.size());
+  std::vector<Finding> merged(spelling_count + rules.size());
   std::move(rules.begin(), rules.end(),
             merged.begin() + static_cast<std::ptrdiff_t>(spelling_count));
-  std::vector<RuleMatch>().swap(rules);
+  std::vector<Finding>().swap(rules);
   SpellingFindings made;
   std::size_t next = 0;               // where the next merged finding goes
   std::size_t rule = spelling_count;  // the next rule finding
   for (const WordSpan& w : misspelled) {
     // A rule finding goes first when its span is not after the word's (rules first on ties).
-    const auto goes_first = [&w](const RuleMatch& m) {
+    const auto goes_first = [&w](const Finding& m) {
       return m.offset != w.offset ? m.offset < w.offset : m.length <= w.length;
     };
     while (rule < merged.size() && goes_first(merged[rule])) {
@@ -92,10 +92,10 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
                                Markup markup) const {
   const std::vector<ByteSpan> spans = protected_spans(text, markup);
   const std::string masked = mask_protected(text, spans);
-  std::vector<RuleMatch> matches = rule_engine_.check(masked);
+  std::vector<Finding> matches = rule_engine_.check(masked);
   std::erase_if(matches,
-                [&](const RuleMatch& m) { return touches_protected(spans, m.offset, m.length); });
-  std::vector<RuleMatch> spelling =
+                [&](const Finding& m) { return touches_protected(spans, m.offset, m.length); });
+  std::vector<Finding> spelling =
       careful_spelling_stage(text, masked, spans, matches, spell_checker_, ignore_words_, careful);
   CorrectionResult result;
   keep_meaning(matches, masked, spell_checker_, careful);
@@ -118,7 +118,7 @@ constexpr std::array<bool, 128> kAsciiWordChar = [] {
 }  // namespace
 
 std::vector<WordSpan> spelling_stage(std::string_view text,
-                                     const std::vector<RuleMatch>& rule_findings,
+                                     const std::vector<Finding>& rule_findings,
                                      const SpellChecker& spell_checker,
                                      const std::unordered_set<std::string>& ignore_words) {
   std::vector<WordSpan> findings;
@@ -155,17 +155,17 @@ std::vector<WordSpan> spelling_stage(std::string_view text,
   return findings;
 }
 
-std::string apply_fixes(std::string_view text, std::span<const RuleMatch> findings) {
-  const auto by_offset = [](const RuleMatch& a, const RuleMatch& b) { return a.offset < b.offset; };
-  std::vector<const RuleMatch*> selected;
+std::string apply_fixes(std::string_view text, std::span<const Finding> findings) {
+  const auto by_offset = [](const Finding& a, const Finding& b) { return a.offset < b.offset; };
+  std::vector<const Finding*> selected;
   // The findings of a run come in order already; only others need an ordered copy.
   const bool in_order = std::is_sorted(findings.begin(), findings.end(), by_offset);
   if (!in_order) {
-    for (const RuleMatch& f : findings) {
-      if (f.suggestion && f.applied.value_or(true)) selected.push_back(&f);
+    for (const Finding& f : findings) {
+      if (f.suggestion && f.applied != Applied::Held) selected.push_back(&f);
     }
     std::stable_sort(selected.begin(), selected.end(),
-                     [&](const RuleMatch* a, const RuleMatch* b) { return by_offset(*a, *b); });
+                     [&](const Finding* a, const Finding* b) { return by_offset(*a, *b); });
   }
 
   // The current corrected text is `out` followed by text[consumed..]. Fixes arrive in offset
@@ -182,8 +182,8 @@ std::string apply_fixes(std::string_view text, std::span<const RuleMatch> findin
 
   const std::size_t count = in_order ? findings.size() : selected.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const RuleMatch* f = in_order ? &findings[i] : selected[i];
-    if (!f->suggestion || !f->applied.value_or(true)) continue;
+    const Finding* f = in_order ? &findings[i] : selected[i];
+    if (!f->suggestion || f->applied == Applied::Held) continue;
     const std::int64_t shifted = static_cast<std::int64_t>(f->offset) + difference;
     if (shifted < 0) continue;
     const std::size_t start = static_cast<std::size_t>(shifted);

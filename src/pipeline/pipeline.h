@@ -16,7 +16,7 @@ namespace mendwise {
 
 struct CorrectionResult {
   std::string corrected;
-  std::vector<RuleMatch> matches;
+  std::vector<Finding> matches;
 };
 
 class Pipeline {
@@ -48,7 +48,7 @@ struct WordSpan {
 /// (lower-cased) and by the rule findings that carry a suggestion. Their findings are made
 /// later (see Pipeline::run), each with the spelling checker's fix.
 std::vector<WordSpan> spelling_stage(std::string_view text,
-                                     const std::vector<RuleMatch>& rule_findings,
+                                     const std::vector<Finding>& rule_findings,
                                      const SpellChecker& spell_checker,
                                      const std::unordered_set<std::string>& ignore_words);
 
@@ -57,6 +57,6 @@ std::vector<WordSpan> spelling_stage(std::string_view text,
 /// sorted by offset, each at its offset shifted by the running difference. A shifted range
 /// that is not a valid range of the current text (past its end, or an end inside a
 /// character) is skipped and leaves the difference unchanged.
-std::string apply_fixes(std::string_view text, std::span<const RuleMatch> findings);
+std::string apply_fixes(std::string_view text, std::span<const Finding> findings);
 
 }  // namespace mendwise

@@ -24,8 +24,8 @@ RuleEngine::RuleEngine(std::vector<Rule> rules) {
   }
 }
 
-std::vector<RuleMatch> RuleEngine::check(std::string_view text) const {
-  std::vector<RuleMatch> out;
+std::vector<Finding> RuleEngine::check(std::string_view text) const {
+  std::vector<Finding> out;
   const std::vector<std::vector<regex::Captures>> found = patterns_.find_all(text);
   std::size_t count = 0;
   for (const auto& matches : found) count += matches.size();
@@ -34,7 +34,7 @@ std::vector<RuleMatch> RuleEngine::check(std::string_view text) const {
     const Rule& rule = rules_[i];
     for (const regex::Captures& caps : found[i]) {
       const regex::Span whole = caps[0];
-      RuleMatch m;
+      Finding m;
       m.rule_id = FindingText::borrow(rule.id);
       m.category = rule.category;
       m.severity = rule.severity;

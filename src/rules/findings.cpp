@@ -15,9 +15,9 @@ std::string misspelling_description(std::string_view word) {
   return "Possible misspelling: '" + std::string(word) + "'";
 }
 
-RuleMatch misspelling(std::string_view word, std::size_t offset, FindingText description,
+Finding misspelling(std::string_view word, std::size_t offset, FindingText description,
                       std::optional<std::string> suggestion) {
-  RuleMatch m;
+  Finding m;
   m.rule_id = FindingText::borrow(kSpellingRule);
   m.category = RuleCategory::Spelling;
   m.severity = RuleSeverity::Warning;
@@ -31,27 +31,27 @@ RuleMatch misspelling(std::string_view word, std::size_t offset, FindingText des
 
 }  // namespace
 
-RuleMatch spelling_finding(std::string_view word, std::size_t offset,
+Finding spelling_finding(std::string_view word, std::size_t offset,
                            std::optional<std::string> suggestion) {
   return misspelling(word, offset, misspelling_description(word), std::move(suggestion));
 }
 
-RuleMatch SpellingFindings::make(std::string_view word, std::size_t offset,
+Finding SpellingFindings::make(std::string_view word, std::size_t offset,
                                  std::optional<std::string> suggestion) {
   auto [it, added] = descriptions_.try_emplace(word);
   if (added) it->second = misspelling_description(word);
   return misspelling(word, offset, it->second, std::move(suggestion));
 }
 
-void own_texts(std::span<RuleMatch> findings) {
-  for (RuleMatch& m : findings) {
+void own_texts(std::span<Finding> findings) {
+  for (Finding& m : findings) {
     if (m.rule_id.borrowed()) m.rule_id = FindingText(m.rule_id.view());
     if (m.description.borrowed()) m.description = FindingText(m.description.view());
     if (m.original.borrowed()) m.original = FindingText(m.original.view());
   }
 }
 
-void repoint_texts(std::span<RuleMatch> findings, std::string_view from, std::string_view to) {
+void repoint_texts(std::span<Finding> findings, std::string_view from, std::string_view to) {
   const auto repoint = [&](FindingText& t) {
     // std::less orders any two pointers, also those into different texts.
     const std::less<const char*> before;
@@ -63,15 +63,15 @@ void repoint_texts(std::span<RuleMatch> findings, std::string_view from, std::st
     const std::string_view there = at + t.size() <= to.size() ? to.substr(at, t.size()) : "";
     t = there == t.view() ? FindingText::borrow(there) : FindingText(t.view());
   };
-  for (RuleMatch& m : findings) {
+  for (Finding& m : findings) {
     repoint(m.rule_id);
     repoint(m.description);
     repoint(m.original);
   }
 }
 
-FixedSpans::FixedSpans(const std::vector<RuleMatch>& findings) {
-  for (const RuleMatch& f : findings) {
+FixedSpans::FixedSpans(const std::vector<Finding>& findings) {
+  for (const Finding& f : findings) {
     if (f.suggestion && f.category != RuleCategory::Spelling) {
       spans_.push_back({f.offset, f.offset + f.length});
     }

@@ -41,35 +41,40 @@ struct RuleFile {
   std::vector<Rule> rules;
 };
 
+/// What a careful run decided about a finding's suggestion: applied, held back (the reason is
+/// added to the description), or nothing to apply. The default run decides nothing and
+/// applies every suggestion.
+enum class Applied : std::uint8_t { NotDecided, Yes, Held, NoFix };
+
 /// One finding; offset and length are bytes of the checked text. The findings of the rule
 /// engine and the spelling stages borrow their rule id and description from the engine's
 /// rules and their original from the checked text (see FindingText): they are used while
 /// both are kept, or detached with own_texts.
-struct RuleMatch {
+struct Finding {
   FindingText rule_id;
   RuleCategory category = RuleCategory::Grammar;
   RuleSeverity severity = RuleSeverity::Warning;
-  /// Set by a careful run only: whether the suggestion was applied to the corrected text.
-  /// (Kept beside the two small members above, where the finding has room for it.)
-  std::optional<bool> applied;
+  /// What became of the suggestion: decided by a careful run only (held with the reason added
+  /// to the description). Kept beside the two small members above, where the finding has room.
+  Applied applied = Applied::NotDecided;
   FindingText description;
   std::size_t offset = 0;
   std::size_t length = 0;
   FindingText original;
   std::optional<std::string> suggestion;
-  friend bool operator==(const RuleMatch&, const RuleMatch&) = default;
+  friend bool operator==(const Finding&, const Finding&) = default;
 };
 
 /// A finding of the spelling check ("spelling-misspelled", a warning) for `word` at `offset`;
 /// its original borrows `word`.
-RuleMatch spelling_finding(std::string_view word, std::size_t offset,
+Finding spelling_finding(std::string_view word, std::size_t offset,
                            std::optional<std::string> suggestion);
 
 /// The spelling findings of one text, which share one description among the findings of the
 /// same word. The words are borrowed and must outlive the maker and its findings.
 class SpellingFindings {
  public:
-  RuleMatch make(std::string_view word, std::size_t offset, std::optional<std::string> suggestion);
+  Finding make(std::string_view word, std::size_t offset, std::optional<std::string> suggestion);
 
  private:
   std::unordered_map<std::string_view, FindingText> descriptions_;
@@ -77,12 +82,12 @@ class SpellingFindings {
 
 /// Gives every finding copies of its texts, so that it no longer depends on the rules or
 /// the text it was made from.
-void own_texts(std::span<RuleMatch> findings);
+void own_texts(std::span<Finding> findings);
 
 /// The texts borrowed from `from` are borrowed from `to` instead, at the same place, where
 /// `to` holds the same bytes there; otherwise they are copied. For findings made on a copy
 /// of a text (a masked one) that is about to go.
-void repoint_texts(std::span<RuleMatch> findings, std::string_view from, std::string_view to);
+void repoint_texts(std::span<Finding> findings, std::string_view from, std::string_view to);
 
 /// The spans of the rule findings that carry a fix (category other than Spelling), for the
 /// spelling stages, which leave a word inside such a span to the rule. Answers "does any span
@@ -90,7 +95,7 @@ void repoint_texts(std::span<RuleMatch> findings, std::string_view from, std::st
 /// their ends.
 class FixedSpans {
  public:
-  explicit FixedSpans(const std::vector<RuleMatch>& findings);
+  explicit FixedSpans(const std::vector<Finding>& findings);
   bool overlaps(std::size_t start, std::size_t end) const;
 
  private:
@@ -148,7 +153,7 @@ class RuleEngine {
   explicit RuleEngine(std::vector<Rule> rules);
 
   /// Every match of every rule: by rule in engine order, then by increasing offset.
-  std::vector<RuleMatch> check(std::string_view text) const;
+  std::vector<Finding> check(std::string_view text) const;
 
   std::size_t size() const { return rules_.size(); }
 

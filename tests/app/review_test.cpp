@@ -17,11 +17,11 @@ const std::string kRed = "\x1b[1;31m";
 const std::string kGreen = "\x1b[1;32m";
 const std::string kReset = "\x1b[0m";
 
-RuleMatch finding(std::size_t offset, std::size_t length, std::string original,
+Finding finding(std::size_t offset, std::size_t length, std::string original,
                   std::optional<std::string> suggestion,
                   RuleSeverity severity = RuleSeverity::Warning, std::string description = "Fix it",
                   std::string rule_id = "test-rule") {
-  RuleMatch m;
+  Finding m;
   m.rule_id = std::move(rule_id);
   m.severity = severity;
   m.description = std::move(description);
@@ -35,7 +35,7 @@ RuleMatch finding(std::size_t offset, std::size_t length, std::string original,
 // Answers come from a memory stream (or /dev/null for no input at all); the dialogue goes
 // into a growing memory stream.
 struct Dialogue {
-  std::expected<std::vector<RuleMatch>, Error> accepted;
+  std::expected<std::vector<Finding>, Error> accepted;
   std::string err;
 };
 
@@ -44,7 +44,7 @@ std::FILE* answers_stream(std::string& answers) {
   return fmemopen(answers.data(), answers.size(), "r");
 }
 
-Dialogue review(std::string_view input, const std::vector<RuleMatch>& findings, std::string answers,
+Dialogue review(std::string_view input, const std::vector<Finding>& findings, std::string answers,
                 bool verbose = false) {
   std::FILE* in = answers_stream(answers);
   char* buffer = nullptr;
@@ -63,7 +63,7 @@ std::string closing(std::size_t accepted, std::size_t total) {
 }
 
 // The two context lines of a review of one finding.
-std::string context_lines(std::string_view input, const RuleMatch& m) {
+std::string context_lines(std::string_view input, const Finding& m) {
   Dialogue d = review(input, {m}, "n\n");
   const std::size_t begin = d.err.find("  Context: ");
   const std::size_t end = d.err.find("  Apply?");
@@ -71,8 +71,8 @@ std::string context_lines(std::string_view input, const RuleMatch& m) {
   return d.err.substr(begin, end - begin);
 }
 
-std::vector<RuleMatch> five_findings() {
-  std::vector<RuleMatch> findings;
+std::vector<Finding> five_findings() {
+  std::vector<Finding> findings;
   for (std::size_t i = 0; i < 5; ++i) {
     findings.push_back(finding(i * 2, 1, std::string(1, static_cast<char>('a' + i)),
                                std::string(1, static_cast<char>('A' + i))));
@@ -85,14 +85,14 @@ std::vector<RuleMatch> five_findings() {
 
 TEST(InteractiveReview, WholeDialogueByteForByte) {
   const std::string input = "I has a apple.";
-  const std::vector<RuleMatch> findings = {
+  const std::vector<Finding> findings = {
       finding(2, 3, "has", "have", RuleSeverity::Error, "Subject-verb agreement", "sv-agree"),
       finding(6, 1, "a", "an", RuleSeverity::Warning, "Article before a vowel", "article"),
       finding(8, 5, "apple", std::nullopt, RuleSeverity::Suggestion, "Consider a pear", "fruit"),
   };
   Dialogue d = review(input, findings, "y\nn\n\n", /*verbose=*/true);
   ASSERT_TRUE(d.accepted.has_value());
-  EXPECT_EQ(*d.accepted, (std::vector<RuleMatch>{findings[0], findings[2]}));
+  EXPECT_EQ(*d.accepted, (std::vector<Finding>{findings[0], findings[2]}));
   EXPECT_EQ(d.err,
             "\n1/3 \u2717 [error] Subject-verb agreement\n"
             "  Rule: sv-agree\n"
@@ -168,7 +168,7 @@ TEST(InteractiveReview, EachAnswer) {
       {"\xC3\n", kReject},  // a cut-off character
   };
   const std::string input = "one two";
-  const std::vector<RuleMatch> findings = {finding(0, 3, "one", "1"), finding(4, 3, "two", "2")};
+  const std::vector<Finding> findings = {finding(0, 3, "one", "1"), finding(4, 3, "two", "2")};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.answer)));
     Dialogue d = review(input, findings, std::string(c.answer) + "y\n");
@@ -179,7 +179,7 @@ TEST(InteractiveReview, EachAnswer) {
         EXPECT_TRUE(d.err.ends_with(closing(2, 2)));
         break;
       case kReject:
-        EXPECT_EQ(*d.accepted, std::vector<RuleMatch>{findings[1]});
+        EXPECT_EQ(*d.accepted, std::vector<Finding>{findings[1]});
         EXPECT_TRUE(d.err.ends_with(closing(1, 2)));
         break;
       case kQuit:
@@ -204,12 +204,12 @@ TEST(InteractiveReview, AllAnswers) {
       {" A \n", {0, 1, 2, 3, 4}, 1},
       {"n\nn\nn\nn\nall\n", {4}, 5},
   };
-  const std::vector<RuleMatch> findings = five_findings();
+  const std::vector<Finding> findings = five_findings();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.answers);
     Dialogue d = review("a b c d e", findings, c.answers);
     ASSERT_TRUE(d.accepted.has_value());
-    std::vector<RuleMatch> expected;
+    std::vector<Finding> expected;
     for (std::size_t i : c.accepted) expected.push_back(findings[i]);
     EXPECT_EQ(*d.accepted, expected);
     for (std::size_t i = 1; i <= 5; ++i) {
@@ -221,17 +221,17 @@ TEST(InteractiveReview, AllAnswers) {
 }
 
 TEST(InteractiveReview, QuitAtTheThirdOfFive) {
-  const std::vector<RuleMatch> findings = five_findings();
+  const std::vector<Finding> findings = five_findings();
   Dialogue d = review("a b c d e", findings, "y\nn\nq\ny\ny\n");
   ASSERT_TRUE(d.accepted.has_value());
-  EXPECT_EQ(*d.accepted, std::vector<RuleMatch>{findings[0]});
+  EXPECT_EQ(*d.accepted, std::vector<Finding>{findings[0]});
   EXPECT_NE(d.err.find("\n3/5 "), std::string::npos);
   EXPECT_EQ(d.err.find("\n4/5 "), std::string::npos);
   EXPECT_TRUE(d.err.ends_with("  Apply? [Y/n/a/q] " + closing(1, 5)));
 }
 
 TEST(InteractiveReview, EndOfInputAcceptsEveryRemainingFinding) {
-  const std::vector<RuleMatch> findings = five_findings();
+  const std::vector<Finding> findings = five_findings();
   struct Case {
     const char* answers;
     std::size_t accepted;
@@ -255,7 +255,7 @@ TEST(InteractiveReview, Context) {
   struct Case {
     const char* name;
     std::string input;
-    RuleMatch finding;
+    Finding finding;
     std::string lines;
   };
   const Case kCases[] = {
@@ -313,7 +313,7 @@ TEST(InteractiveReview, AFailingWriteEndsTheReviewWithItsError) {
   std::FILE* in = answers_stream(answers);
   std::FILE* err = std::fopen("/dev/full", "w");
   ASSERT_NE(err, nullptr);
-  const std::vector<RuleMatch> findings = {finding(0, 1, "a", "b")};
+  const std::vector<Finding> findings = {finding(0, 1, "a", "b")};
   auto accepted = interactive_review("abc", findings, false, in, err);
   ASSERT_FALSE(accepted.has_value());
   EXPECT_EQ(accepted.error().message, "No space left on device");
@@ -330,7 +330,7 @@ TEST(InteractiveReview, AFailingReadEndsTheReviewWithItsError) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* err = open_memstream(&buffer, &size);
-  const std::vector<RuleMatch> findings = {finding(0, 1, "a", "b"), finding(1, 1, "b", "c")};
+  const std::vector<Finding> findings = {finding(0, 1, "a", "b"), finding(1, 1, "b", "c")};
   auto accepted = interactive_review("abc", findings, false, in, err);
   std::fclose(err);
   std::fclose(in);
@@ -350,7 +350,7 @@ TEST(ApplySelected, Table) {
   struct Case {
     const char* name;
     std::string input;
-    std::vector<RuleMatch> accepted;
+    std::vector<Finding> accepted;
     std::string result;
   };
   const Case kCases[] = {
@@ -396,7 +396,7 @@ TEST(ApplySelected, Table) {
 // ---------------------------------------------------------------------------------------------
 // Review with an original text: findings hold sentence numbers
 
-RuleMatch regression(std::size_t sentence, std::string humanized, std::string original) {
+Finding regression(std::size_t sentence, std::string humanized, std::string original) {
   return finding(sentence, 0, std::move(humanized), std::move(original), RuleSeverity::Warning,
                  "Humanized version introduced more errors; reverted to original (0 err/0 warn "
                  "vs 1 err/0 warn)",
@@ -406,7 +406,7 @@ RuleMatch regression(std::size_t sentence, std::string humanized, std::string or
 TEST(ReviewDiffFindings, AcceptedFindingsRestoreTheOriginalSentence) {
   const std::string original = "The cat sat. The dog ran. It rained.";
   const std::string humanized = "The cat sat.\nThe dgo ran.\n\nIt rainned.";
-  const std::vector<RuleMatch> findings = {regression(1, "The dgo ran.", "The dog ran."),
+  const std::vector<Finding> findings = {regression(1, "The dgo ran.", "The dog ran."),
                                            regression(2, "It rainned.", "It rained.")};
   struct Case {
     const char* answers;
@@ -451,7 +451,7 @@ TEST(ReviewDiffFindings, SecondContextHasPrefix) {
   std::FILE* err = open_memstream(&buffer, &size);
   auto text = review_diff_findings(
       "The cat sat. The dog ran. It rained.", humanized,
-      std::vector<RuleMatch>{regression(2, "It rainned.", "It rained.")}, false, in, err);
+      std::vector<Finding>{regression(2, "It rainned.", "It rained.")}, false, in, err);
   std::fclose(err);
   std::fclose(in);
   std::string written(buffer, size);
@@ -469,7 +469,7 @@ TEST(ApplySelectedSentences, BuildsTheTextFromBothSentenceLists) {
     const char* name;
     std::string original;
     std::string humanized;
-    std::vector<RuleMatch> accepted;
+    std::vector<Finding> accepted;
     std::string text;
   };
   const Case kCases[] = {

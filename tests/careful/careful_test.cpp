@@ -84,9 +84,9 @@ TEST(SentenceStart, FollowsPunctuationBlankLinesAndMarkers) {
   }
 }
 
-RuleMatch rule_finding(std::string id, std::size_t offset, std::string original,
+Finding rule_finding(std::string id, std::size_t offset, std::string original,
                        std::string suggestion) {
-  RuleMatch m;
+  Finding m;
   m.rule_id = std::move(id);
   m.category = RuleCategory::Artifact;
   m.offset = offset;
@@ -100,7 +100,7 @@ TEST(SettleFixes, KeepsCaseInflectsAndHoldsWhatCannotBeTrusted) {
   const CarefulPolicy policy;
   struct Case {
     const char* name;
-    RuleMatch finding;
+    Finding finding;
     bool applied;
     std::optional<std::string> suggestion;
   };
@@ -124,25 +124,25 @@ TEST(SettleFixes, KeepsCaseInflectsAndHoldsWhatCannotBeTrusted) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::vector<RuleMatch> findings = {c.finding};
+    std::vector<Finding> findings = {c.finding};
     settle_fixes(findings, std::string(c.finding.original.view()) + " now.", checker(), policy);
-    EXPECT_EQ(findings[0].applied, c.applied);
+    EXPECT_EQ(findings[0].applied, c.applied ? Applied::Yes : Applied::Held);
     EXPECT_EQ(findings[0].suggestion, c.suggestion);
   }
 }
 
 TEST(SettleFixes, AFixOverlappingAnAppliedOneIsHeld) {
   const CarefulPolicy policy;
-  std::vector<RuleMatch> findings = {rule_finding("a", 0, "in order to", "to"),
+  std::vector<Finding> findings = {rule_finding("a", 0, "in order to", "to"),
                                      rule_finding("b", 9, "to go", "go")};
-  RuleMatch plain;
+  Finding plain;
   plain.offset = 20;
   plain.length = 3;
   findings.push_back(plain);
   settle_fixes(findings, "in order to go on and on.", checker(), policy);
-  EXPECT_EQ(findings[0].applied, true);
-  EXPECT_EQ(findings[1].applied, false);
-  EXPECT_EQ(findings[2].applied, false);  // no suggestion: nothing applied
+  EXPECT_EQ(findings[0].applied, Applied::Yes);
+  EXPECT_EQ(findings[1].applied, Applied::Held);
+  EXPECT_EQ(findings[2].applied, Applied::NoFix);
 }
 
 TEST(SettleFixes, AFixThatWouldSplitAFixedPhraseIsHeld) {
@@ -164,10 +164,10 @@ TEST(SettleFixes, AFixThatWouldSplitAFixedPhraseIsHeld) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    std::vector<RuleMatch> findings = {
+    std::vector<Finding> findings = {
         rule_finding("test-rule", c.text.find(c.original), c.original, c.fix)};
     settle_fixes(findings, c.text, checker(), policy);
-    EXPECT_EQ(findings[0].applied, c.applied);
+    EXPECT_EQ(findings[0].applied, c.applied ? Applied::Yes : Applied::Held);
   }
 }
 
@@ -235,14 +235,14 @@ TEST(Articles, FollowTheFixThatComesAfterThem) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     const std::string text = c.text;
-    RuleMatch m;
+    Finding m;
     m.rule_id = "careful-tortured";
     m.category = RuleCategory::Artifact;
     m.offset = c.offset;
     m.length = text.size() - c.offset;
     m.original = text.substr(c.offset);
     m.suggestion = c.fix;
-    std::vector<RuleMatch> findings = {m};
+    std::vector<Finding> findings = {m};
     agree_articles(findings, text);
     EXPECT_EQ(findings[0].offset, c.new_offset);
     EXPECT_EQ(findings[0].length, text.size() - c.new_offset);
@@ -253,13 +253,13 @@ TEST(Articles, FollowTheFixThatComesAfterThem) {
 
 TEST(Articles, SpellingFindingsAndFindingsWithoutFixAreLeftAlone) {
   const std::string text = "a umbrela";
-  std::vector<RuleMatch> findings = {spelling_finding("umbrela", 2, "umbrella")};
-  RuleMatch report_only;
+  std::vector<Finding> findings = {spelling_finding("umbrela", 2, "umbrella")};
+  Finding report_only;
   report_only.offset = 2;
   report_only.length = 7;
   report_only.original = "umbrela";
   findings.push_back(report_only);
-  const std::vector<RuleMatch> before = findings;
+  const std::vector<Finding> before = findings;
   agree_articles(findings, text);
   EXPECT_EQ(findings, before);
 }

@@ -34,11 +34,11 @@ const RuleEngine& engine() {
 }
 
 // The rule findings of `text`, decided as in a careful run.
-std::vector<RuleMatch> decided(std::string_view text) {
-  std::vector<RuleMatch> findings = engine().check(text);
+std::vector<Finding> decided(std::string_view text) {
+  std::vector<Finding> findings = engine().check(text);
   keep_meaning(findings, text, checker(), policy());
   agree_articles(findings, text);
-  std::stable_sort(findings.begin(), findings.end(), [](const RuleMatch& a, const RuleMatch& b) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
     return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
   });
   settle_fixes(findings, text, checker(), policy());
@@ -46,9 +46,9 @@ std::vector<RuleMatch> decided(std::string_view text) {
 }
 
 // The first finding of `rule` whose original holds `word`.
-const RuleMatch* finding_of(const std::vector<RuleMatch>& findings, std::string_view rule,
+const Finding* finding_of(const std::vector<Finding>& findings, std::string_view rule,
                             std::string_view word) {
-  for (const RuleMatch& f : findings) {
+  for (const Finding& f : findings) {
     if (f.rule_id.view() == rule && f.original.view().find(word) != std::string_view::npos) {
       return &f;
     }
@@ -71,10 +71,10 @@ struct Case {
 
 void check(const Case& c) {
   SCOPED_TRACE(c.name);
-  const std::vector<RuleMatch> findings = decided(c.text);
-  const RuleMatch* f = finding_of(findings, c.rule, c.word);
+  const std::vector<Finding> findings = decided(c.text);
+  const Finding* f = finding_of(findings, c.rule, c.word);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->applied, c.applied);
+  EXPECT_EQ(f->applied, c.applied ? Applied::Yes : Applied::Held);
   EXPECT_NE(f->description.view().find(c.note), std::string_view::npos) << f->description.view();
 }
 
@@ -109,11 +109,11 @@ TEST(KeepMeaning, AHeldVerbKeepsItsArticle) {
   // The findings borrow their texts from the text, which must outlive them.
   const std::string text =
       std::string(kRewritten) + " Names are separated by an underscore character.";
-  const std::vector<RuleMatch> findings = decided(text);
-  const RuleMatch* f = finding_of(findings, "artifact-underscore", "underscore");
+  const std::vector<Finding> findings = decided(text);
+  const Finding* f = finding_of(findings, "artifact-underscore", "underscore");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->original.view(), "underscore");
-  EXPECT_EQ(f->applied, false);
+  EXPECT_EQ(f->applied, Applied::Held);
 }
 
 TEST(KeepMeaning, RevertsNeedEvidenceOfRewriting) {
@@ -155,12 +155,12 @@ TEST(KeepMeaning, RevertsNeedEvidenceOfRewriting) {
 }
 
 TEST(KeepMeaning, ErrorsAreFixedWithoutEvidence) {
-  const std::vector<RuleMatch> findings = decided("He don't know the the answer.");
+  const std::vector<Finding> findings = decided("He don't know the the answer.");
   for (const char* rule : {"grammar-sv-agreement-2", "careful-grammar-doubled-the"}) {
     SCOPED_TRACE(rule);
-    const RuleMatch* f = finding_of(findings, rule, "");
+    const Finding* f = finding_of(findings, rule, "");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->applied, true);
+    EXPECT_EQ(f->applied, Applied::Yes);
   }
 }
 
@@ -168,9 +168,9 @@ TEST(RewritingEvidence, WeighsEachStretchOnceWithItsMostTellingRule) {
   // "Nevertheless," is found by two rules; it counts once. A paragraph of 100 words or fewer
   // is weighed as 100 words, a document of 500 or fewer as 500.
   const std::string text = "Nevertheless, it works.";
-  const std::vector<RuleMatch> findings = engine().check(text);
+  const std::vector<Finding> findings = engine().check(text);
   ASSERT_GE(std::count_if(findings.begin(), findings.end(),
-                          [](const RuleMatch& f) { return f.offset == 0; }),
+                          [](const Finding& f) { return f.offset == 0; }),
             2);
   const RewritingEvidence evidence(findings, text, policy());
   const double weight = std::max(policy().evidence_weight("artifact-nevertheless"),

@@ -105,7 +105,7 @@ std::string description(int eo, int wo, int eh, int wh) {
 }
 
 TEST(Compare, Table) {
-  struct Finding {
+  struct Regression {
     std::size_t offset;
     std::string description;
     std::string humanized;
@@ -116,7 +116,7 @@ TEST(Compare, Table) {
     std::string original;
     std::string humanized;
     std::string corrected;
-    std::vector<Finding> findings;
+    std::vector<Regression> findings;
   };
   const Case kCases[] = {
       // Equal and unpaired sentences are taken as they are, problems or not.
@@ -207,12 +207,13 @@ TEST(Compare, Table) {
   const Pipeline pipeline = test_pipeline();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    CorrectionResult result = DiffCorrector::compare(c.original, c.humanized, pipeline);
+    const DiffResult result = DiffCorrector::compare(c.original, c.humanized, pipeline);
     EXPECT_EQ(result.corrected, c.corrected);
-    ASSERT_EQ(result.matches.size(), c.findings.size());
+    const std::vector<mendwise::Finding> matches = regression_findings(result.regressions, false);
+    ASSERT_EQ(matches.size(), c.findings.size());
     for (std::size_t i = 0; i < c.findings.size(); ++i) {
       SCOPED_TRACE(i);
-      const RuleMatch& m = result.matches[i];
+      const mendwise::Finding& m = matches[i];
       EXPECT_EQ(m.offset, c.findings[i].offset);
       EXPECT_EQ(m.description, c.findings[i].description);
       EXPECT_EQ(m.original, c.findings[i].humanized);
@@ -223,10 +224,10 @@ TEST(Compare, Table) {
 
 TEST(Compare, RegressionFindingHasEveryField) {
   const Pipeline pipeline = test_pipeline();
-  CorrectionResult result =
+  const DiffResult result =
       DiffCorrector::compare("the dog ran. the cat sat.", "the dog ran.\nthe zorp sat.", pipeline);
   EXPECT_EQ(result.corrected, "the dog ran. the cat sat.");
-  RuleMatch expected;
+  Finding expected;
   expected.rule_id = "diff-regression";
   expected.category = RuleCategory::Style;
   expected.severity = RuleSeverity::Warning;
@@ -237,8 +238,13 @@ TEST(Compare, RegressionFindingHasEveryField) {
   expected.length = 0;
   expected.original = "the zorp sat.";
   expected.suggestion = "the cat sat.";
-  ASSERT_EQ(result.matches.size(), 1u);
-  EXPECT_EQ(result.matches[0], expected);
+  ASSERT_EQ(result.regressions.size(), 1u);
+  EXPECT_EQ(result.regressions[0].sentence, 1u);
+  EXPECT_EQ(result.regressions[0].rewritten_counts, (ProblemCounts{1, 0}));
+  const std::vector<Finding> matches = regression_findings(result.regressions, false);
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0], expected);
+  EXPECT_EQ(regression_findings(result.regressions, true)[0].applied, Applied::Yes);
 }
 
 }  // namespace

@@ -91,11 +91,11 @@ TEST(Run, TheFilterLeavesTheCorrectedTextAlone) {
 // Output routing.
 
 /// The findings of kMixed that pass the default minimum severity.
-std::vector<RuleMatch> mixed_findings() {
+std::vector<Finding> mixed_findings() {
   return {
-      {"test-error", RuleCategory::Grammar, RuleSeverity::Error, std::nullopt, "Bad word", 2, 3,
+      {"test-error", RuleCategory::Grammar, RuleSeverity::Error, Applied::NotDecided, "Bad word", 2, 3,
        "bad", "good"},
-      {"test-warning", RuleCategory::Style, RuleSeverity::Warning, std::nullopt, "Very", 10, 4,
+      {"test-warning", RuleCategory::Style, RuleSeverity::Warning, Applied::NotDecided, "Very", 10, 4,
        "very", "really"},
   };
 }

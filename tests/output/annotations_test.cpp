@@ -17,7 +17,7 @@ namespace {
 using test::finding;
 using Json = nlohmann::json;
 
-RuleMatch at(std::string_view text, std::string_view original, RuleSeverity severity,
+Finding at(std::string_view text, std::string_view original, RuleSeverity severity,
              std::optional<std::string> suggestion, std::string rule_id = "rule-a",
              std::string description = "Described") {
   const std::size_t offset = text.find(original);
@@ -36,7 +36,7 @@ TEST(FormatGithub, OneCommandPerFinding) {
     const char* name;
     std::optional<std::string_view> path;
     std::string_view text;
-    std::vector<RuleMatch> findings;
+    std::vector<Finding> findings;
     std::string expected;
   };
   const Case kCases[] = {
@@ -129,10 +129,10 @@ TEST(SarifReport, ToolListsEveryRuleWithItsLevel) {
 }
 
 TEST(SarifReport, ResultsPlaceFindingsAndCarryFixes) {
-  const std::vector<RuleMatch> accented = {at(kAccented, "teh", RuleSeverity::Error, "the")};
-  const std::vector<RuleMatch> crlf = {
+  const std::vector<Finding> accented = {at(kAccented, "teh", RuleSeverity::Error, "the")};
+  const std::vector<Finding> crlf = {
       at(kCrLf, "teh", RuleSeverity::Suggestion, std::nullopt, "rule-b", "No fix here")};
-  const std::vector<RuleMatch> spanning = {
+  const std::vector<Finding> spanning = {
       at(kSpanning, "the\nline", RuleSeverity::Warning, "the line", "unknown-rule")};
   const Json log = sarif_of({{"notes/caf\xC3\xA9 1.md", kAccented, accented},
                              {"b.txt", kCrLf, crlf},
@@ -204,7 +204,7 @@ TEST(SarifReport, ResultsPlaceFindingsAndCarryFixes) {
 // earlier line) must still be placed from its own line's start.
 TEST(SarifReport, PositionsDoNotDependOnTheOrderOfFindings) {
   constexpr std::string_view kText = "\xC3\xA9t\xC3\xA9 one\ntwo \xC3\xA9 three\n";
-  const std::vector<RuleMatch> findings = {
+  const std::vector<Finding> findings = {
       at(kText, "three", RuleSeverity::Warning, std::nullopt),
       at(kText, "one", RuleSeverity::Warning, std::nullopt),
       at(kText, "one\ntwo", RuleSeverity::Warning, std::nullopt),
@@ -227,10 +227,10 @@ TEST(SarifReport, PositionsDoNotDependOnTheOrderOfFindings) {
 // The one-input log written while it is made, and the workflow commands written to a stream,
 // are the bytes that the built ones have.
 TEST(SarifReport, StreamedLogsEqualTheBuiltOnes) {
-  const std::vector<RuleMatch> accented = {
+  const std::vector<Finding> accented = {
       at(kAccented, "teh", RuleSeverity::Error, "the"),
       at(kAccented, "na\xC3\xAFve", RuleSeverity::Warning, std::nullopt, "rule-b", "Second")};
-  const std::vector<RuleMatch> none;
+  const std::vector<Finding> none;
   const std::vector<Rule> rules = two_rules();
   const AnnotatedInput inputs[] = {{"notes/a b.md", kAccented, accented},
                                    {std::nullopt, kCrLf, none}};

@@ -121,7 +121,7 @@ TEST(HtmlInBrowser, HostileTextStaysText) {
       "Hello <i>world</i> & 'friends'\n"
       "<script>document.title='pwned'</script>\n"
       "Keep &amp; this\n";
-  const std::vector<RuleMatch> findings = {
+  const std::vector<Finding> findings = {
       finding("<script>document.title='rule'</script>", RuleCategory::Grammar, RuleSeverity::Error,
               "d", 6, 12, "<b>world</b>", "<i>world</i>"),
       finding("a&b\"c", RuleCategory::Style, RuleSeverity::Warning, "d", 21, 9, "\"friends\"",
@@ -142,7 +142,7 @@ TEST(HtmlInBrowser, HostileTextStaysText) {
 
   nlohmann::json rows = nlohmann::json::array();
   rows.push_back(nlohmann::json::array({"Rule", "Category", "Severity", "Original", "Fix"}));
-  for (const RuleMatch& m : findings) {
+  for (const Finding& m : findings) {
     rows.push_back(nlohmann::json::array({m.rule_id, test::word(m.category), test::word(m.severity),
                                           m.original, m.suggestion.value_or("-")}));
   }
@@ -243,7 +243,7 @@ TEST(HtmlInBrowser, LayoutKeepsWhiteSpaceAndFitsTheWindow) {
       url + " for more.\n";
   const std::string original = common + "teh end\n";
   const std::string corrected = common + "the end\n";
-  const std::vector<RuleMatch> findings = {
+  const std::vector<Finding> findings = {
       finding("style-long-link", RuleCategory::Style, RuleSeverity::Warning, "d", common.find(url),
               url.size(), url, url + "/"),
       finding("spelling-misspelled", RuleCategory::Spelling, RuleSeverity::Warning, "d",

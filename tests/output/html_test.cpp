@@ -118,7 +118,7 @@ void expect_page(std::string_view page, const std::vector<std::string>& expected
 }
 
 TEST(FormatHtml, OneFindingWholePage) {
-  const std::vector<RuleMatch> findings = {finding("teh-the", RuleCategory::Spelling,
+  const std::vector<Finding> findings = {finding("teh-the", RuleCategory::Spelling,
                                                    RuleSeverity::Error, "Common misspelling", 4, 3,
                                                    "teh", "the")};
   const std::string page = OutputFormatter::format_html("First line.\nSee teh cat.\n",
@@ -150,7 +150,7 @@ TEST(FormatHtml, NoFindingsAndEmptyTexts) {
 TEST(FormatHtml, Counters) {
   struct Case {
     const char* name;
-    std::vector<RuleMatch> findings;
+    std::vector<Finding> findings;
     std::string errors, warnings, fixed, total;
   };
   const auto make = [](RuleSeverity severity, std::optional<std::string> suggestion) {
@@ -195,7 +195,7 @@ TEST(FormatHtml, Counters) {
 }
 
 TEST(FormatHtml, RowsAndDiffLinesAreEscaped) {
-  const std::vector<RuleMatch> findings = {
+  const std::vector<Finding> findings = {
       finding("<b>id</b>", RuleCategory::Grammar, RuleSeverity::Warning, "<d>", 0, 1,
               "a \"q\" & <i>", "&lt;x&gt; 'ok'"),
       finding("plain", RuleCategory::Artifact, RuleSeverity::Suggestion, "d", 0, 1, "x>y",

@@ -27,7 +27,7 @@ TEST(FormatJson, ExactDocument) {
     const char* name;
     std::string original;
     std::string corrected;
-    std::vector<RuleMatch> findings;
+    std::vector<Finding> findings;
     std::string expected;
   };
   const Case kCases[] = {
@@ -92,7 +92,7 @@ TEST(FormatJson, InvalidUtf8DoesNotThrow) {
           "a\xFF"
           "b",
           "ok",
-          std::vector<RuleMatch>{finding("r", RuleCategory::Grammar, RuleSeverity::Error, "\xC3", 0,
+          std::vector<Finding>{finding("r", RuleCategory::Grammar, RuleSeverity::Error, "\xC3", 0,
                                          1, "\x80", std::nullopt)}));
   EXPECT_EQ(report,
             R"({"changes":[{"category":"grammar","description":")"
@@ -106,9 +106,9 @@ TEST(FormatJson, InvalidUtf8DoesNotThrow) {
 
 // The document nlohmann's writer makes from the same values, with bad UTF-8 replaced.
 std::string nlohmann_document(const std::string& original, const std::string& corrected,
-                              const std::vector<RuleMatch>& findings) {
+                              const std::vector<Finding>& findings) {
   nlohmann::json changes = nlohmann::json::array();
-  for (const RuleMatch& m : findings) {
+  for (const Finding& m : findings) {
     changes.push_back(
         {{"category", test::word(m.category)},
          {"description", m.description},
@@ -149,7 +149,7 @@ TEST(FormatJson, SameBytesAsAGeneralJsonWriterForRandomTexts) {
   };
   for (int round = 0; round < 3000; ++round) {
     const bool valid_only = round % 2 == 0;
-    std::vector<RuleMatch> findings;
+    std::vector<Finding> findings;
     for (int k = std::uniform_int_distribution<int>(0, 3)(rng); k > 0; --k) {
       findings.push_back(
           finding(random_text(valid_only), RuleCategory(rng() % 4), RuleSeverity(rng() % 3),
@@ -164,7 +164,7 @@ TEST(FormatJson, SameBytesAsAGeneralJsonWriterForRandomTexts) {
 }
 
 // Findings whose texts need every kind of JSON escape, plus non-ASCII text.
-std::vector<RuleMatch> awkward_findings() {
+std::vector<Finding> awkward_findings() {
   return {
       finding("quote\"rule", RuleCategory::Grammar, RuleSeverity::Error, "Tab\there, slash / \\", 7,
               5, "line\nbreak",
@@ -183,7 +183,7 @@ const std::string kAwkwardOriginal = "He said \"hi\"\r\n\ttab\\ caf\xC3\xA9 \xE2
 const std::string kAwkwardCorrected = "He said \"hi\"\n\ttab\\ cafe \xF0\x9F\x98\x80";
 
 TEST(FormatJson, ParsesBackToTheFindings) {
-  const std::vector<RuleMatch> findings = awkward_findings();
+  const std::vector<Finding> findings = awkward_findings();
   const std::string report =
       OutputFormatter::format_json(kAwkwardOriginal, kAwkwardCorrected, findings);
   EXPECT_EQ(report.find('\n'), std::string::npos);
@@ -199,7 +199,7 @@ TEST(FormatJson, ParsesBackToTheFindings) {
   for (std::size_t i = 0; i < findings.size(); ++i) {
     SCOPED_TRACE(i);
     const nlohmann::json& change = changes[i];
-    const RuleMatch& m = findings[i];
+    const Finding& m = findings[i];
     ASSERT_EQ(change.size(), 8u);
     EXPECT_EQ(change.at("rule").get<std::string>(), m.rule_id);
     EXPECT_EQ(change.at("category").get<std::string>(), test::word(m.category));

@@ -236,7 +236,7 @@ TEST(ParseJsonlLine, GoodAndBadLines) {
 }
 
 TEST(FormatJsonlRecord, PassThroughThenTheReportsMembers) {
-  const std::vector<RuleMatch> findings = {
+  const std::vector<Finding> findings = {
       finding("teh-the", RuleCategory::Spelling, RuleSeverity::Warning, "Common \"misspelling\"", 0,
               3, "Teh", "The"),
       finding("no-fix", RuleCategory::Style, RuleSeverity::Error, "d", 4, 3, "cat", std::nullopt),

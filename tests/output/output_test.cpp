@@ -49,7 +49,7 @@ TEST(Escape, ReplacesSpecialCharactersAmpersandFirst) {
 }
 
 // Three findings of every severity, the last one without a suggestion.
-std::vector<RuleMatch> mixed_findings() {
+std::vector<Finding> mixed_findings() {
   return {
       finding("teh-the", RuleCategory::Spelling, RuleSeverity::Error, "Misspelling", 0, 3, "teh",
               "the"),
@@ -64,7 +64,7 @@ TEST(FormatText, Reports) {
   struct Case {
     const char* name;
     std::string corrected;
-    std::vector<RuleMatch> findings;
+    std::vector<Finding> findings;
     std::string expected;
   };
   const Case kCases[] = {
@@ -107,7 +107,7 @@ TEST(FormatColor, Reports) {
   struct Case {
     const char* name;
     std::string corrected;
-    std::vector<RuleMatch> findings;
+    std::vector<Finding> findings;
     std::string expected;
   };
   const Case kCases[] = {
@@ -148,7 +148,7 @@ TEST(FormatColor, Reports) {
 }
 
 TEST(FormatColor, CountLineUsesTheDecimalCount) {
-  std::vector<RuleMatch> findings(
+  std::vector<Finding> findings(
       12, finding("r", RuleCategory::Grammar, RuleSeverity::Warning, "d", 0, 1, "a", "b"));
   const std::string report = OutputFormatter::format_color("", "t", findings);
   EXPECT_NE(report.find("\n\n\x1b[1m12 issues:\x1b[0m\n"), std::string::npos);
@@ -191,7 +191,7 @@ TEST(FormatDiff, PairsLinesByPosition) {
 }
 
 TEST(FormatDiff, IgnoresTheFindings) {
-  const std::vector<RuleMatch> findings = mixed_findings();
+  const std::vector<Finding> findings = mixed_findings();
   EXPECT_EQ(OutputFormatter::format_diff("a\nb", "a\nc", findings), "  a\n- b\n+ c\n");
 }
 
@@ -199,9 +199,9 @@ TEST(FormatDiff, IgnoresTheFindings) {
 // the buffer's size: pieces smaller than it are gathered, larger ones go straight through.
 TEST(ReportStream, WritesWhatTheStringFormatsBuild) {
   using StringFormat =
-      std::string (*)(std::string_view, std::string_view, std::span<const RuleMatch>);
+      std::string (*)(std::string_view, std::string_view, std::span<const Finding>);
   using StreamFormat =
-      void (*)(ReportStream&, std::string_view, std::string_view, std::span<const RuleMatch>);
+      void (*)(ReportStream&, std::string_view, std::string_view, std::span<const Finding>);
   const std::pair<StringFormat, StreamFormat> formats[] = {
       {OutputFormatter::format_text, OutputFormatter::format_text},
       {OutputFormatter::format_color, OutputFormatter::format_color},
@@ -211,7 +211,7 @@ TEST(ReportStream, WritesWhatTheStringFormatsBuild) {
   };
   const std::string original = "teh cake is very unique; we delve\n<b>\"q\"\x01\n";
   const std::string corrected = "the cake is unique; we delve\n<b>\"q\"\x01\n";
-  const std::vector<RuleMatch> findings = mixed_findings();
+  const std::vector<Finding> findings = mixed_findings();
   for (std::size_t capacity : {1u, 7u, 64u, 100000u}) {
     for (std::size_t k = 0; k < std::size(formats); ++k) {
       SCOPED_TRACE(testing::Message() << "format " << k << ", buffer " << capacity);

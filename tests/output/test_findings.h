@@ -10,13 +10,13 @@
 
 namespace mendwise::test {
 
-inline RuleMatch finding(std::string rule_id, RuleCategory category, RuleSeverity severity,
+inline Finding finding(std::string rule_id, RuleCategory category, RuleSeverity severity,
                          std::string description, std::size_t offset, std::size_t length,
                          std::string original, std::optional<std::string> suggestion) {
-  return RuleMatch{std::move(rule_id),
+  return Finding{std::move(rule_id),
                    category,
                    severity,
-                   std::nullopt,
+                   Applied::NotDecided,
                    std::move(description),
                    offset,
                    length,

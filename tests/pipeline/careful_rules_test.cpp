@@ -412,12 +412,12 @@ TEST(CarefulRules, EveryRuleFixesItsCaseAndLeavesItsNearMiss) {
     const CorrectionResult result = pipeline.run(lead + row.text, policy, Markup::Text);
     EXPECT_EQ(result.corrected, lead_fixed + row.fixed);
     bool applied = false;
-    for (const RuleMatch& m : result.matches) applied |= m.rule_id == row.id && m.applied == true;
+    for (const Finding& m : result.matches) applied |= m.rule_id == row.id && m.applied == Applied::Yes;
     EXPECT_TRUE(applied) << "the fix of " << row.id << " was not the one applied";
 
     const CorrectionResult near = pipeline.run(lead + row.near_miss, policy, Markup::Text);
     EXPECT_EQ(near.corrected, lead_fixed + row.near_miss);
-    for (const RuleMatch& m : near.matches) {
+    for (const Finding& m : near.matches) {
       EXPECT_NE(m.rule_id, row.id) << "near miss '" << row.near_miss << "'";
     }
   }

@@ -123,9 +123,9 @@ TEST(CarefulVocabulary, AVariantReportsTheOthersSpellingsWithoutFixingThem) {
     const CorrectionResult result = spelling_only().run(text, policy, Markup::Text);
     EXPECT_EQ(result.corrected, text);
     std::vector<std::string> reported;
-    for (const RuleMatch& m : result.matches) {
+    for (const Finding& m : result.matches) {
       reported.emplace_back(m.original.view());
-      EXPECT_FALSE(m.applied.value_or(false));
+      EXPECT_NE(m.applied, Applied::Yes);
     }
     EXPECT_EQ(reported, c.reported);
   }

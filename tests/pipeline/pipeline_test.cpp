@@ -9,9 +9,9 @@
 namespace mendwise {
 namespace {
 
-RuleMatch finding(std::size_t offset, std::size_t length, std::optional<std::string> suggestion,
+Finding finding(std::size_t offset, std::size_t length, std::optional<std::string> suggestion,
                   std::string rule_id = "r") {
-  RuleMatch m;
+  Finding m;
   m.rule_id = std::move(rule_id);
   m.offset = offset;
   m.length = length;
@@ -35,7 +35,7 @@ TEST(ApplyFixes, Cases) {
   struct Case {
     const char* name;
     std::string text;
-    std::vector<RuleMatch> findings;
+    std::vector<Finding> findings;
     std::string expected;
   };
   const Case kCases[] = {
@@ -127,7 +127,7 @@ TEST(Pipeline, MergesRuleAndSpellingFindingsBySpan) {
   ASSERT_EQ(r.matches.size(), std::size(expected));
   for (std::size_t i = 0; i < r.matches.size(); ++i) {
     SCOPED_TRACE(i);
-    const RuleMatch& m = r.matches[i];
+    const Finding& m = r.matches[i];
     EXPECT_EQ(m.rule_id, expected[i].rule);
     EXPECT_EQ(m.offset, expected[i].offset);
     EXPECT_EQ(m.length, expected[i].length);
@@ -145,7 +145,7 @@ TEST(Pipeline, CarefulFindingsPointIntoTheInputNotTheMaskedCopy) {
   const std::string text = "`teh` is very wrnog here";
   const CorrectionResult r = p.run(text, policy, Markup::Markdown);
   ASSERT_FALSE(r.matches.empty());
-  for (const RuleMatch& m : r.matches) {
+  for (const Finding& m : r.matches) {
     SCOPED_TRACE(std::string(m.rule_id));
     EXPECT_EQ(m.original, text.substr(m.offset, m.length));
     if (m.original.borrowed()) {
@@ -168,7 +168,7 @@ TEST(SpellingStage, ReportsUnknownWordsWithSuggestions) {
   Pipeline p({}, {});
   CorrectionResult r = p.run("I saw teh cat and a dog.");
   ASSERT_EQ(r.matches.size(), 1u);
-  const RuleMatch& m = r.matches[0];
+  const Finding& m = r.matches[0];
   EXPECT_EQ(m.rule_id, "spelling-misspelled");
   EXPECT_EQ(m.category, RuleCategory::Spelling);
   EXPECT_EQ(m.severity, RuleSeverity::Warning);
@@ -200,7 +200,7 @@ TEST(SpellingStage, WordCutting) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     std::vector<std::string> got;
-    for (const RuleMatch& m : p.run(c.text).matches) got.push_back(m.original);
+    for (const Finding& m : p.run(c.text).matches) got.push_back(m.original);
     EXPECT_EQ(got, c.reported);
   }
 }

@@ -491,7 +491,7 @@ TEST(BuiltinRules, WholeSetFindings) {
   for (const Sample& s : kSamples) {
     SCOPED_TRACE(s.text);
     std::vector<Found> got;
-    for (const RuleMatch& m : engine.check(s.text)) {
+    for (const Finding& m : engine.check(s.text)) {
       EXPECT_EQ(std::string_view(s.text).substr(m.offset, m.length), m.original);
       got.push_back({m.rule_id, m.offset, m.length, m.suggestion});
     }

@@ -30,9 +30,9 @@ struct Found {
   }
 };
 
-std::vector<Found> found(const std::vector<RuleMatch>& matches) {
+std::vector<Found> found(const std::vector<Finding>& matches) {
   std::vector<Found> out;
-  for (const RuleMatch& m : matches) {
+  for (const Finding& m : matches) {
     out.push_back({m.rule_id, m.offset, m.length, m.original, m.suggestion});
   }
   return out;
@@ -43,8 +43,8 @@ TEST(RuleEngine, FindingsCarryTheRuleAndTheSpan) {
       {Rule{"grammar-list", RuleCategory::Grammar, RuleSeverity::Error, "Subject-verb agreement",
             R"((?i)\b(the\s+list\s+of\s+\w+)\s+are\b)", "{1} is"}});
   const auto matches = engine.check("The list of items are long");
-  const std::vector<RuleMatch> expected = {
-      {"grammar-list", RuleCategory::Grammar, RuleSeverity::Error, std::nullopt,
+  const std::vector<Finding> expected = {
+      {"grammar-list", RuleCategory::Grammar, RuleSeverity::Error, Applied::NotDecided,
        "Subject-verb agreement", 0, 21, "The list of items are", "The list of items is"},
   };
   EXPECT_EQ(matches, expected);

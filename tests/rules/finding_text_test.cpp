@@ -37,7 +37,7 @@ TEST(FindingText, BorrowsOnlyWhenAskedAndCopiesShareTheirText) {
 TEST(FindingText, OwnAndRepointDetachFindingsFromTheirText) {
   const std::string copy = "a teh b";
   const std::string input = "a teh c";
-  std::vector<RuleMatch> findings(3);
+  std::vector<Finding> findings(3);
   findings[0].original = FindingText::borrow(std::string_view(copy).substr(2, 3));  // "teh"
   findings[1].original = FindingText::borrow(std::string_view(copy).substr(6, 1));  // "b" vs "c"
   findings[2].original = FindingText::borrow("elsewhere");
@@ -49,7 +49,7 @@ TEST(FindingText, OwnAndRepointDetachFindingsFromTheirText) {
 
   findings[0].rule_id = FindingText::borrow("r");
   own_texts(findings);
-  for (const RuleMatch& m : findings) {
+  for (const Finding& m : findings) {
     EXPECT_FALSE(m.original.borrowed());
     EXPECT_FALSE(m.rule_id.borrowed());
   }
@@ -60,9 +60,9 @@ TEST(FindingText, OwnAndRepointDetachFindingsFromTheirText) {
 TEST(SpellingFindings, ShareOneDescriptionPerWord) {
   const std::string text = "teh and teh and wrod";
   SpellingFindings made;
-  const RuleMatch a = made.make(std::string_view(text).substr(0, 3), 0, "the");
-  const RuleMatch b = made.make(std::string_view(text).substr(8, 3), 8, "the");
-  const RuleMatch c = made.make(std::string_view(text).substr(16, 4), 16, std::nullopt);
+  const Finding a = made.make(std::string_view(text).substr(0, 3), 0, "the");
+  const Finding b = made.make(std::string_view(text).substr(8, 3), 8, "the");
+  const Finding c = made.make(std::string_view(text).substr(16, 4), 16, std::nullopt);
   EXPECT_EQ(a.description, "Possible misspelling: 'teh'");
   EXPECT_EQ(a.description.data(), b.description.data());
   EXPECT_EQ(c.description, "Possible misspelling: 'wrod'");

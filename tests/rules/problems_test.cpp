@@ -87,7 +87,7 @@ TEST(RuleProblems, ReportsNameTheSourceAndTheRule) {
 TEST(RuleProblems, TheEngineKeepsWhatOnlyTheCarefulRunLeavesOut) {
   const RuleEngine engine({make_rule("empty", "x*", "y"), make_rule("unknown", "ab", "{1}{2}{-1}{")});
   EXPECT_EQ(engine.size(), 2u);
-  const std::vector<RuleMatch> found = engine.check("ab");
+  const std::vector<Finding> found = engine.check("ab");
   ASSERT_EQ(found.size(), 4u);  // empty matches at 0, 1 and 2, then "ab"
   EXPECT_EQ(found[0].length, 0u);
   EXPECT_EQ(found[3].suggestion, "{1}{2}{-1}{");
