@@ -21,8 +21,6 @@ MENDWISE_EMBED(embedded_supplement, "src/careful/supplement.txt")
 // '#' are comments.
 MENDWISE_EMBED(embedded_decisions, "src/careful/rule_decisions.tsv")
 
-// Replaces protected bytes; neither a word character, white space nor sentence punctuation.
-constexpr char kMask = '\x1A';
 
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -86,66 +84,6 @@ FixDecision CarefulPolicy::decision_for(std::string_view rule_id) const {
 double CarefulPolicy::evidence_weight(std::string_view rule_id) const {
   const auto it = evidence_weights_.find(rule_id);
   return it == evidence_weights_.end() ? 0.5 : it->second;
-}
-
-std::string mask_protected(std::string_view text, std::span<const ByteSpan> spans) {
-  std::string masked(text);
-  for (const ByteSpan& s : spans) {
-    const std::size_t end = std::min(s.end, masked.size());
-    if (s.begin < end) std::fill(masked.begin() + s.begin, masked.begin() + end, kMask);
-  }
-  return masked;
-}
-
-bool touches_protected(std::span<const ByteSpan> spans, std::size_t offset, std::size_t length) {
-  // The first span that ends after the finding starts; it touches when it begins before the
-  // finding ends (an empty finding touches a span it sits inside).
-  auto it = std::upper_bound(spans.begin(), spans.end(), offset,
-                             [](std::size_t at, const ByteSpan& s) { return at < s.end; });
-  if (it == spans.end()) return false;
-  return it->begin < offset + std::max<std::size_t>(length, 1);
-}
-
-bool at_sentence_start(std::string_view text, std::size_t offset) {
-  // Walks back over quotes, brackets, emphasis and spaces. On the word's own line a list or
-  // heading marker before it makes a start; across one line break the line before must end a
-  // sentence (or be blank).
-  std::size_t i = offset;
-  bool marker = false;
-  bool previous_line = false;
-  while (i > 0) {
-    const char c = text[i - 1];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '\'' || c == '(' || c == '[' ||
-        c == '*' || c == '_' || c == '`') {
-      --i;
-      continue;
-    }
-    if (c == '.' || c == '!' || c == '?') return true;
-    if (c == '\n') {
-      if (marker || previous_line) return true;
-      previous_line = true;
-      --i;
-      continue;
-    }
-    if (!previous_line && (c == '#' || c == '>' || c == '-' || c == '+')) {
-      marker = true;
-      --i;
-      continue;
-    }
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      // Typographic opening quotes and dashes are skipped like their ASCII kin.
-      std::size_t begin = i - 1;
-      while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
-      std::size_t pos = begin;
-      const char32_t cp = text::decode(text, pos);
-      if (cp == U'\u201C' || cp == U'\u2018' || cp == U'\u2014' || cp == U'\u2013') {
-        i = begin;
-        continue;
-      }
-    }
-    return false;
-  }
-  return true;
 }
 
 }  // namespace mendwise

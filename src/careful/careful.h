@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/document.h"
 #include "lexicon/lexicon.h"
 #include "markup/markup.h"
 #include "rules/rules.h"
@@ -57,13 +58,6 @@ class CarefulPolicy {
   std::unordered_map<std::string_view, double> evidence_weights_;
   Variant variant_ = Variant::Any;
 };
-
-/// `text` with every protected byte replaced by a byte that is neither a word character nor
-/// white space, so no rule or word runs into protected text; offsets are unchanged.
-std::string mask_protected(std::string_view text, std::span<const ByteSpan> spans);
-
-/// Whether [offset, offset + length) touches a protected span (spans sorted by begin).
-bool touches_protected(std::span<const ByteSpan> spans, std::size_t offset, std::size_t length);
 
 /// The spelling findings of a careful run over the masked text, in text order: words of the
 /// lexicon, words with digits or inner capitals, contractions and possessives of known stems,
@@ -163,9 +157,5 @@ bool takes_an(std::string_view word);
 /// text.
 void settle_fixes(std::vector<Finding>& findings, std::string_view text,
                   const SpellChecker& spell_checker, const CarefulPolicy& policy);
-
-/// Whether the word at `offset` of `text` begins a sentence (start of text, after . ! ?, a
-/// blank line, or a list or heading marker at the start of a line).
-bool at_sentence_start(std::string_view text, std::size_t offset);
 
 }  // namespace mendwise

@@ -1,4 +1,5 @@
-// The correction pipeline: rule pass, spelling stage, merge, order, de-duplicate, apply.
+// The correction pipeline: a document, the checks of the run, their findings settled, the
+// fixes applied.
 #pragma once
 
 #include <span>
@@ -37,20 +38,6 @@ class Pipeline {
   SpellChecker spell_checker_;
   std::unordered_set<std::string> ignore_words_;
 };
-
-/// Where a word of the text lies, in bytes.
-struct WordSpan {
-  std::size_t offset = 0;
-  std::size_t length = 0;
-};
-
-/// The misspelled words of a text, in text order, already filtered by the ignore words
-/// (lower-cased) and by the rule findings that carry a suggestion. Their findings are made
-/// later (see Pipeline::run), each with the spelling checker's fix.
-std::vector<WordSpan> spelling_stage(std::string_view text,
-                                     const std::vector<Finding>& rule_findings,
-                                     const SpellChecker& spell_checker,
-                                     const std::unordered_set<std::string>& ignore_words);
 
 /// Applies the suggestions of `findings` to `text`: the findings with a suggestion (and, in a
 /// careful run, `applied`), stably

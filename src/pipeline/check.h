@@ -1,0 +1,97 @@
+// The checks a run is made of. A check reads the document and adds its findings to those of
+// the checks before it, or reviews them (a careful run holds back fixes that would change the
+// meaning, and makes articles agree with fixes). A run is an ordered list of checks and a way
+// to settle their findings: the default run and the careful run are two lists.
+#pragma once
+
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "careful/careful.h"
+#include "document/document.h"
+#include "rules/rules.h"
+#include "spell/spell.h"
+
+namespace mendwise {
+
+class Check {
+ public:
+  virtual ~Check() = default;
+  /// A short lower-case name, for messages and tests.
+  virtual std::string_view name() const = 0;
+  /// Adds findings about `document` to `findings`, or amends those already there. Findings
+  /// are made on the document's checked text.
+  virtual void run(const Document& document, std::vector<Finding>& findings) const = 0;
+};
+
+/// Every match of every rule. On a document that protects text, matches that touch it are
+/// left out.
+class RuleCheck final : public Check {
+ public:
+  explicit RuleCheck(const RuleEngine& engine) : engine_(engine) {}
+  std::string_view name() const override { return "rules"; }
+  void run(const Document& document, std::vector<Finding>& findings) const override;
+
+ private:
+  const RuleEngine& engine_;
+};
+
+/// The default run's spelling check: every word of two characters or more that the word list
+/// does not know, except the ignore words and words inside a rule finding that carries a fix,
+/// with the word list's fix.
+class SpellingCheck final : public Check {
+ public:
+  SpellingCheck(const SpellChecker& spell, const std::unordered_set<std::string>& ignore_words)
+      : spell_(spell), ignore_words_(ignore_words) {}
+  std::string_view name() const override { return "spelling"; }
+  void run(const Document& document, std::vector<Finding>& findings) const override;
+
+ private:
+  const SpellChecker& spell_;
+  const std::unordered_set<std::string>& ignore_words_;
+};
+
+/// The careful run's spelling check (see careful_spelling_stage).
+class CarefulSpellingCheck final : public Check {
+ public:
+  CarefulSpellingCheck(const SpellChecker& spell,
+                       const std::unordered_set<std::string>& ignore_words,
+                       const CarefulPolicy& policy)
+      : spell_(spell), ignore_words_(ignore_words), policy_(policy) {}
+  std::string_view name() const override { return "careful-spelling"; }
+  void run(const Document& document, std::vector<Finding>& findings) const override;
+
+ private:
+  const SpellChecker& spell_;
+  const std::unordered_set<std::string>& ignore_words_;
+  const CarefulPolicy& policy_;
+};
+
+/// Holds back the fixes found so far that would change the meaning of their sentence (see
+/// keep_meaning).
+class MeaningCheck final : public Check {
+ public:
+  MeaningCheck(const SpellChecker& spell, const CarefulPolicy& policy)
+      : spell_(spell), policy_(policy) {}
+  std::string_view name() const override { return "meaning"; }
+  void run(const Document& document, std::vector<Finding>& findings) const override;
+
+ private:
+  const SpellChecker& spell_;
+  const CarefulPolicy& policy_;
+};
+
+/// Makes the article before each fix found so far agree with it (see agree_articles).
+class ArticleCheck final : public Check {
+ public:
+  std::string_view name() const override { return "articles"; }
+  void run(const Document& document, std::vector<Finding>& findings) const override;
+};
+
+/// Runs the checks over the document in order, then orders the findings by span (offset,
+/// then length) and keeps the first of each span: the findings of an earlier check come before
+/// those of a later one on the same span, and each check's own come in the order it made them.
+std::vector<Finding> run_checks(const Document& document, std::span<const Check* const> checks);
+
+}  // namespace mendwise

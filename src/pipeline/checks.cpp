@@ -1,0 +1,85 @@
+// The checks of the default and the careful run, and running a list of them.
+#include <algorithm>
+#include <iterator>
+
+#include "pipeline/check.h"
+#include "text/text.h"
+
+namespace mendwise {
+
+void RuleCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  std::vector<Finding> found = engine_.check(document.checked());
+  if (document.protects()) {
+    std::erase_if(found, [&](const Finding& m) {
+      return document.touches_protected(m.offset, m.length);
+    });
+  }
+  if (findings.empty()) {
+    findings = std::move(found);
+  } else {
+    std::move(found.begin(), found.end(), std::back_inserter(findings));
+  }
+}
+
+void SpellingCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  const std::string_view text = document.checked();
+  const FixedSpans fixed_spans(findings);
+  SpellingFindings made;
+  visit_words(text, [&](const WordSpan& w) {
+    const std::string_view word = text.substr(w.offset, w.length);
+    if (word.size() == 1 || spell_.check(word)) return;
+    if (!ignore_words_.empty() && ignore_words_.contains(text::to_lower(word))) return;
+    if (fixed_spans.overlaps(w.offset, w.end())) return;
+    findings.push_back(made.make(word, w.offset, spell_.auto_fix(word)));
+  });
+}
+
+void CarefulSpellingCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  std::vector<Finding> found =
+      careful_spelling_stage(document.text(), document.checked(), document.protected_spans(),
+                             findings, spell_, ignore_words_, policy_);
+  std::move(found.begin(), found.end(), std::back_inserter(findings));
+}
+
+void MeaningCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  keep_meaning(findings, document.checked(), spell_, policy_);
+}
+
+void ArticleCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  agree_articles(findings, document.checked());
+}
+
+namespace {
+
+bool by_span(const Finding& a, const Finding& b) {
+  return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
+}
+
+bool same_span(const Finding& a, const Finding& b) {
+  return a.offset == b.offset && a.length == b.length;
+}
+
+}  // namespace
+
+std::vector<Finding> run_checks(const Document& document, std::span<const Check* const> checks) {
+  std::vector<Finding> findings;
+  // Each check's findings are put in order where they are and merged with those before them:
+  // a stable order of the whole, earlier checks first on equal spans.
+  for (const Check* check : checks) {
+    const auto made_before = static_cast<std::ptrdiff_t>(findings.size());
+    check->run(document, findings);
+    const auto middle = findings.begin() + std::min(made_before,
+                                                    static_cast<std::ptrdiff_t>(findings.size()));
+    if (!std::is_sorted(findings.begin(), middle, by_span)) {
+      std::stable_sort(findings.begin(), middle, by_span);  // a check amended the findings
+    }
+    if (!std::is_sorted(middle, findings.end(), by_span)) {
+      std::stable_sort(middle, findings.end(), by_span);
+    }
+    std::inplace_merge(findings.begin(), middle, findings.end(), by_span);
+  }
+  findings.erase(std::unique(findings.begin(), findings.end(), same_span), findings.end());
+  return findings;
+}
+
+}  // namespace mendwise
