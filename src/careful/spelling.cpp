@@ -567,29 +567,25 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
     std::size_t next;
     return at < masked.size() && is_spelling_word_char(char_at(at, next));
   };
-  auto is_emphasis = [](char c) { return c == '*' || c == '_'; };
-  std::size_t pos = 0;
-  while (pos < masked.size()) {
-    std::size_t next;
-    if (!is_spelling_word_char(char_at(pos, next))) {
-      if (masked[pos] == '\n') {
-        std::size_t after = pos + 1;
-        while (after < masked.size() &&
-               (masked[after] == ' ' || masked[after] == '\t' || masked[after] == '\r')) {
-          ++after;
-        }
-        if (after < masked.size() && masked[after] == '\n') end_paragraph();
+  // Whether the bytes between two words hold a blank line, which ends a paragraph.
+  auto blank_line_in = [&](std::size_t begin, std::size_t end) {
+    const std::string_view gap = masked.substr(begin, end - begin);
+    for (std::size_t i = gap.find('\n'); i != std::string_view::npos; i = gap.find('\n', i + 1)) {
+      std::size_t after = i + 1;
+      while (after < gap.size() && (gap[after] == ' ' || gap[after] == '\t' || gap[after] == '\r')) {
+        ++after;
       }
-      pos = next;
-      continue;
+      if (after < gap.size() && gap[after] == '\n') return true;
     }
-    std::size_t start = pos;
-    pos = next;
-    while (pos < masked.size()) {
-      if (!is_spelling_word_char(char_at(pos, next))) break;
-      pos = next;
-    }
-    std::size_t end = pos;
+    return false;
+  };
+  auto is_emphasis = [](char c) { return c == '*' || c == '_'; };
+  std::size_t previous_end = 0;  // where the word before ends
+  for (const WordSpan& w : Words(masked)) {
+    if (blank_line_in(previous_end, w.offset)) end_paragraph();
+    previous_end = w.end();
+    std::size_t start = w.offset;
+    std::size_t end = w.end();
     // Quotes are not part of the word; a trailing apostrophe after an s is a plural
     // possessive (the students' notes) and goes too.
     while (start < end && masked[start] == '\'') ++start;
@@ -668,6 +664,7 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
     ++written[key];
     pending.push_back({start, end, &verdict.fix, std::move(key)});
   }
+  if (blank_line_in(previous_end, masked.size())) end_paragraph();
   end_paragraph();
 
   std::vector<Finding> findings;
