@@ -13,6 +13,8 @@ namespace {
 #include "rule_table.inc"
 #include "careful_rule_table.inc"
 
+static_assert(std::size(kBuiltinRules) == kBuiltinRuleCount);
+
 template <std::size_t N>
 std::vector<Rule> rules_of(const BuiltinRule (&table)[N]) {
   std::vector<Rule> rules;

@@ -110,6 +110,9 @@ std::expected<std::vector<Rule>, Error> load_rules(const std::filesystem::path& 
 std::expected<std::vector<Rule>, Error> parse_rules(std::string_view document,
                                                     std::string_view source_name);
 
+/// How many built-in rules there are; the compiled-in table is checked against it.
+inline constexpr std::size_t kBuiltinRuleCount = 137;
+
 /// The built-in rules: grammar, style, artifact, in that order. Never fails.
 std::vector<Rule> load_embedded_rules();
 

@@ -21,6 +21,11 @@ constexpr bool is_spelling_word_char(char32_t c) {
   return text::is_alphabetic(c) || text::is_numeric(c);
 }
 
+/// The size of the built-in word list: words (lines) and bytes, as scripts/gen-words checks
+/// them when it makes the list.
+inline constexpr std::size_t kBuiltinWordCount = 63358;
+inline constexpr std::size_t kBuiltinWordListBytes = 583669;
+
 /// The built-in word list, one lower-case word per line, as compiled into the program.
 std::string_view builtin_word_list();
 

@@ -428,9 +428,9 @@ TEST(CarefulRules, EveryRuleFixesItsCaseAndLeavesItsNearMiss) {
 }
 
 TEST(CarefulRules, OnlyACarefulRunHasThem) {
-  // The built-in set is the same 137 rules, and none of the extra ids is among them.
+  // The built-in set is the same rules, and none of the extra ids is among them.
   const std::vector<Rule> builtin = load_embedded_rules();
-  ASSERT_EQ(builtin.size(), 137u);
+  ASSERT_EQ(builtin.size(), kBuiltinRuleCount);
   for (const Rule& r : builtin) EXPECT_FALSE(r.id.starts_with("careful-")) << r.id;
   const Pipeline plain(load_embedded_rules(), {});
   EXPECT_EQ(plain.run("They studied counterfeit consciousness closely.").corrected,

@@ -23,7 +23,7 @@ const std::vector<Rule>& builtin() {
 
 TEST(BuiltinRules, Shape) {
   const auto& rules = builtin();
-  ASSERT_EQ(rules.size(), 137u);
+  ASSERT_EQ(rules.size(), kBuiltinRuleCount);
 
   std::map<RuleSeverity, int> severities;
   int with_fix = 0;
@@ -56,7 +56,7 @@ TEST(BuiltinRules, Shape) {
   }
 
   // Every pattern compiles.
-  EXPECT_EQ(RuleEngine(rules).size(), 137u);
+  EXPECT_EQ(RuleEngine(rules).size(), kBuiltinRuleCount);
 }
 
 // The documents are written in one fixed layout: one [[rules]] table per rule, keys in field

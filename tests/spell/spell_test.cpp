@@ -62,8 +62,8 @@ std::string read_file(const std::filesystem::path& path) {
 
 TEST(WordList, SizeAndLineEnds) {
   const std::string_view list = builtin_word_list();
-  EXPECT_EQ(list.size(), 583669u);
-  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 63358);
+  EXPECT_EQ(list.size(), kBuiltinWordListBytes);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')), kBuiltinWordCount);
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.back(), '\n');
   EXPECT_EQ(list.find('\r'), std::string_view::npos);
@@ -71,7 +71,7 @@ TEST(WordList, SizeAndLineEnds) {
 
 TEST(WordList, EntriesAreLowerCaseWordsInAlphabeticalOrder) {
   const std::vector<std::string_view> words = lines_of(builtin_word_list());
-  ASSERT_EQ(words.size(), 63358u);
+  ASSERT_EQ(words.size(), kBuiltinWordCount);
   std::set<std::string_view> seen;
   std::string previous;
   for (std::string_view w : words) {
@@ -125,7 +125,8 @@ TEST(WordList, GeneratorRefusesASourceWithTheWrongCounts) {
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));
   EXPECT_EQ(read_file(dir / "err"),
-            "gen-words: got 2 lines and 13 bytes, expected 63358 lines and 583669 bytes\n");
+            "gen-words: got 2 lines and 13 bytes, expected " + std::to_string(kBuiltinWordCount) +
+                " lines and " + std::to_string(kBuiltinWordListBytes) + " bytes\n");
   std::filesystem::remove_all(dir);
 }
 
@@ -139,7 +140,7 @@ TEST(SpellCheckerBuild, BuiltInListGroupsEveryWordByByteLength) {
     for (std::string_view w : by_length[bytes]) EXPECT_EQ(w.size(), bytes);
     total += by_length[bytes].size();
   }
-  EXPECT_EQ(total, 63358u);
+  EXPECT_EQ(total, kBuiltinWordCount);
   ASSERT_GT(by_length.size(), 2u);
   EXPECT_EQ(by_length[2].front(), "ad");
   // 15 bytes: the one 14-letter word with an accent.
