@@ -11,6 +11,7 @@
 
 #include "common/simd.h"
 #include "regex/internal.h"
+#include "text/text.h"
 
 namespace mendwise::regex::detail {
 
@@ -60,28 +61,10 @@ void collect_runs(const Tree& tree, std::vector<Run>& runs) {
     const Node& n = tree.nodes[id];
     switch (n.kind) {
       case NodeKind::kLiteral: {
-        char buf[4];
-        std::size_t len = 0;
-        char32_t c = n.rune;
-        if (c < 0x80) {
-          buf[len++] = static_cast<char>(c);
-        } else if (c < 0x800) {
-          buf[len++] = static_cast<char>(0xC0 | (c >> 6));
-          buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-          buf[len++] = static_cast<char>(0xE0 | (c >> 12));
-          buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-          buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-          buf[len++] = static_cast<char>(0xF0 | (c >> 18));
-          buf[len++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-          buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-          buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        for (std::size_t k = 0; k < len; ++k) {
-          cur.bytes.push_back(buf[k]);
-          cur.fold.push_back(false);
-        }
+        std::string utf8;
+        text::append_utf8(utf8, n.rune);
+        cur.bytes += utf8;
+        cur.fold.insert(cur.fold.end(), utf8.size(), false);
         break;
       }
       case NodeKind::kClass: {
@@ -128,15 +111,17 @@ void collect_runs(const Tree& tree, std::vector<Run>& runs) {
   flush();
 }
 
+// The first byte of the UTF-8 form of `c`.
+unsigned char lead_byte(char32_t c) {
+  if (c < 0x80) return static_cast<unsigned char>(c);
+  if (c < 0x800) return static_cast<unsigned char>(0xC0 | (c >> 6));
+  if (c < 0x10000) return static_cast<unsigned char>(0xE0 | (c >> 12));
+  return static_cast<unsigned char>(0xF0 | (c >> 18));
+}
+
 // Lead bytes of the UTF-8 forms of the code points in [lo, hi].
 void add_lead_bytes(char32_t lo, char32_t hi, bool* set) {
-  auto lead = [](char32_t c) -> unsigned {
-    if (c < 0x80) return c;
-    if (c < 0x800) return 0xC0 | (c >> 6);
-    if (c < 0x10000) return 0xE0 | (c >> 12);
-    return 0xF0 | (c >> 18);
-  };
-  for (unsigned b = lead(lo); b <= lead(hi); ++b) set[b] = true;
+  for (unsigned b = lead_byte(lo); b <= lead_byte(hi); ++b) set[b] = true;
 }
 
 // The one-byte tests that cover the first bytes of a set's members: an ASCII letter in
@@ -175,13 +160,6 @@ bool tests_of(const Program& prog, const Inst& in, std::vector<ByteTest>& ascii,
     if (std::find(ascii.begin(), ascii.end(), t) == ascii.end()) ascii.push_back(t);
   }
   return true;
-}
-
-unsigned char lead_byte(char32_t c) {
-  if (c < 0x80) return static_cast<unsigned char>(c);
-  if (c < 0x800) return static_cast<unsigned char>(0xC0 | (c >> 6));
-  if (c < 0x10000) return static_cast<unsigned char>(0xE0 | (c >> 12));
-  return static_cast<unsigned char>(0xF0 | (c >> 18));
 }
 
 unsigned char second_byte(char32_t c) {
