@@ -429,8 +429,8 @@ void Compiler::wrap(Frag body) {
 }
 
 std::unexpected<Error> Compiler::too_large() {
-  return make_error("pattern too large: the compiled program exceeds " +
-                    std::to_string(kMaxInsts) + " instructions");
+  return make_error("pattern too large: the compiled program exceeds " + std::to_string(kMaxInsts) +
+                    " instructions");
 }
 
 std::unexpected<Error> Compiler::too_many_groups() {

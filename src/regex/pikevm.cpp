@@ -120,8 +120,7 @@ inline char32_t decode_at(std::string_view text, std::size_t at, std::size_t& le
 // `next_look`), in priority order. A thread at Match records its slots in `s.best` and
 // drops the threads of lower priority, and `matched` is set.
 inline void step_threads(const Program& prog, Scratch& s, ThreadList& clist, ThreadList& nlist,
-                         char32_t cur, const Look& next_look, std::size_t nslots,
-                         bool& matched) {
+                         char32_t cur, const Look& next_look, std::size_t nslots, bool& matched) {
   for (uint32_t i = 0; i < clist.size; ++i) {
     uint32_t ip = clist.dense[i];
     const Inst& in = prog.insts[ip];
@@ -157,8 +156,7 @@ inline void step_threads(const Program& prog, Scratch& s, ThreadList& clist, Thr
 
 // At the end of the text (or at the limit) only a Match can still fire: records the slots
 // of the first thread at Match in `s.best` and returns whether there is one.
-inline bool match_in_place(const Program& prog, Scratch& s, ThreadList& clist,
-                           std::size_t nslots) {
+inline bool match_in_place(const Program& prog, Scratch& s, ThreadList& clist, std::size_t nslots) {
   for (uint32_t i = 0; i < clist.size; ++i) {
     uint32_t ip = clist.dense[i];
     if (prog.insts[ip].op == Op::kMatch) {
