@@ -1,7 +1,9 @@
 // Compiles the patterns of the built-in rules (the tables written by tools/gen_rule_table.cpp)
 // and writes their compiled forms as one file that the program compiles in
 // (src/rules/pattern_image.cpp), so that a run loads them instead of compiling them. A pattern
-// that does not compile is left out: a run then tries it, and drops its rule, as before.
+// that does not compile fails the build: each one is named on standard error with its rule and
+// the compiler's message, the status is 1 and no file is written, so a built-in rule can never
+// be dropped silently at run time.
 //
 //   gen_pattern_image OUTPUT
 // The file: the number of patterns, then for each, sorted by pattern, the offset and length of
@@ -32,15 +34,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::map<std::string, std::string> images;
+  bool all_compile = true;
   auto add = [&](const auto& rules) {
     for (const mendwise::BuiltinRule& rule : rules) {
       if (images.contains(rule.pattern)) continue;
       auto compiled = mendwise::regex::Regex::compile(rule.pattern);
-      if (compiled) images.emplace(rule.pattern, compiled->save());
+      if (!compiled) {
+        std::cerr << "gen_pattern_image: rule " << rule.id
+                  << ": pattern does not compile: " << rule.pattern << ": "
+                  << compiled.error().message << "\n";
+        all_compile = false;
+        continue;
+      }
+      images.emplace(rule.pattern, compiled->save());
     }
   };
   add(mendwise::kBuiltinRules);
   add(mendwise::kCarefulRules);
+  if (!all_compile) return 1;
   std::string table, patterns, compiled;
   auto put = [&table](std::size_t n) {
     const auto v = static_cast<std::uint64_t>(n);

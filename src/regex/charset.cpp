@@ -11,6 +11,7 @@
 #include <span>
 
 #include "regex/internal.h"
+#include "text/text.h"
 
 namespace mendwise::regex::detail {
 
@@ -229,13 +230,9 @@ bool ProgClass::contains_slow(char32_t c) const {
 char32_t decode_before(std::string_view s, std::size_t pos) {
   std::size_t i = pos - 1;
   while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  auto b0 = static_cast<unsigned char>(s[i]);
+  const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) return b0;
-  std::size_t len = pos - i;
-  char32_t c = b0 & (0xFF >> (len + 1));
-  for (std::size_t k = 1; k < len; ++k)
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return c;
+  return text::decode(s, i);
 }
 
 }  // namespace mendwise::regex::detail

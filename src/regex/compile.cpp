@@ -79,8 +79,20 @@ class Compiler {
   Frag leaf(const Node& n);
   Frag class_frag(const CharSet& set);
 
+  uint64_t measure();
+  static uint32_t copies_of(const Node& n);
+  Frag compile_tree();
+  Frag combine(const Node& n, const std::vector<Frag>& kids, uint32_t open);
+  Frag alternate(const std::vector<Frag>& kids);
+  Frag repeat(const Node& n, const std::vector<Frag>& kids);
+  Frag bounded(const Node& n, const std::vector<Frag>& kids);
+  void wrap(Frag body);
+  static std::unexpected<Error> too_large();
+  static std::unexpected<Error> too_many_groups();
+
   const Tree& tree_;
   Program prog_;
+  std::vector<bool> nullable_;       // node -> can match the empty text
   std::vector<uint32_t> class_map_;  // tree class -> program class
   bool too_big_ = false;
 };
@@ -174,14 +186,33 @@ Frag Compiler::leaf(const Node& n) {
 }
 
 std::expected<Program, Error> Compiler::run() {
+  const uint64_t total = measure();
+  if (total > kMaxInsts) return too_large();
+  const std::size_t slots = 2 * static_cast<std::size_t>(tree_.captures + 1);
+  if (total * slots > kMaxCaptureSlots) return too_many_groups();
+
+  prog_.insts.push_back(Inst{Op::kFail, 0, 0});
+  prog_.captures = tree_.captures;
+  prog_.names = tree_.names;
+  prog_.insts.reserve(total);
+  const Frag body = compile_tree();
+  if (too_big_) return too_large();
+  wrap(body);
+  if (too_big_) return too_large();
+  if (prog_.insts.size() * slots > kMaxCaptureSlots) return too_many_groups();
+  return std::move(prog_);
+}
+
+// Children always precede their parents in the node vector, so one forward pass gives
+// every node's "can match the empty text" (into `nullable_`) and the number of instructions
+// it compiles to (exactly what the construction emits; counted only up to just over the
+// limit). Returns the size of the whole program.
+uint64_t Compiler::measure() {
   const auto& nodes = tree_.nodes;
-  // Children always precede their parents in the node vector, so one forward pass gives
-  // every node's "can match the empty text" and the number of instructions it compiles to
-  // (exactly what the construction below emits; counted only up to just over the limit).
   static constexpr uint64_t kOver = kMaxInsts + 1;
   auto add = [](uint64_t a, uint64_t b) { return std::min(a + b, kOver); };
   auto times = [](uint64_t a, uint64_t k) { return k != 0 && a > kOver / k ? kOver : a * k; };
-  std::vector<bool> nullable(nodes.size());
+  nullable_.assign(nodes.size(), false);
   std::vector<uint64_t> size(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const Node& n = nodes[i];
@@ -191,25 +222,25 @@ std::expected<Program, Error> Compiler::run() {
       case NodeKind::kClass:
       case NodeKind::kAnyChar:
       case NodeKind::kAnyCharNotNL:
-        nullable[i] = false;
+        nullable_[i] = false;
         break;
       case NodeKind::kConcat:
       case NodeKind::kAlternate:
-        nullable[i] = n.kind == NodeKind::kConcat
-                          ? std::all_of(n.children.begin(), n.children.end(),
-                                        [&](uint32_t c) { return nullable[c]; })
-                          : std::any_of(n.children.begin(), n.children.end(),
-                                        [&](uint32_t c) { return nullable[c]; });
+        nullable_[i] = n.kind == NodeKind::kConcat
+                           ? std::all_of(n.children.begin(), n.children.end(),
+                                         [&](uint32_t c) { return nullable_[c]; })
+                           : std::any_of(n.children.begin(), n.children.end(),
+                                         [&](uint32_t c) { return nullable_[c]; });
         // An alternation adds one split per alternative but the last.
         size[i] = n.kind == NodeKind::kConcat ? 0 : n.children.size() - 1;
         for (uint32_t c : n.children) size[i] = add(size[i], size[c]);
         break;
       case NodeKind::kRepeat: {
         const uint32_t c = n.children[0];
-        nullable[i] = n.min == 0 || nullable[c];
+        nullable_[i] = n.min == 0 || nullable_[c];
         const auto min = static_cast<uint64_t>(n.min), max = static_cast<uint64_t>(n.max);
         if (n.max == -1 && n.min == 0) {
-          size[i] = add(size[c], nullable[c] ? 2 : 1);  // x* or (x+)?
+          size[i] = add(size[c], nullable_[c] ? 2 : 1);  // x* or (x+)?
         } else if (n.max == -1) {
           size[i] = add(times(size[c], min), 1);  // min copies, the last one looping
         } else if (n.max == 0) {
@@ -223,51 +254,44 @@ std::expected<Program, Error> Compiler::run() {
         break;
       }
       case NodeKind::kCapture:
-        nullable[i] = nullable[n.children[0]];
+        nullable_[i] = nullable_[n.children[0]];
         size[i] = add(size[n.children[0]], 2);
         break;
       default:
-        nullable[i] = true;
+        nullable_[i] = true;
         break;
     }
   }
   // Around the body: the shared Fail, Save 0, Save 1 and Match.
-  const uint64_t total = add(size[tree_.root], 4);
-  if (total > kMaxInsts) {
-    return make_error("pattern too large: the compiled program exceeds " +
-                      std::to_string(kMaxInsts) + " instructions");
-  }
+  return add(size[tree_.root], 4);
+}
 
-  prog_.insts.push_back(Inst{Op::kFail, 0, 0});
-  prog_.captures = tree_.captures;
-  prog_.names = tree_.names;
-  std::size_t slots = 2 * static_cast<std::size_t>(tree_.captures + 1);
-  if (total * slots > kMaxCaptureSlots) {
-    return make_error("pattern too large: too many capture groups for its size");
+// How many fragments of its children a node is built from.
+uint32_t Compiler::copies_of(const Node& n) {
+  switch (n.kind) {
+    case NodeKind::kConcat:
+    case NodeKind::kAlternate:
+      return static_cast<uint32_t>(n.children.size());
+    case NodeKind::kCapture:
+      return 1;
+    case NodeKind::kRepeat:
+      if (n.max == -1) return n.min == 0 ? 1 : static_cast<uint32_t>(n.min);
+      return static_cast<uint32_t>(n.max);
+    default:
+      return 0;
   }
-  prog_.insts.reserve(total);
+}
 
-  // Each task compiles one node: it asks for `copies` fragments of its children, which
-  // pile up on `results`, then combines them.
+// Compiles the whole tree into one fragment, without recursion: each task compiles one
+// node; it asks for `copies_of` fragments of its children, which pile up on `results`,
+// then combines them. Stops early (with `too_big_` set) when the program is full.
+Frag Compiler::compile_tree() {
+  const auto& nodes = tree_.nodes;
   struct Task {
     uint32_t node;
     uint32_t requested = 0;  // child compilations started so far
     uint32_t total = 0;      // child compilations needed
     uint32_t open = 0;       // Save instruction emitted before a capture's body
-  };
-  auto copies_of = [&](const Node& n) -> uint32_t {
-    switch (n.kind) {
-      case NodeKind::kConcat:
-      case NodeKind::kAlternate:
-        return static_cast<uint32_t>(n.children.size());
-      case NodeKind::kCapture:
-        return 1;
-      case NodeKind::kRepeat:
-        if (n.max == -1) return n.min == 0 ? 1 : static_cast<uint32_t>(n.min);
-        return static_cast<uint32_t>(n.max);
-      default:
-        return 0;
-    }
   };
   std::vector<Task> tasks;
   std::vector<Frag> results;
@@ -290,115 +314,127 @@ std::expected<Program, Error> Compiler::run() {
     // All child fragments are on `results`; combine them.
     std::vector<Frag> kids(results.end() - t.total, results.end());
     results.resize(results.size() - t.total);
-    Frag f;
-    switch (n.kind) {
-      case NodeKind::kConcat: {
-        f = kids[0];
-        for (std::size_t k = 1; k < kids.size(); ++k) f = cat(f, kids[k]);
-        break;
-      }
-      case NodeKind::kAlternate: {
-        // s1: split(a1, s2), s2: split(a2, ...), last: an.
-        f = kids.back();
-        for (std::size_t k = kids.size() - 1; k-- > 0;) {
-          uint32_t s = emit(Op::kSplit);
-          if (s == 0) break;
-          prog_.insts[s].out = kids[k].start;
-          prog_.insts[s].arg = f.start;
-          f = {s, append(kids[k].out, f.out)};
-        }
-        break;
-      }
-      case NodeKind::kCapture: {
-        uint32_t close = emit(Op::kSave, static_cast<uint32_t>(2 * n.cap + 1));
-        if (close == 0) break;
-        patch(kids[0].out, close);
-        prog_.insts[t.open].out = kids[0].start;
-        f = {t.open, hole(close, 0)};
-        break;
-      }
-      case NodeKind::kRepeat: {
-        bool nul = nullable[n.children[0]];
-        if (n.max == -1) {
-          if (n.min == 0) {
-            // x* where x can match empty is compiled as (x+)?, so that an empty iteration
-            // is recorded in x's groups.
-            f = nul ? quest(plus(kids[0], n.greedy), n.greedy) : star(kids[0], n.greedy);
-          } else {
-            // min - 1 plain copies, then one that loops.
-            Frag last = plus(kids[n.min - 1], n.greedy);
-            f = kids[0];
-            for (int k = 1; k < n.min - 1; ++k) f = cat(f, kids[k]);
-            f = n.min == 1 ? last : cat(f, last);
-          }
-        } else if (n.max == 0) {
-          f = empty();
-        } else if (n.min == 0 && n.max == 1) {
-          f = quest(kids[0], n.greedy);
-        } else {
-          // x{min,max}: min copies, then max-min optional copies, each optional one
-          // leading into the next, all leaving to one shared exit.
-          int min = n.min, max = n.max;
-          bool have = false;
-          for (int k = 0; k < min; ++k) {
-            f = have ? cat(f, kids[k]) : kids[k];
-            have = true;
-          }
-          if (max > min) {
-            Frag exit = empty();
-            PatchList prev_end = have ? f.out : PatchList{};
-            uint32_t first_union = 0;
-            for (int k = min; k < max; ++k) {
-              uint32_t s = emit(Op::kSplit);
-              if (s == 0) break;
-              if (n.greedy) {
-                prog_.insts[s].out = kids[k].start;
-                prog_.insts[s].arg = exit.start;
-              } else {
-                prog_.insts[s].out = exit.start;
-                prog_.insts[s].arg = kids[k].start;
-              }
-              if (k == min && !have) {
-                first_union = s;
-              } else {
-                patch(prev_end, s);
-              }
-              prev_end = kids[k].out;
-            }
-            patch(prev_end, exit.start);
-            if (!have) f.start = first_union;
-            f.out = exit.out;
-          }
-        }
-        break;
-      }
-      default:
-        f = leaf(n);
-        break;
-    }
+    const Frag f = combine(n, kids, t.open);
     tasks.pop_back();
     results.push_back(f);
   }
-  if (too_big_) {
-    return make_error("pattern too large: the compiled program exceeds " +
-                      std::to_string(kMaxInsts) + " instructions");
+  return too_big_ ? Frag{} : results.back();
+}
+
+// Builds node `n` from the fragments of its children; `open` is the Save already
+// emitted in front of a capture's body.
+Frag Compiler::combine(const Node& n, const std::vector<Frag>& kids, uint32_t open) {
+  switch (n.kind) {
+    case NodeKind::kConcat: {
+      Frag f = kids[0];
+      for (std::size_t k = 1; k < kids.size(); ++k) f = cat(f, kids[k]);
+      return f;
+    }
+    case NodeKind::kAlternate:
+      return alternate(kids);
+    case NodeKind::kCapture: {
+      uint32_t close = emit(Op::kSave, static_cast<uint32_t>(2 * n.cap + 1));
+      if (close == 0) return {};
+      patch(kids[0].out, close);
+      prog_.insts[open].out = kids[0].start;
+      return {open, hole(close, 0)};
+    }
+    case NodeKind::kRepeat:
+      return repeat(n, kids);
+    default:
+      return leaf(n);
   }
-  Frag body = results.back();
+}
+
+// s1: split(a1, s2), s2: split(a2, ...), last: an.
+Frag Compiler::alternate(const std::vector<Frag>& kids) {
+  Frag f = kids.back();
+  for (std::size_t k = kids.size() - 1; k-- > 0;) {
+    uint32_t s = emit(Op::kSplit);
+    if (s == 0) break;
+    prog_.insts[s].out = kids[k].start;
+    prog_.insts[s].arg = f.start;
+    f = {s, append(kids[k].out, f.out)};
+  }
+  return f;
+}
+
+// x*, x+, x{min,} and x? from the copies of x in `kids`; x{min,max} is `bounded`.
+Frag Compiler::repeat(const Node& n, const std::vector<Frag>& kids) {
+  if (n.max == -1) {
+    if (n.min == 0) {
+      // x* where x can match empty is compiled as (x+)?, so that an empty iteration
+      // is recorded in x's groups.
+      return nullable_[n.children[0]] ? quest(plus(kids[0], n.greedy), n.greedy)
+                                      : star(kids[0], n.greedy);
+    }
+    // min - 1 plain copies, then one that loops.
+    Frag last = plus(kids[n.min - 1], n.greedy);
+    Frag f = kids[0];
+    for (int k = 1; k < n.min - 1; ++k) f = cat(f, kids[k]);
+    return n.min == 1 ? last : cat(f, last);
+  }
+  if (n.max == 0) return empty();
+  if (n.min == 0 && n.max == 1) return quest(kids[0], n.greedy);
+  return bounded(n, kids);
+}
+
+// x{min,max}: min copies, then max-min optional copies, each optional one leading into the
+// next, all leaving to one shared exit.
+Frag Compiler::bounded(const Node& n, const std::vector<Frag>& kids) {
+  const int min = n.min, max = n.max;
+  Frag f;
+  bool have = false;
+  for (int k = 0; k < min; ++k) {
+    f = have ? cat(f, kids[k]) : kids[k];
+    have = true;
+  }
+  if (max <= min) return f;
+  Frag exit = empty();
+  PatchList prev_end = have ? f.out : PatchList{};
+  uint32_t first_union = 0;
+  for (int k = min; k < max; ++k) {
+    uint32_t s = emit(Op::kSplit);
+    if (s == 0) break;
+    if (n.greedy) {
+      prog_.insts[s].out = kids[k].start;
+      prog_.insts[s].arg = exit.start;
+    } else {
+      prog_.insts[s].out = exit.start;
+      prog_.insts[s].arg = kids[k].start;
+    }
+    if (k == min && !have) {
+      first_union = s;
+    } else {
+      patch(prev_end, s);
+    }
+    prev_end = kids[k].out;
+  }
+  patch(prev_end, exit.start);
+  if (!have) f.start = first_union;
+  f.out = exit.out;
+  return f;
+}
+
+// Puts the body between Save 0 and Save 1, followed by Match, and starts the program there.
+void Compiler::wrap(Frag body) {
   uint32_t s0 = emit(Op::kSave, 0);
   uint32_t s1 = emit(Op::kSave, 1);
   uint32_t m = emit(Op::kMatch);
-  if (too_big_) {
-    return make_error("pattern too large: the compiled program exceeds " +
-                      std::to_string(kMaxInsts) + " instructions");
-  }
+  if (too_big_) return;
   prog_.insts[s0].out = body.start;
   patch(body.out, s1);
   prog_.insts[s1].out = m;
   prog_.start = s0;
-  if (prog_.insts.size() * slots > kMaxCaptureSlots) {
-    return make_error("pattern too large: too many capture groups for its size");
-  }
-  return std::move(prog_);
+}
+
+std::unexpected<Error> Compiler::too_large() {
+  return make_error("pattern too large: the compiled program exceeds " + std::to_string(kMaxInsts) +
+                    " instructions");
+}
+
+std::unexpected<Error> Compiler::too_many_groups() {
+  return make_error("pattern too large: too many capture groups for its size");
 }
 
 std::string rune_text(char32_t c) {

@@ -567,7 +567,7 @@ ReverseResult dfa_reverse_scan(const Program& rev, std::string_view text, std::s
         std::size_t q = p - 1;
         while (q > 0 && (bytes[q] & 0xC0) == 0x80) --q;
         len = p - q;
-        ch = decode_before(text, p);
+        ch = text::decode(text, q);  // q is where the character starts
       }
     }
     int32_t t = kUnknown;

@@ -103,6 +103,70 @@ void add_thread(const Program& prog, Scratch& s, ThreadList& list, uint32_t ip0,
   }
 }
 
+// The code point at byte `at` (< text size) of valid UTF-8; its length goes to `len`.
+inline char32_t decode_at(std::string_view text, std::size_t at, std::size_t& len) {
+  const auto b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80) {
+    len = 1;
+    return b;
+  }
+  std::size_t q = at;
+  char32_t c = text::decode(text, q);
+  len = q - at;
+  return c;
+}
+
+// Moves every thread of `clist` that accepts `cur` to `nlist` (with its closure under
+// `next_look`), in priority order. A thread at Match records its slots in `s.best` and
+// drops the threads of lower priority, and `matched` is set.
+inline void step_threads(const Program& prog, Scratch& s, ThreadList& clist, ThreadList& nlist,
+                         char32_t cur, const Look& next_look, std::size_t nslots, bool& matched) {
+  for (uint32_t i = 0; i < clist.size; ++i) {
+    uint32_t ip = clist.dense[i];
+    const Inst& in = prog.insts[ip];
+    bool step = false;
+    switch (in.op) {
+      case Op::kMatch:
+        std::memcpy(s.best.data(), clist.slots_of(ip, nslots), nslots * sizeof(std::size_t));
+        matched = true;
+        i = clist.size;  // drop the threads of lower priority
+        continue;
+      case Op::kChar:
+        step = cur == in.arg;
+        break;
+      case Op::kClass:
+        step = prog.classes[in.arg].contains(cur);
+        break;
+      case Op::kAny:
+        step = true;
+        break;
+      case Op::kAnyNotNL:
+        step = cur != '\n';
+        break;
+      default:
+        break;
+    }
+    if (step) {
+      std::size_t* from = clist.slots_of(ip, nslots);
+      std::memcpy(s.curr.data(), from, nslots * sizeof(std::size_t));
+      add_thread(prog, s, nlist, in.out, next_look, s.curr.data(), nslots);
+    }
+  }
+}
+
+// At the end of the text (or at the limit) only a Match can still fire: records the slots
+// of the first thread at Match in `s.best` and returns whether there is one.
+inline bool match_in_place(const Program& prog, Scratch& s, ThreadList& clist, std::size_t nslots) {
+  for (uint32_t i = 0; i < clist.size; ++i) {
+    uint32_t ip = clist.dense[i];
+    if (prog.insts[ip].op == Op::kMatch) {
+      std::memcpy(s.best.data(), clist.slots_of(ip, nslots), nslots * sizeof(std::size_t));
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Scratch& scratch_for(const Program& prog) {
@@ -146,11 +210,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
     have_prev = at > 0;
     prev = have_prev ? decode_before(text, at) : 0;
     have_cur = at < n;
-    if (have_cur) {
-      std::size_t q = at;
-      cur = bytes[at] < 0x80 ? bytes[q++] : text::decode(text, q);
-      cur_len = q - at;
-    }
+    if (have_cur) cur = decode_at(text, at, cur_len);
   };
   load(pos);
   const bool skip = !pf.can_match_empty && !anchored && pf.first_byte_count < 256;
@@ -182,11 +242,7 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
     bool have_next = have_cur && next_pos < n;
     char32_t nxt = 0;
     std::size_t nxt_len = 0;
-    if (have_next) {
-      std::size_t q = next_pos;
-      nxt = bytes[q] < 0x80 ? bytes[q++] : text::decode(text, q);
-      nxt_len = q - next_pos;
-    }
+    if (have_next) nxt = decode_at(text, next_pos, nxt_len);
     const bool stepping = have_cur && pos < limit;
     if (clist->size != 0 && stepping) {
       Look next_look{next_pos,
@@ -196,47 +252,9 @@ bool pike_search(const Program& prog, std::string_view text, std::size_t start, 
                      have_next && nxt == '\n',
                      words && is_word_char(cur),
                      words && have_next && is_word_char(nxt)};
-      for (uint32_t i = 0; i < clist->size; ++i) {
-        uint32_t ip = clist->dense[i];
-        const Inst& in = prog.insts[ip];
-        bool step = false;
-        switch (in.op) {
-          case Op::kMatch:
-            std::memcpy(s.best.data(), clist->slots_of(ip, nslots), nslots * sizeof(std::size_t));
-            matched = true;
-            i = clist->size;  // drop the threads of lower priority
-            continue;
-          case Op::kChar:
-            step = cur == in.arg;
-            break;
-          case Op::kClass:
-            step = prog.classes[in.arg].contains(cur);
-            break;
-          case Op::kAny:
-            step = true;
-            break;
-          case Op::kAnyNotNL:
-            step = cur != '\n';
-            break;
-          default:
-            break;
-        }
-        if (step) {
-          std::size_t* from = clist->slots_of(ip, nslots);
-          std::memcpy(s.curr.data(), from, nslots * sizeof(std::size_t));
-          add_thread(prog, s, *nlist, in.out, next_look, s.curr.data(), nslots);
-        }
-      }
-    } else {
-      // At the end of the text (or at the limit) only a Match can still fire.
-      for (uint32_t i = 0; i < clist->size; ++i) {
-        uint32_t ip = clist->dense[i];
-        if (prog.insts[ip].op == Op::kMatch) {
-          std::memcpy(s.best.data(), clist->slots_of(ip, nslots), nslots * sizeof(std::size_t));
-          matched = true;
-          break;
-        }
-      }
+      step_threads(prog, s, *clist, *nlist, cur, next_look, nslots, matched);
+    } else if (match_in_place(prog, s, *clist, nslots)) {
+      matched = true;
     }
     std::swap(clist, nlist);
     nlist->clear();

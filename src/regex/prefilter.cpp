@@ -11,6 +11,7 @@
 
 #include "common/simd.h"
 #include "regex/internal.h"
+#include "text/text.h"
 
 namespace mendwise::regex::detail {
 
@@ -60,28 +61,10 @@ void collect_runs(const Tree& tree, std::vector<Run>& runs) {
     const Node& n = tree.nodes[id];
     switch (n.kind) {
       case NodeKind::kLiteral: {
-        char buf[4];
-        std::size_t len = 0;
-        char32_t c = n.rune;
-        if (c < 0x80) {
-          buf[len++] = static_cast<char>(c);
-        } else if (c < 0x800) {
-          buf[len++] = static_cast<char>(0xC0 | (c >> 6));
-          buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-          buf[len++] = static_cast<char>(0xE0 | (c >> 12));
-          buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-          buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-          buf[len++] = static_cast<char>(0xF0 | (c >> 18));
-          buf[len++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-          buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-          buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        for (std::size_t k = 0; k < len; ++k) {
-          cur.bytes.push_back(buf[k]);
-          cur.fold.push_back(false);
-        }
+        std::string utf8;
+        text::append_utf8(utf8, n.rune);
+        cur.bytes += utf8;
+        cur.fold.insert(cur.fold.end(), utf8.size(), false);
         break;
       }
       case NodeKind::kClass: {
@@ -128,15 +111,17 @@ void collect_runs(const Tree& tree, std::vector<Run>& runs) {
   flush();
 }
 
+// The first byte of the UTF-8 form of `c`.
+unsigned char lead_byte(char32_t c) {
+  if (c < 0x80) return static_cast<unsigned char>(c);
+  if (c < 0x800) return static_cast<unsigned char>(0xC0 | (c >> 6));
+  if (c < 0x10000) return static_cast<unsigned char>(0xE0 | (c >> 12));
+  return static_cast<unsigned char>(0xF0 | (c >> 18));
+}
+
 // Lead bytes of the UTF-8 forms of the code points in [lo, hi].
 void add_lead_bytes(char32_t lo, char32_t hi, bool* set) {
-  auto lead = [](char32_t c) -> unsigned {
-    if (c < 0x80) return c;
-    if (c < 0x800) return 0xC0 | (c >> 6);
-    if (c < 0x10000) return 0xE0 | (c >> 12);
-    return 0xF0 | (c >> 18);
-  };
-  for (unsigned b = lead(lo); b <= lead(hi); ++b) set[b] = true;
+  for (unsigned b = lead_byte(lo); b <= lead_byte(hi); ++b) set[b] = true;
 }
 
 // The one-byte tests that cover the first bytes of a set's members: an ASCII letter in
@@ -175,13 +160,6 @@ bool tests_of(const Program& prog, const Inst& in, std::vector<ByteTest>& ascii,
     if (std::find(ascii.begin(), ascii.end(), t) == ascii.end()) ascii.push_back(t);
   }
   return true;
-}
-
-unsigned char lead_byte(char32_t c) {
-  if (c < 0x80) return static_cast<unsigned char>(c);
-  if (c < 0x800) return static_cast<unsigned char>(0xC0 | (c >> 6));
-  if (c < 0x10000) return static_cast<unsigned char>(0xE0 | (c >> 12));
-  return static_cast<unsigned char>(0xF0 | (c >> 18));
 }
 
 unsigned char second_byte(char32_t c) {
@@ -373,48 +351,10 @@ bool starts_at_word(const Program& prog) {
   return any;
 }
 
-}  // namespace
-
-void build_prefilter(const Tree& tree, Program& prog) {
-  Prefilter& pf = prog.prefilter;
-  // Start closure, with every assertion taken as passable.
+// True when every path from the start meets \A before it can consume a character or match.
+bool anchored_at_start(const Program& prog) {
   std::vector<bool> seen(prog.insts.size());
   std::vector<uint32_t> stack{prog.start};
-  bool first[256] = {};
-  pf.can_match_empty = false;
-  bool reaches_without_anchor = false;
-  // Second walk for anchoring: stop at \A.
-  {
-    std::vector<bool> seen2(prog.insts.size());
-    std::vector<uint32_t> st{prog.start};
-    while (!st.empty()) {
-      uint32_t ip = st.back();
-      st.pop_back();
-      if (seen2[ip]) continue;
-      seen2[ip] = true;
-      const Inst& in = prog.insts[ip];
-      switch (in.op) {
-        case Op::kSplit:
-          st.push_back(in.arg);
-          st.push_back(in.out);
-          break;
-        case Op::kJmp:
-        case Op::kNop:
-        case Op::kSave:
-          st.push_back(in.out);
-          break;
-        case Op::kAssert:
-          if (in.arg != kAssertBeginText) st.push_back(in.out);
-          break;
-        case Op::kFail:
-          break;
-        default:
-          reaches_without_anchor = true;
-          break;
-      }
-    }
-  }
-  pf.anchored = !reaches_without_anchor;
   while (!stack.empty()) {
     uint32_t ip = stack.back();
     stack.pop_back();
@@ -422,21 +362,6 @@ void build_prefilter(const Tree& tree, Program& prog) {
     seen[ip] = true;
     const Inst& in = prog.insts[ip];
     switch (in.op) {
-      case Op::kFail:
-        break;
-      case Op::kMatch:
-        pf.can_match_empty = true;
-        break;
-      case Op::kChar:
-        add_lead_bytes(in.arg, in.arg, first);
-        break;
-      case Op::kClass:
-        for (const auto& r : prog.classes[in.arg].ranges) add_lead_bytes(r.lo, r.hi, first);
-        break;
-      case Op::kAny:
-      case Op::kAnyNotNL:
-        add_lead_bytes(0, kMaxRune, first);
-        break;
       case Op::kSplit:
         stack.push_back(in.arg);
         stack.push_back(in.out);
@@ -444,11 +369,41 @@ void build_prefilter(const Tree& tree, Program& prog) {
       case Op::kJmp:
       case Op::kNop:
       case Op::kSave:
-      case Op::kAssert:
         stack.push_back(in.out);
         break;
+      case Op::kAssert:
+        if (in.arg != kAssertBeginText) stack.push_back(in.out);
+        break;
+      case Op::kFail:
+        break;
+      default:
+        return false;
     }
   }
+  return true;
+}
+
+// Marks in `first` the bytes a match can begin with (every assertion taken as passable);
+// true when the pattern can match the empty text.
+bool scan_start_closure(const Program& prog, bool* first) {
+  bool match = false;
+  for (uint32_t ip : consumers(prog, prog.start, match)) {
+    const Inst& in = prog.insts[ip];
+    if (in.op == Op::kChar) {
+      add_lead_bytes(in.arg, in.arg, first);
+    } else if (in.op == Op::kClass) {
+      for (const auto& r : prog.classes[in.arg].ranges) add_lead_bytes(r.lo, r.hi, first);
+    } else {
+      add_lead_bytes(0, kMaxRune, first);  // any character
+    }
+  }
+  return match;
+}
+
+// Fills the first-byte table and its summaries (count, the single byte, up to three bytes)
+// from the bytes found by scan_start_closure; a pattern that can match empty may start
+// anywhere.
+void set_first_bytes(Prefilter& pf, const bool* first) {
   pf.first_byte_count = 0;
   for (int b = 0; b < 256; ++b) {
     pf.first_bytes[b] = first[b];
@@ -468,56 +423,70 @@ void build_prefilter(const Tree& tree, Program& prog) {
     }
     for (; k > 0 && k < 3; ++k) pf.few_first[k] = pf.few_first[k - 1];
   }
+}
 
-  if (!pf.can_match_empty && !pf.anchored) {
-    pf.pairs = build_pairs(prog);
-    // Pairs that share their first test sit together, so the scan compares it once.
-    std::stable_sort(pf.pairs.begin(), pf.pairs.end(),
-                     [](const Prefilter::Pair& a, const Prefilter::Pair& b) {
-                       return (a.mask1 << 8 | a.value1) < (b.mask1 << 8 | b.value1);
-                     });
-    pf.word_start = !pf.pairs.empty() && starts_at_word(prog);
-    for (std::size_t k = 0; k < pf.pairs.size(); ++k) {
-      const Prefilter::Pair& t = pf.pairs[k];
-      for (unsigned char b : {t.mask1, t.value1, t.mask2, t.value2}) {
-        pf.pair_vectors.insert(pf.pair_vectors.end(), 32, b);
-      }
-      pf.pair_new_first.push_back(k == 0 || t.mask1 != pf.pairs[k - 1].mask1 ||
-                                  t.value1 != pf.pairs[k - 1].value1);
+// The two-byte tests a match can start with, ordered so that pairs sharing their first
+// test sit together (the scan then compares it once), with their broadcast vectors.
+void set_pairs(const Program& prog, Prefilter& pf) {
+  pf.pairs = build_pairs(prog);
+  std::stable_sort(pf.pairs.begin(), pf.pairs.end(),
+                   [](const Prefilter::Pair& a, const Prefilter::Pair& b) {
+                     return (a.mask1 << 8 | a.value1) < (b.mask1 << 8 | b.value1);
+                   });
+  pf.word_start = !pf.pairs.empty() && starts_at_word(prog);
+  for (std::size_t k = 0; k < pf.pairs.size(); ++k) {
+    const Prefilter::Pair& t = pf.pairs[k];
+    for (unsigned char b : {t.mask1, t.value1, t.mask2, t.value2}) {
+      pf.pair_vectors.insert(pf.pair_vectors.end(), 32, b);
     }
-    int group = -1;
-    for (std::size_t k = 0; k < pf.pairs.size(); ++k) {
-      const Prefilter::Pair& t = pf.pairs[k];
-      if (pf.pair_new_first[k]) group = (group + 1) % 8;
-      const auto bit = static_cast<unsigned char>(1u << group);
-      for (int b = 0; b < 256; ++b) {
-        if ((b | t.mask1) == t.value1) {
-          pf.nibble_tables[b & 15] |= bit;
-          pf.nibble_tables[16 + (b >> 4)] |= bit;
-        }
-        if ((b | t.mask2) == t.value2) {
-          pf.nibble_tables[32 + (b & 15)] |= bit;
-          pf.nibble_tables[48 + (b >> 4)] |= bit;
-        }
+    pf.pair_new_first.push_back(k == 0 || t.mask1 != pf.pairs[k - 1].mask1 ||
+                                t.value1 != pf.pairs[k - 1].value1);
+  }
+}
+
+// The nibble tables that test all pairs at once: each group of pairs with one first test
+// gets a bit (eight bits, reused round-robin), set for the low and high nibbles of every
+// byte that passes its first (tables 0-31) or second (tables 32-63) test.
+void set_pair_nibbles(Prefilter& pf) {
+  int group = -1;
+  for (std::size_t k = 0; k < pf.pairs.size(); ++k) {
+    const Prefilter::Pair& t = pf.pairs[k];
+    if (pf.pair_new_first[k]) group = (group + 1) % 8;
+    const auto bit = static_cast<unsigned char>(1u << group);
+    for (int b = 0; b < 256; ++b) {
+      if ((b | t.mask1) == t.value1) {
+        pf.nibble_tables[b & 15] |= bit;
+        pf.nibble_tables[16 + (b >> 4)] |= bit;
       }
-    }
-    // Testing a few pairs one by one is as cheap as the tables and lets nothing extra pass.
-    pf.pair_nibbles = pf.pairs.size() > kPairsTestedOneByOne;
-    bool later[2][256] = {};
-    const int known = pf.pairs.empty() ? 0 : later_bytes(prog, later);
-    if (known > 0) {
-      pf.third_test = true;
-      pf.fourth_test = known == 2;
-      const bool* third = later[0];
-      bool* fourth = later[1];
-      if (!pf.fourth_test) std::fill(fourth, fourth + 256, true);
-      for (int b = 0; b < 256; ++b) {
-        if (third[b]) pf.later_nibbles[b & 15] = pf.later_nibbles[16 + (b >> 4)] = true;
-        if (fourth[b]) pf.later_nibbles[32 + (b & 15)] = pf.later_nibbles[48 + (b >> 4)] = true;
+      if ((b | t.mask2) == t.value2) {
+        pf.nibble_tables[32 + (b & 15)] |= bit;
+        pf.nibble_tables[48 + (b >> 4)] |= bit;
       }
     }
   }
+  // Testing a few pairs one by one is as cheap as the tables and lets nothing extra pass.
+  pf.pair_nibbles = pf.pairs.size() > kPairsTestedOneByOne;
+}
 
+// The tests of the third and fourth bytes of a match, where the program tells them.
+void set_later_tests(const Program& prog, Prefilter& pf) {
+  bool later[2][256] = {};
+  const int known = pf.pairs.empty() ? 0 : later_bytes(prog, later);
+  if (known == 0) return;
+  pf.third_test = true;
+  pf.fourth_test = known == 2;
+  const bool* third = later[0];
+  bool* fourth = later[1];
+  if (!pf.fourth_test) std::fill(fourth, fourth + 256, true);
+  for (int b = 0; b < 256; ++b) {
+    if (third[b]) pf.later_nibbles[b & 15] = pf.later_nibbles[16 + (b >> 4)] = true;
+    if (fourth[b]) pf.later_nibbles[32 + (b & 15)] = pf.later_nibbles[48 + (b >> 4)] = true;
+  }
+}
+
+// The required literal: of the pattern's mandatory runs, the one whose rarest byte is the
+// rarest, with the positions of its two rarest bytes.
+void choose_literal(const Tree& tree, Prefilter& pf) {
   std::vector<Run> runs;
   collect_runs(tree, runs);
   int best_freq = 1 << 30;
@@ -547,6 +516,22 @@ void build_prefilter(const Tree& tree, Program& prog) {
       pf.rare_index2 = idx2;
     }
   }
+}
+
+}  // namespace
+
+void build_prefilter(const Tree& tree, Program& prog) {
+  Prefilter& pf = prog.prefilter;
+  pf.anchored = anchored_at_start(prog);
+  bool first[256] = {};
+  pf.can_match_empty = scan_start_closure(prog, first);
+  set_first_bytes(pf, first);
+  if (!pf.can_match_empty && !pf.anchored) {
+    set_pairs(prog, pf);
+    set_pair_nibbles(pf);
+    set_later_tests(prog, pf);
+  }
+  choose_literal(tree, pf);
 }
 
 std::size_t next_candidate(const Prefilter& pf, std::string_view text, std::size_t from) {

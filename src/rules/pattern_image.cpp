@@ -1,6 +1,8 @@
 // The built-in rules' patterns, compiled at build time by tools/gen_pattern_image.cpp and
 // compiled into the program: a run loads them, which costs a small part of compiling them
-// (most of the start-up of a run over a short text, before).
+// (most of the start-up of a run over a short text, before). A built-in pattern that does not
+// compile fails the build, so every one is here; any other pattern (a user's rule) is
+// compiled when it is asked for.
 #include "rules/pattern_image.h"
 
 #include <algorithm>
