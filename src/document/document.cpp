@@ -12,7 +12,54 @@ namespace {
 // Replaces protected bytes; neither a word character, white space nor sentence punctuation.
 constexpr char kMask = '\x1A';
 
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool closes(char c) { return c == '"' || c == '\'' || c == ')' || c == ']'; }
+
 }  // namespace
+
+std::vector<ByteSpan> split_sentences(std::string_view text) {
+  std::vector<ByteSpan> sentences;
+  std::size_t begin = 0;
+  auto add = [&](std::size_t end) {
+    while (begin < end && is_space(text[begin])) ++begin;
+    std::size_t last = end;
+    while (last > begin && is_space(text[last - 1])) --last;
+    if (begin < last) sentences.push_back({begin, last});
+    begin = end;
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') {
+      // A blank line: only white space up to the next line break.
+      std::size_t j = i + 1;
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r')) ++j;
+      if (j < text.size() && text[j] == '\n') {
+        add(i);
+        i = j;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '.' || c == '!' || c == '?') {
+      std::size_t end = i + 1;
+      while (end < text.size() && (text[end] == '.' || text[end] == '!' || text[end] == '?')) ++end;
+      while (end < text.size() && closes(text[end])) ++end;
+      std::size_t next = end;
+      while (next < text.size() && is_space(text[next])) ++next;
+      const bool spaced = next > end || end == text.size();
+      const bool lower_next = next < text.size() && text[next] >= 'a' && text[next] <= 'z';
+      if (spaced && !lower_next) add(end);
+      i = end;
+      continue;
+    }
+    ++i;
+  }
+  add(text.size());
+  return sentences;
+}
 
 std::vector<WordSpan> split_words(std::string_view text) {
   std::vector<WordSpan> words;
@@ -89,6 +136,18 @@ Document::Document(std::string_view text, Markup markup)
 
 bool Document::touches_protected(std::size_t offset, std::size_t length) const {
   return !spans_.empty() && mendwise::touches_protected(spans_, offset, length);
+}
+
+std::span<const ByteSpan> Document::sentences() const {
+  if (!sentences_) sentences_ = split_sentences(checked());
+  return *sentences_;
+}
+
+std::vector<WordSpan> Document::words_in(ByteSpan span) const {
+  std::vector<WordSpan> words;
+  const std::string_view part = checked().substr(span.begin, span.end - span.begin);
+  visit_words(part, [&](const WordSpan& w) { words.push_back({span.begin + w.offset, w.length}); });
+  return words;
 }
 
 std::span<const std::size_t> Document::line_starts() const {

@@ -22,6 +22,9 @@
 
 namespace mendwise {
 
+/// The sentences of `text` as Document::sentences cuts them.
+std::vector<ByteSpan> split_sentences(std::string_view text);
+
 /// Where a word of the text lies, in bytes.
 struct WordSpan {
   std::size_t offset = 0;
@@ -163,6 +166,15 @@ class Document {
 
   std::string_view word(const WordSpan& w) const { return checked().substr(w.offset, w.length); }
 
+  /// The sentences of `checked()`, in text order, each from its first to its last character
+  /// that is not white space. A sentence ends after '.', '!' or '?' (and closing quotes or
+  /// brackets) followed by white space and a character that is not a lower-case letter, and
+  /// at a blank line.
+  std::span<const ByteSpan> sentences() const;
+
+  /// The words of `checked()` inside [span.begin, span.end), offsets into the whole text.
+  std::vector<WordSpan> words_in(ByteSpan span) const;
+
   /// Byte offsets where the lines of the text begin: 0, then each byte after a '\n'.
   std::span<const std::size_t> line_starts() const;
 
@@ -175,6 +187,7 @@ class Document {
   std::vector<ByteSpan> spans_;
   // Worked out when first asked for; a document is read by one thread at a time.
   mutable std::optional<std::vector<std::size_t>> line_starts_;
+  mutable std::optional<std::vector<ByteSpan>> sentences_;
 };
 
 }  // namespace mendwise

@@ -82,6 +82,43 @@ TEST(Document, LinesAreFoundByOffset) {
   EXPECT_EQ(document.line_of(12), 3u);
 }
 
+TEST(Sentences, EndAtStopsBeforeCapitalsAndAtBlankLines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> sentences;
+  };
+  const Case kCases[] = {
+      {"empty", "", {}},
+      {"blank only", " \n\n ", {}},
+      {"two sentences", "One is here. Two is there!", {"One is here.", "Two is there!"}},
+      {"no final stop", "First. Then more", {"First.", "Then more"}},
+      {"closing quote and bracket", "He said \"stop.\" (Then left.) Next.",
+       {"He said \"stop.\"", "(Then left.)", "Next."}},
+      {"lower case after a stop", "See e.g. this. And etc. now.", {"See e.g. this.", "And etc. now."}},
+      {"no space after a stop", "Version 2.5 is out. Go", {"Version 2.5 is out.", "Go"}},
+      {"blank line ends a paragraph", "Title\n\nBody text\nmore text", {"Title", "Body text\nmore text"}},
+      {"ellipsis and question", "Wait... What?! Yes", {"Wait...", "What?!", "Yes"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Document document(c.text);
+    std::vector<std::string> got;
+    for (const ByteSpan& s : document.sentences()) got.push_back(c.text.substr(s.begin, s.end - s.begin));
+    EXPECT_EQ(got, c.sentences);
+  }
+}
+
+TEST(Sentences, WordsInASentenceKeepTheirOffsets) {
+  const Document document("Skip this. Take these words.");
+  ASSERT_EQ(document.sentences().size(), 2u);
+  const std::vector<WordSpan> words = document.words_in(document.sentences()[1]);
+  std::vector<std::string> got;
+  for (const WordSpan& w : words) got.emplace_back(document.word(w));
+  EXPECT_EQ(got, (std::vector<std::string>{"Take", "these", "words"}));
+  EXPECT_EQ(words[0].offset, 11u);
+}
+
 TEST(SentenceStart, AfterEndsBlankLinesAndMarkers) {
   struct Case {
     std::string text;

@@ -118,6 +118,10 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
   // A program that exits without reading all of its input must not kill the test with
   // SIGPIPE when the rest is written; the write fails with EPIPE instead.
   ::signal(SIGPIPE, SIG_IGN);
+  // A reader that takes nothing is gone before the program starts, so that its first write
+  // meets a closed pipe however the two processes are scheduled.
+  const bool reader_gone_at_start = options.stdout_bytes == 0u;
+  if (reader_gone_at_start) close(out_pipe[0]);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -160,8 +164,7 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
   RunResult result;
   bool out_open = true, err_open = true;
   bool reader_gone = false;  // The read end of standard output is closed already.
-  if (options.stdout_bytes == 0u) {
-    close(out_pipe[0]);
+  if (reader_gone_at_start) {
     out_open = false;
     reader_gone = true;
   }
