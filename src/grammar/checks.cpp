@@ -95,7 +95,7 @@ bool number_is_open(const TaggedWord& w) {
                     "couple",   "management", "audience", "crowd",   "jury",     "panel",
                     "class",    "lot",      "rest",      "half",    "percent",  "part",
                     "total",    "variety",  "range",     "series",  "species",  "means",
-                    "data",     "media",    "kind",      "type",    "sort",     "none",
+                    "data",     "media",    "none",
                     "all",      "some",     "most",      "any",     "remainder", "bunch",
                     "handful",  "pair",     "set",       "portion", "fraction", "proportion",
                     "percentage", "plenty", "dozen",     "hundred", "thousand", "million",
@@ -204,6 +204,18 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
     return {number_of_head(s[h]), false, false};
   }
 
+  // A relative clause with its own subject: "the files that the script creates are".
+  if ((s[j].tag == T::Verb || s[j].tag == T::Verb3sg || s[j].tag == T::VerbPast) && j >= 3 &&
+      !boundary_punct(s[j].punct_before) && is_noun(s[j - 1].tag)) {
+    Phrase inner = phrase_ending_at(s, j - 1);
+    if (inner.start >= 2 && is_any(s[inner.start - 1], {"that", "which", "whom"}) &&
+        !boundary_punct(s[inner.start - 1].punct_before) && is_noun(s[inner.start - 2].tag)) {
+      const TaggedWord& h = s[inner.start - 2];
+      if (number_is_open(h) || h.tag == T::ProperNoun) return out;
+      return {number_of_head(h), false, false};
+    }
+    return out;
+  }
   if (!is_noun(s[j].tag)) return out;
   std::size_t head = j;
   int depth = 0;
@@ -214,8 +226,16 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
       break;  // the subject's own noun phrase
     }
     const TaggedWord& prev = s[p.start - 1];
-    if (true_preposition(prev) && p.start >= 2 && !boundary_punct(prev.punct_before)) {
+    if ((true_preposition(prev) || prev.tag == T::To) && p.start >= 2 &&
+        !boundary_punct(prev.punct_before)) {
       const TaggedWord& before = s[p.start - 2];
+      // A participle between noun and preposition: "the operations understood by".
+      if (before.tag == T::VerbParticiple && p.start >= 3 && is_noun(s[p.start - 3].tag) &&
+          !boundary_punct(before.punct_before)) {
+        head = p.start - 3;
+        ++depth;
+        continue;
+      }
       if (is_noun(before.tag) || is_any(before, {"one", "each", "every"})) {
         head = p.start - 2;
         ++depth;
@@ -225,6 +245,16 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
         }
         continue;
       }
+      return out;
+    }
+    // ", and" after a clause with its own verb starts another clause.
+    if (is_any(prev, {"and", "but", "or"}) && boundary_punct(prev.punct_before)) {
+      bool verb_before = false;
+      for (std::size_t k = 0; k + 1 < p.start; ++k)
+        if (s[k].tag == T::Verb3sg || s[k].tag == T::VerbPast || s[k].tag == T::Modal ||
+            auxiliary_of(s[k].text) != Auxiliary::None)
+          verb_before = true;
+      if (verb_before) break;
       return out;
     }
     if (is_any(prev, {"and"}) && depth == 0 && p.start >= 2 && is_noun(s[p.start - 2].tag) &&
@@ -256,12 +286,22 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
     return out;
   }
   const TaggedWord& h = s[head];
-  if (number_is_open(h) || h.tag == T::ProperNoun) return out;
+  if (number_is_open(h)) return out;
+  if (h.tag == T::ProperNoun) {
+    // A name alone, not ending in "s" (Windows, Kubernetes), is one thing.
+    Phrase np = phrase_ending_at(s, head);
+    char last = h.text.back();
+    if (np.start != head || last == 's' || last == 'S' || h.confidence < 0.8f) return out;
+    for (char c : h.text)
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return out;
+    return {Number::Singular, confident && depth == 0 && head > 0, false};
+  }
   out.number = number_of_head(h);
   out.confident = confident && h.confidence >= 0.75f;
   // A capitalised first word without a determiner may be a name ("Requests is a library").
   Phrase p = phrase_ending_at(s, head);
-  if (p.start == head && h.text[0] >= 'A' && h.text[0] <= 'Z') out.confident = false;
+  if (p.start == head && depth == 0 && h.text[0] >= 'A' && h.text[0] <= 'Z')
+    out.confident = false;
   return out;
 }
 
@@ -288,6 +328,12 @@ constexpr Fix kAuxiliaryFixes[] = {
 void add_edit(std::vector<GrammarEdit>& edits, const TaggedWord& w, std::string replacement,
               std::string_view rule, std::string message, bool confident) {
   replacement = in_case_of(w.text, std::move(replacement));
+  // Written with the word's own apostrophe (’ or ').
+  if (w.text.find("\u2019") != std::string_view::npos) {
+    std::string typographic;
+    for (char c : replacement) typographic += c == '\'' ? std::string("\u2019") : std::string(1, c);
+    replacement = std::move(typographic);
+  }
   if (replacement == w.text) return;
   edits.push_back({w.offset, w.length, std::move(replacement), rule, std::move(message),
                    confident});
@@ -378,7 +424,9 @@ const VerbTable& verb_table() {
   return table;
 }
 
-bool known_verb(std::string_view base) { return weight_of(base, T::Verb) > 0.0f; }
+bool known_verb(std::string_view base) {
+  return Tagger::builtin().knows(base) && weight_of(base, T::Verb) > 0.0f;
+}
 
 bool vowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
 
@@ -447,7 +495,7 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
     if (!fix) {
       // A verb with the third-person -s, or a bare present, tagged so with confidence.
       if ((v.tag != T::Verb3sg && v.tag != T::Verb) || auxiliary_of(v.text) != Auxiliary::None ||
-          v.confidence < 0.8f)
+          v.confidence < 0.6f)
         continue;
       lexical = true;
     }
@@ -513,28 +561,54 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
 
 namespace {
 
-// The noun phrase after word `i` (no determiner), its head if it is a noun that the word's own
-// entry calls mostly a noun: what a possessive ("its", "your", "their", "whose") would take.
-std::optional<std::size_t> bare_noun_after(std::span<const TaggedWord> s, std::size_t i) {
+struct Possessive {
+  std::size_t head;
+  bool confident;
+};
+
+// Whether word `i` ("it's", "you're", "they're", "who's", "there") stands where a possessive
+// belongs: before a noun phrase without a determiner whose head the word table calls mostly a
+// noun. Sure when the phrase is an object (after a preposition or a verb: "to it's previous
+// state") or a subject (a verb follows it: "you're code is"); a suggestion otherwise, since
+// "it's Python code" and "you're experts" are English.
+std::optional<Possessive> possessive_meant(std::span<const TaggedWord> s, std::size_t i) {
   std::size_t k = i + 1;
   if (k >= s.size() || boundary_punct(s[k].punct_before)) return std::nullopt;
-  if (is(s[k], "own")) return k;
-  while (k < s.size() && s[k].tag == T::Adjective && weight_of(s[k].text, T::Adjective) >= 0.9f)
+  if (is(s[k], "own")) return Possessive{k, true};
+  bool modifiers = false;
+  while (k + 1 < s.size() && !boundary_punct(s[k + 1].punct_before) &&
+         (s[k].tag == T::Adjective || s[k].tag == T::Comparative ||
+          is_any(s[k], {"most", "more", "very"}) ||
+          ((s[k].tag == T::ProperNoun || s[k].tag == T::Noun) && is_noun(s[k + 1].tag)))) {
     ++k;
+    modifiers = true;
+  }
   if (k >= s.size() || !is_noun(s[k].tag) || s[k].tag == T::ProperNoun) return std::nullopt;
   auto cands = Tagger::builtin().candidates(s[k].text);
   if (cands.empty() || (cands[0].tag != T::Noun && cands[0].tag != T::NounPlural) ||
       cands[0].weight < 0.69f)
     return std::nullopt;
-  for (const Candidate& c : cands)
-    if (c.tag == T::Adjective || c.tag == T::Adverb || c.tag == T::VerbIng ||
-        c.tag == T::VerbParticiple || c.tag == T::Preposition || c.tag == T::Determiner)
+  if (!modifiers) {
+    for (const Candidate& c : cands)
+      if (c.tag == T::Adjective || c.tag == T::Adverb || c.tag == T::VerbIng ||
+          c.tag == T::VerbParticiple || c.tag == T::Preposition || c.tag == T::Determiner)
+        return std::nullopt;
+    // "it's time to", "it's fun", "it's worth": set phrases with a noun after the verb.
+    if (is_any(s[k], {"time", "fun", "worth", "shame", "pity", "nonsense", "luck"}))
       return std::nullopt;
-  // "it's time to", "you're welcome": set phrases with a noun after the verb.
-  if (k + 1 < s.size() && is_any(s[k + 1], {"to", "that"})) return std::nullopt;
-  // Followed by a determiner, the noun is more likely a complement ("it's fun the way...").
-  if (k + 1 < s.size() && s[k + 1].tag == T::Determiner) return std::nullopt;
-  return k;
+  }
+  // Followed by a determiner, the noun is more likely a complement.
+  const TaggedWord* after =
+      k + 1 < s.size() && !boundary_punct(s[k + 1].punct_before) ? &s[k + 1] : nullptr;
+  if (after && after->tag == T::Determiner) return std::nullopt;
+  bool object = i > 0 && !boundary_punct(s[i].punct_before) &&
+                (s[i - 1].tag == T::Preposition || s[i - 1].tag == T::To ||
+                 (is_verb(s[i - 1].tag) && s[i - 1].tag != T::Modal &&
+                  auxiliary_of(s[i - 1].text) == Auxiliary::None));
+  bool subject = after && (after->tag == T::Verb3sg || after->tag == T::VerbPast ||
+                           after->tag == T::Modal ||
+                           (after->tag == T::Verb && s[k].tag == T::NounPlural));
+  return Possessive{k, (object || subject) && s[k].confidence >= 0.7f};
 }
 
 bool comparative_before(std::span<const TaggedWord> s, std::size_t i) {
@@ -543,9 +617,16 @@ bool comparative_before(std::span<const TaggedWord> s, std::size_t i) {
   if (p.tag == T::Comparative || is_any(p, {"more", "less", "fewer", "rather", "other",
                                            "better", "worse", "larger", "smaller"}))
     return true;
-  if (i >= 2 && (p.tag == T::Adjective || p.tag == T::Adverb) &&
-      !boundary_punct(p.punct_before) && is_any(s[i - 2], {"more", "less", "fewer"}))
-    return true;
+  // "more memory then", "fewer large files then": up to two words after the comparative.
+  for (std::size_t back = 1; back <= 2 && back < i; ++back) {
+    const TaggedWord& m = s[i - back];
+    if (boundary_punct(m.punct_before) ||
+        !(is_noun(m.tag) || m.tag == T::Adjective || m.tag == T::Adverb))
+      return false;
+    const TaggedWord& c = s[i - back - 1];
+    if (c.tag == T::Comparative || is_any(c, {"more", "less", "fewer", "rather", "other"}))
+      return true;
+  }
   return false;
 }
 
@@ -585,6 +666,11 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
         verb_follows = true;
       if (is(w, "whose") && (next->tag == T::Determiner || is_any(*next, {"not", "going"})))
         verb_follows = true;
+      // "its important to", "its clear that", "its possible.": an adjective with no noun.
+      if (is(w, "its") && next->tag == T::Adjective && weight_of(next->text, T::Noun) == 0.0f &&
+          (i + 2 >= s.size() || boundary_punct(s[i + 2].punct_before) ||
+           is_any(s[i + 2], {"to", "that", "for", "whether", "if", "when"})))
+        verb_follows = true;
       if (verb_follows) {
         std::string_view to = is(w, "its") ? "it's" : is(w, "your") ? "you're" : "who's";
         add_edit(edits, w, std::string(to), "grammar.confusable.possessive",
@@ -606,16 +692,19 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
       continue;
     }
     // A pronoun and verb where a possessive belongs: "it's own", "you're code".
-    if (is_any(w, {"it's", "you're", "they're", "who's"}) ||
-        (is(w, "there") && !(i > 0 && !boundary_punct(w.punct_before) &&
-                              (is_verb(s[i - 1].tag) || s[i - 1].tag == T::Preposition)) &&
-         next && is(*next, "own"))) {
-      if (auto head = bare_noun_after(s, i)) {
+    bool there_possible =
+        is(w, "there") && ((next && is(*next, "own")) ||
+                           !(i > 0 && !boundary_punct(w.punct_before) &&
+                             (is_verb(s[i - 1].tag) || s[i - 1].tag == T::Preposition ||
+                              is_any(s[i - 1], {"here", "out", "up", "down", "back", "over"}))));
+    if (is_any(w, {"it's", "you're", "they're", "who's"}) || there_possible) {
+      if (auto p = possessive_meant(s, i)) {
         std::string_view to = is(w, "it's")      ? "its"
                               : is(w, "you're")   ? "your"
                               : is(w, "who's")    ? "whose"
                                                   : "their";
-        bool sure = is(*next, "own") || s[*head].confidence >= 0.9f;
+        // "there" with a noun after it is sure only before the noun's verb or "own".
+        bool sure = p->confident && (!is(w, "there") || p->head + 1 < s.size());
         add_edit(edits, w, std::string(to), "grammar.confusable.possessive",
                  std::string("The possessive \"") + std::string(to) + "\" seems meant here.",
                  sure);
@@ -636,19 +725,20 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
           compared = true;
       if (!compared)
         add_edit(edits, w, "then", "grammar.confusable.than",
-                 "\"then\" (next, after that) seems meant: nothing is compared here.", false);
+                 "\"then\" (next, after that) seems meant: nothing is compared here.",
+                 i > 0 && is(s[i - 1], "and"));
       continue;
     }
     // less/fewer, much/many before a plural count noun.
     if (is_any(w, {"less", "much"}) && next && next->tag == T::NounPlural &&
-        !number_is_open(*next) && next->confidence >= 0.8f &&
+        !number_is_open(*next) && next->confidence >= 0.6f &&
         !(i > 0 && !boundary_punct(w.punct_before) && is_any(s[i - 1], {"very", "so", "too", "how", "as"}) &&
           is(w, "less"))) {
       std::string_view to = is(w, "less") ? "fewer" : "many";
       add_edit(edits, w, std::string(to), is(w, "less") ? "grammar.confusable.fewer"
                                                         : "grammar.confusable.many",
                std::string("\"") + std::string(to) + "\" goes with a plural that is counted.",
-               next->confidence >= 0.9f && weight_of(next->text, T::NounPlural) >= 0.69f);
+               next->confidence >= 0.8f && weight_of(next->text, T::NounPlural) >= 0.69f);
       continue;
     }
     // Verb where a noun belongs, and noun where a verb belongs.
@@ -672,8 +762,9 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
       } else if (is(w, p.noun) && verb_context(s, i) && p.noun != "effects") {
         // "will effect", "to advice", "can loose": the verb is meant. "effect change" is
         // English, so that pair is only suggested.
-        bool sure = p.noun != "effect" && (s[i - 1].tag == T::Modal || s[i - 1].tag == T::To ||
-                                          is_any(s[i - 1], {"don't", "didn't", "doesn't"}));
+        bool sure = p.noun != "effect" &&
+                    (s[i - 1].tag == T::Modal || s[i - 1].tag == T::To ||
+                     is_any(s[i - 1], {"don't", "didn't", "doesn't", "i", "we", "they", "you"}));
         if (p.noun == "loose" && s[i - 1].tag == T::To) sure = false;  // "to loose the knot"
         add_edit(edits, w, std::string(p.verb), p.rule,
                  std::string("The verb \"") + std::string(p.verb) + "\" seems meant here.", sure);
@@ -686,7 +777,8 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
     if (is(w, "except") && verb_context(s, i) && !is(s[i - 1], "not")) {
       add_edit(edits, w, "accept", "grammar.confusable.accept",
                "The verb \"accept\" (take, allow) seems meant here.",
-               s[i - 1].tag == T::Modal || s[i - 1].tag == T::To);
+               s[i - 1].tag == T::Modal || s[i - 1].tag == T::To ||
+                   is_any(s[i - 1], {"i", "we", "they", "you"}));
       continue;
     }
     if (is(w, "accept") && next && is(*next, "for") && i > 0 &&
@@ -716,25 +808,31 @@ void check_verb_form(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
     else if (gov.tag == T::To && g == i - 1)
       kind = To;
     if (kind == None) continue;
-    if (v.tag != T::Verb3sg && v.tag != T::VerbPast &&
-        !(kind != To && v.tag == T::VerbParticiple))
-      continue;
+    // A third-person form after a modal may be read as a plural noun ("will not runs").
+    bool verb3 = v.tag == T::Verb3sg ||
+                 (v.tag == T::NounPlural && kind != To && weight_of(v.text, T::Verb3sg) > 0.0f);
+    if (!verb3 && v.tag != T::VerbPast && v.tag != T::VerbParticiple) continue;
     // "does it", "did that": a main verb "do" with a pronoun or determiner after it never
     // reaches here (those words are no verbs).
     std::string base = base_form(v.text);
     if (base.empty() || base == lower(v.text)) continue;
     if (kind == To) {
-      // "used to", "up to", "similar to existing files": "to" before a participle used as an
-      // adjective, or a preposition.
-      if (weight_of(v.text, T::Adjective) > 0.0f) continue;
-      if (i + 1 < s.size() && is_noun(s[i + 1].tag) && !boundary_punct(s[i + 1].punct_before))
+      // "similar to existing files", "relative to used memory": "to" is a preposition before
+      // a participle used as an adjective.
+      if (i + 1 < s.size() && (is_noun(s[i + 1].tag) || s[i + 1].tag == T::Adjective) &&
+          !boundary_punct(s[i + 1].punct_before))
         continue;
+      if (i + 1 >= s.size() && weight_of(v.text, T::Adjective) > 0.0f) continue;
       if (is(s[i], "been")) continue;
     }
     if (kind == Do && is_any(gov, {"does", "doesn't", "do", "don't"}) && v.tag == T::VerbParticiple)
       continue;
-    bool sure = v.confidence >= 0.8f && (kind != To || v.tag == T::Verb3sg ||
-                                         weight_of(v.text, T::Verb) == 0.0f);
+    // Sure when the word is never a base form or a noun ("went", "goes"), whichever of its
+    // other forms it is.
+    // After "to" a noun may follow, so the word must be no noun either.
+    bool sure = weight_of(v.text, T::Verb) == 0.0f &&
+                (kind != To || (weight_of(v.text, T::Noun) == 0.0f &&
+                                weight_of(v.text, T::NounPlural) == 0.0f));
     std::string what = kind == Modal ? "a modal verb" : kind == Do ? "\"do\"" : "\"to\"";
     add_edit(edits, v, base, "grammar.verb_form",
              "After " + what + " the verb takes its base form.", sure);

@@ -189,6 +189,8 @@ constexpr int kRowHave = kTagCount + 1;
 constexpr int kRowDo = kTagCount + 2;
 constexpr int kRowStart = kTagCount + 3;
 constexpr int kRows = kTagCount + 4;
+// The factor for a sentence ending after each class (a sentence seldom ends on "the").
+constexpr int kColumnEnd = kTagCount;
 
 struct Factor {
   int row;
@@ -204,8 +206,8 @@ constexpr Tag kVerbs[] = {T::Verb, T::Verb3sg, T::VerbPast, T::VerbParticiple, T
 constexpr Tag kNominal[] = {T::Noun, T::NounPlural, T::ProperNoun, T::Adjective, T::Number,
                             T::Comparative};
 
-std::array<std::array<float, kTagCount>, kRows> make_transitions() {
-  std::array<std::array<float, kTagCount>, kRows> f;
+std::array<std::array<float, kTagCount + 1>, kRows> make_transitions() {
+  std::array<std::array<float, kTagCount + 1>, kRows> f;
   for (auto& row : f) row.fill(1.0f);
   auto set = [&](int row, Tag next, float v) { f[row][R(next)] = v; };
   auto verbs = [&](int row, float v) {
@@ -218,7 +220,7 @@ std::array<std::array<float, kTagCount>, kRows> make_transitions() {
   for (int row : {R(T::Determiner), R(T::PronounPossessive)}) {
     verbs(row, 0.03f);
     set(row, T::VerbIng, 0.4f);
-    set(row, T::VerbParticiple, 0.3f);
+    set(row, T::VerbParticiple, 0.1f);
     nominal(row, 3.0f);
     set(row, T::Determiner, 0.1f);
     set(row, T::PronounSubject, 0.05f);
@@ -252,8 +254,9 @@ std::array<std::array<float, kTagCount>, kRows> make_transitions() {
   nominal(R(T::PronounSubject), 0.05f);
   set(R(T::PronounSubject), T::Determiner, 0.1f);
   set(R(T::PronounSubject), T::Preposition, 0.3f);
-  set(R(T::PronounObject), T::Verb, 0.3f);
-  set(R(T::PronounObject), T::Verb3sg, 0.3f);
+  set(R(T::PronounObject), T::Verb, 0.15f);
+  set(R(T::PronounObject), T::Verb3sg, 0.15f);
+  set(R(T::PronounObject), T::VerbParticiple, 0.3f);
   set(R(T::Fused), T::Verb, 0.2f);
   set(R(T::Fused), T::Verb3sg, 0.2f);
   // After a modal: a verb's base form.
@@ -263,15 +266,15 @@ std::array<std::array<float, kTagCount>, kRows> make_transitions() {
   nominal(R(T::Modal), 0.1f);
   // After "to": a verb's base form or a noun phrase.
   verbs(R(T::To), 0.1f);
-  set(R(T::To), T::Verb, 5.0f);
-  set(R(T::To), T::Noun, 0.4f);
+  set(R(T::To), T::Verb, 3.0f);
+  set(R(T::To), T::Noun, 0.6f);
   set(R(T::To), T::Determiner, 1.5f);
   // After a preposition: a noun phrase or an -ing clause.
   verbs(R(T::Preposition), 0.1f);
   set(R(T::Preposition), T::VerbIng, 1.5f);
   set(R(T::Preposition), T::Determiner, 2.0f);
   nominal(R(T::Preposition), 1.5f);
-  set(R(T::Preposition), T::PronounObject, 2.0f);
+  set(R(T::Preposition), T::PronounObject, 1.2f);
   set(R(T::Preposition), T::PronounSubject, 0.5f);
   // "there is", "there are".
   verbs(R(T::Existential), 3.0f);
@@ -320,6 +323,30 @@ std::array<std::array<float, kTagCount>, kRows> make_transitions() {
   set(kRowStart, T::Determiner, 2.0f);
   set(kRowStart, T::PronounSubject, 2.0f);
   set(kRowStart, T::PronounObject, 0.1f);
+  // A subject pronoun's verb is finite: "she reviewed", not a participle.
+  set(R(T::PronounSubject), T::VerbParticiple, 0.2f);
+  // The end of the sentence.
+  for (auto& row : f) row[kColumnEnd] = 1.0f;
+  for (Tag t : {T::Determiner, T::PronounPossessive, T::To, T::Conjunction, T::Preposition,
+                T::Existential})
+    f[R(t)][kColumnEnd] = 0.02f;
+  f[R(T::Modal)][kColumnEnd] = 0.1f;
+  f[R(T::Verb)][kColumnEnd] = 0.6f;
+  f[R(T::Verb3sg)][kColumnEnd] = 0.8f;
+  f[R(T::Adjective)][kColumnEnd] = 0.4f;
+  // Adjectives come after determiners, not before them.
+  set(R(T::Adjective), T::Determiner, 0.1f);
+  set(kRowStart, T::Adjective, 0.5f);
+  // Existential "there" opens a clause and a verb follows it.
+  for (Tag t : {T::Noun, T::NounPlural, T::ProperNoun}) {
+    set(R(t), T::Existential, 0.2f);
+    set(R(t), T::PronounObject, 0.1f);  // "copy it": a verb takes the object pronoun
+    set(R(t), T::PronounSubject, 0.5f);
+  }
+  for (Tag v : kVerbs)
+    if (v != T::Modal) set(R(v), T::PronounObject, 2.0f);
+  set(R(T::Existential), T::Conjunction, 0.05f);
+  set(kRowBe, T::Comparative, 2.0f);
   return f;
 }
 
@@ -612,7 +639,9 @@ void lookup(const Tagger::Table& t, std::string_view word, bool first, Guess& g)
     if (fixed && fixed->key_offset >= t.text.size()) {
       e = fixed;
     } else {
-      e = t.find(word);
+      // At a sentence's start the lower-case entry tells more: the capitalised one records
+      // the word at the start of a headline or sentence ("Attention" as a verb).
+      e = first && fixed ? nullptr : t.find(word);
       if (!e) e = fixed;
       // Capitalised inside a sentence and known only in lower case: likely a name.
       if (e && e == fixed && !first && word.size() > 1 && word[0] >= 'A' && word[0] <= 'Z' &&
@@ -627,7 +656,15 @@ void lookup(const Tagger::Table& t, std::string_view word, bool first, Guess& g)
     e = t.find(lower);
   }
   if (e) {
-    for (std::size_t i = 0; i < e->count; ++i) g.add(e->candidates[i].tag, e->candidates[i].weight);
+    bool noun = false;
+    for (std::size_t i = 0; i < e->count; ++i) {
+      g.add(e->candidates[i].tag, e->candidates[i].weight);
+      noun = noun || e->candidates[i].tag == T::Noun;
+    }
+    // A verb the table never saw as a noun may still be used as one ("a commit", "the
+    // download"), as English verbs so often are.
+    if (!noun && e->key_offset < t.text.size() && g.n > 0 && g.c[0].tag == T::Verb)
+      g.add(T::Noun, 0.1f);
     return;
   }
   // A noun's possessive ("the user's files") works as a determiner.
@@ -661,6 +698,13 @@ char punct_between(std::string_view text, std::size_t from, std::size_t to) {
     if (c == ',' || c == ';' || c == ':' || c == '(' || c == ')' || c == '"' || c == '-' ||
         c == '.' || c == '!' || c == '?')
       return c;
+    // Typographic quotes and dashes count as '"' and '-'.
+    if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < to && i + 2 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) == 0x80) {
+      unsigned char d = static_cast<unsigned char>(text[i + 2]);
+      if (d == 0x9C || d == 0x9D || d == 0x98) return '"';
+      if (d == 0x93 || d == 0x94) return '-';
+    }
   }
   return '\0';
 }
@@ -674,6 +718,12 @@ std::vector<Candidate> Tagger::candidates(std::string_view word, bool first) con
   std::stable_sort(out.begin(), out.end(),
                    [](const Candidate& a, const Candidate& b) { return a.weight > b.weight; });
   return out;
+}
+
+bool Tagger::knows(std::string_view word) const {
+  char buf[kMaxWord];
+  std::string_view lower = normalise(word, buf);
+  return table_->find(word) != nullptr || table_->find(lower) != nullptr;
 }
 
 std::vector<TaggedWord> Tagger::tag(std::string_view text, std::span<const WordSpan> words) const {
@@ -707,7 +757,14 @@ void Tagger::tag(std::string_view text, std::span<const WordSpan> words,
   auto trans = [&](std::size_t i, std::size_t j, std::size_t k) {
     // From candidate j of word i-1 to candidate k of word i.
     const Guess& a = guesses[i - 1];
-    float f = kTransitions[row_of(out[i - 1].text, a.c[j].tag)][R(guesses[i].c[k].tag)];
+    int row = row_of(out[i - 1].text, a.c[j].tag);
+    // "have not decided", "can also run": the auxiliary before the adverb governs the verb.
+    if (a.c[j].tag == T::Adverb && i >= 2 && out[i - 1].punct_before == '\0') {
+      const Guess& aux = guesses[i - 2];
+      int r2 = aux.n ? row_of(out[i - 2].text, aux.c[0].tag) : row;
+      if (r2 == kRowBe || r2 == kRowHave || r2 == kRowDo || r2 == R(T::Modal)) row = r2;
+    }
+    float f = kTransitions[row][R(guesses[i].c[k].tag)];
     // A comma weakens what the previous word says about this one.
     if (out[i].punct_before != '\0') f = 0.5f + 0.5f * f;
     return f;
@@ -731,7 +788,8 @@ void Tagger::tag(std::string_view text, std::span<const WordSpan> words,
     if (sum <= 0) sum = 1;
     for (std::size_t k = 0; k < guesses[i].n; ++k) alpha[i][k] /= sum;
   }
-  for (std::size_t k = 0; k < guesses[n - 1].n; ++k) beta[n - 1][k] = 1;
+  for (std::size_t k = 0; k < guesses[n - 1].n; ++k)
+    beta[n - 1][k] = kTransitions[row_of(out[n - 1].text, guesses[n - 1].c[k].tag)][kColumnEnd];
   for (std::size_t i = n - 1; i > 0; --i) {
     float sum = 0;
     for (std::size_t j = 0; j < guesses[i - 1].n; ++j) {

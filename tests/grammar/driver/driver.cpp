@@ -11,11 +11,12 @@
 
 int main(int argc, char** argv) {
   using namespace mendwise::grammar;
-  bool tag_only = false;
+  bool tag_only = false, confidence = false;
   std::string path;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--tag") tag_only = true;
+    else if (a == "--confidence") tag_only = confidence = true;
     else path = a;
   }
   std::stringstream ss;
@@ -36,7 +37,10 @@ int main(int argc, char** argv) {
     auto tagged = tagger.tag(text, words);
     if (tag_only) {
       for (std::size_t i = 0; i < tagged.size(); ++i)
+      {
         std::cout << (i ? " " : "") << tagged[i].text << "/" << tag_name(tagged[i].tag);
+        if (confidence) std::cout << "/" << static_cast<int>(tagged[i].confidence * 100);
+      }
       if (!tagged.empty()) std::cout << "\n";
       continue;
     }
