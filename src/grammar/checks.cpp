@@ -128,6 +128,9 @@ struct Subject {
   Number number = Number::Unknown;
   bool confident = false;
   bool pronoun = false;
+  /// A pronoun, or a noun phrase with a determiner right before the verb ("the script"):
+  /// enough to judge a verb that could also be a noun.
+  bool simple = false;
 };
 
 // Words that may stand inside a noun phrase before its head.
@@ -178,15 +181,15 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
     if (is(s[j], "it") && j > 0 && !clause_start(s, j) &&
         (is_verb(s[j - 1].tag) || s[j - 1].tag == T::Preposition || s[j - 1].tag == T::To))
       return out;
-    return {Number::Singular, true, true};
+    return {Number::Singular, true, true, true};
   }
   if (is_any(s[j], {"we", "they", "you"})) {
     if (is(s[j], "you") && j > 0 && !clause_start(s, j) &&
         (is_verb(s[j - 1].tag) || s[j - 1].tag == T::Preposition || s[j - 1].tag == T::To))
       return out;
-    return {Number::Plural, true, true};
+    return {Number::Plural, true, true, true};
   }
-  if (is(s[j], "i")) return {Number::First, true, true};
+  if (is(s[j], "i")) return {Number::First, true, true, true};
   if (is_any(s[j], {"this", "these", "those"}) && clause_start(s, j))
     return {is(s[j], "this") ? Number::Singular : Number::Plural, true, true};
 
@@ -302,6 +305,8 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
   Phrase p = phrase_ending_at(s, head);
   if (p.start == head && depth == 0 && h.text[0] >= 'A' && h.text[0] <= 'Z')
     out.confident = false;
+  out.simple = depth == 0 && head == j &&
+               (s[p.start].tag == T::Determiner || s[p.start].tag == T::PronounPossessive);
   return out;
 }
 
@@ -382,6 +387,11 @@ Subject existential_subject(std::span<const TaggedWord> s, std::size_t i) {
       return out;  // "there is a file and a folder": left to the writer
     if (h + 1 < s.size() && is(s[h + 1], "of") && number_is_open(s[h])) return out;
     if (number_is_open(s[h]) || s[h].tag == T::ProperNoun) return out;
+    // "no further case blocks": a next word that may be a noun may be the head.
+    if (h + 1 < s.size() && !boundary_punct(s[h + 1].punct_before) &&
+        (is_verb(s[h + 1].tag) || is_noun(s[h + 1].tag)) &&
+        weight_of(s[h + 1].text, T::Noun) + weight_of(s[h + 1].text, T::NounPlural) >= 0.2f)
+      return out;
     noun = number_of_head(s[h]);
     noun_sure = s[h].confidence >= 0.75f;
   }
@@ -538,6 +548,8 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
         continue;
       replacement = std::string(want);
     } else if (lexical) {
+      // A verb seldom takes "of" after it: "the attribute of" is a noun.
+      if (!subject.simple || (i + 1 < s.size() && is(s[i + 1], "of"))) continue;
       if (subject.number == Number::Singular && v.tag == T::Verb) {
         replacement = third_person(v.text);
         if (weight_of(replacement, T::Verb3sg) == 0.0f) continue;
@@ -575,6 +587,13 @@ std::optional<Possessive> possessive_meant(std::span<const TaggedWord> s, std::s
   std::size_t k = i + 1;
   if (k >= s.size() || boundary_punct(s[k].punct_before)) return std::nullopt;
   if (is(s[k], "own")) return Possessive{k, true};
+  // "you're building", "it's already", "they're in": the verb's own reading, unless the
+  // phrase is plainly an object or a subject (below).
+  bool verbal_first = false;
+  for (const Candidate& c : Tagger::builtin().candidates(s[k].text))
+    if (c.tag == T::VerbIng || c.tag == T::VerbParticiple || c.tag == T::Adverb ||
+        c.tag == T::Preposition || c.tag == T::Determiner || c.tag == T::Comparative)
+      verbal_first = true;
   bool modifiers = false;
   while (k + 1 < s.size() && !boundary_punct(s[k + 1].punct_before) &&
          (s[k].tag == T::Adjective || s[k].tag == T::Comparative ||
@@ -602,13 +621,15 @@ std::optional<Possessive> possessive_meant(std::span<const TaggedWord> s, std::s
       k + 1 < s.size() && !boundary_punct(s[k + 1].punct_before) ? &s[k + 1] : nullptr;
   if (after && after->tag == T::Determiner) return std::nullopt;
   bool object = i > 0 && !boundary_punct(s[i].punct_before) &&
-                (s[i - 1].tag == T::Preposition || s[i - 1].tag == T::To ||
+                (true_preposition(s[i - 1]) || s[i - 1].tag == T::To ||
                  (is_verb(s[i - 1].tag) && s[i - 1].tag != T::Modal &&
                   auxiliary_of(s[i - 1].text) == Auxiliary::None));
   bool subject = after && (after->tag == T::Verb3sg || after->tag == T::VerbPast ||
                            after->tag == T::Modal ||
                            (after->tag == T::Verb && s[k].tag == T::NounPlural));
-  return Possessive{k, (object || subject) && s[k].confidence >= 0.7f};
+  if (verbal_first && !object && !subject) return std::nullopt;
+  return Possessive{k, (object || subject) && s[k].confidence >= 0.7f &&
+                          (object || Tagger::builtin().knows(s[k].text))};
 }
 
 bool comparative_before(std::span<const TaggedWord> s, std::size_t i) {
@@ -668,6 +689,7 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
         verb_follows = true;
       // "its important to", "its clear that", "its possible.": an adjective with no noun.
       if (is(w, "its") && next->tag == T::Adjective && weight_of(next->text, T::Noun) == 0.0f &&
+          !is(*next, "own") &&
           (i + 2 >= s.size() || boundary_punct(s[i + 2].punct_before) ||
            is_any(s[i + 2], {"to", "that", "for", "whether", "if", "when"})))
         verb_follows = true;
@@ -730,7 +752,11 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
       continue;
     }
     // less/fewer, much/many before a plural count noun.
-    if (is_any(w, {"less", "much"}) && next && next->tag == T::NounPlural &&
+    // "how much emissions fall": the plural is the subject of a clause, not counted.
+    bool clause_follows = i + 2 < s.size() && is_verb(s[i + 2].tag) &&
+                          !boundary_punct(s[i + 2].punct_before) && i > 0 &&
+                          is(s[i - 1], "how");
+    if (is_any(w, {"less", "much"}) && next && next->tag == T::NounPlural && !clause_follows &&
         !number_is_open(*next) && next->confidence >= 0.6f &&
         !(i > 0 && !boundary_punct(w.punct_before) && is_any(s[i - 1], {"very", "so", "too", "how", "as"}) &&
           is(w, "less"))) {

@@ -332,6 +332,7 @@ TEST(Checks, ConfusableWords) {
       {"Its value is small.", nullptr, nullptr, false},
       {"It's a common choice.", nullptr, nullptr, false},
       {"It's time to go.", nullptr, nullptr, false},
+      {"It cannot do all the work on its own.", nullptr, nullptr, false},
       {"It's Python code.", "It's", "Its", false},
       // your / you're
       {"You're code is fine.", "You're", "Your", true},
@@ -366,6 +367,8 @@ TEST(Checks, ConfusableWords) {
       {"It uses less memory.", nullptr, nullptr, false},
       {"It takes too much time.", nullptr, nullptr, false},
       {"It uses less data.", nullptr, nullptr, false},
+      {"The market decides how much emissions fall.", nullptr, nullptr, false},
+      {"It takes too much files to build.", "much", "many", true},
       // lose / loose, affect / effect, accept / except, advice / advise
       {"You can loose data.", "loose", "lose", true},
       {"The loose end.", nullptr, nullptr, false},
