@@ -144,10 +144,13 @@ struct Phrase {
   std::size_t head;   // last word
 };
 
+bool true_preposition(const TaggedWord& w);
+
 Phrase phrase_ending_at(std::span<const TaggedWord> s, std::size_t head) {
   std::size_t k = head;
+  // "that" opens a clause unless a preposition comes before it ("of that work").
   while (k > 0 && !boundary_punct(s[k].punct_before) && in_noun_phrase(s[k - 1].tag) &&
-         !is_any(s[k - 1], {"that"}))
+         !(is(s[k - 1], "that") && !(k >= 2 && true_preposition(s[k - 2]))))
     --k;
   return {k, head};
 }
@@ -166,7 +169,8 @@ Number number_of_head(const TaggedWord& w) {
 // that modify it.
 Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
   Subject out;
-  if (i == 0 || boundary_punct(s[i].punct_before)) return out;
+  // A quoted word before the verb is named, not meant: "\"You\" is you".
+  if (i == 0 || s[i].punct_before != '\0') return out;
   std::size_t j = i - 1;
   // Adverbs between subject and verb ("it also has").
   for (int n = 0; n < 2 && s[j].tag == T::Adverb && !is(s[j], "there") && j > 0 &&
@@ -300,7 +304,8 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
     return {Number::Singular, confident && depth == 0 && head > 0, false};
   }
   out.number = number_of_head(h);
-  out.confident = confident && h.confidence >= 0.75f;
+  // A word the table lacks may be a name ("elfutils is").
+  out.confident = confident && h.confidence >= 0.75f && Tagger::builtin().knows(h.text);
   // A capitalised first word without a determiner may be a name ("Requests is a library").
   Phrase p = phrase_ending_at(s, head);
   if (p.start == head && depth == 0 && h.text[0] >= 'A' && h.text[0] <= 'Z')
@@ -683,7 +688,7 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
         verb_follows = true;
       if (is(w, "your") && is_any(*next, {"not", "welcome", "also", "still", "going",
                                            "never", "already", "always", "just", "done",
-                                           "able", "sure", "right", "correct", "free", "likely"}))
+                                           "able", "sure", "likely"}))
         verb_follows = true;
       if (is(w, "whose") && (next->tag == T::Determiner || is_any(*next, {"not", "going"})))
         verb_follows = true;
@@ -856,9 +861,12 @@ void check_verb_form(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
     // Sure when the word is never a base form or a noun ("went", "goes"), whichever of its
     // other forms it is.
     // After "to" a noun may follow, so the word must be no noun either.
+    // After "to" a noun may follow, so the word must be no noun either, and a word must
+    // follow it ("talk to resolved)" may name something).
     bool sure = weight_of(v.text, T::Verb) == 0.0f &&
                 (kind != To || (weight_of(v.text, T::Noun) == 0.0f &&
-                                weight_of(v.text, T::NounPlural) == 0.0f));
+                                weight_of(v.text, T::NounPlural) == 0.0f &&
+                                i + 1 < s.size() && s[i + 1].punct_before == '\0'));
     std::string what = kind == Modal ? "a modal verb" : kind == Do ? "\"do\"" : "\"to\"";
     add_edit(edits, v, base, "grammar.verb_form",
              "After " + what + " the verb takes its base form.", sure);

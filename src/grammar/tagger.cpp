@@ -643,6 +643,16 @@ void lookup(const Tagger::Table& t, std::string_view word, bool first, Guess& g)
       // the word at the start of a headline or sentence ("Attention" as a verb).
       e = first && fixed ? nullptr : t.find(word);
       if (!e) e = fixed;
+      // A word in capitals the table lacks as such is mostly a name (README, LICENSES).
+      bool capitals = word.size() > 1;
+      for (char c : word)
+        if (c >= 'a' && c <= 'z') capitals = false;
+      if (e && e == fixed && capitals && fixed->key_offset < t.text.size()) {
+        for (std::size_t i = 0; i < e->count; ++i)
+          g.add(e->candidates[i].tag, e->candidates[i].weight * 0.2f);
+        g.add(T::ProperNoun, 0.8f);
+        return;
+      }
       // Capitalised inside a sentence and known only in lower case: likely a name.
       if (e && e == fixed && !first && word.size() > 1 && word[0] >= 'A' && word[0] <= 'Z' &&
           !(word[1] >= 'A' && word[1] <= 'Z')) {
@@ -692,21 +702,25 @@ int row_of(std::string_view word, Tag tag) {
   return R(tag);
 }
 
+// The punctuation between two words: the first mark that ends or opens a phrase, else a quote
+// or dash ('"', '-'), else '\0'. A dot right before the next word belongs to it (".ed").
 char punct_between(std::string_view text, std::size_t from, std::size_t to) {
+  char weak = '\0';
   for (std::size_t i = from; i < to && i < text.size(); ++i) {
     char c = text[i];
-    if (c == ',' || c == ';' || c == ':' || c == '(' || c == ')' || c == '"' || c == '-' ||
-        c == '.' || c == '!' || c == '?')
+    if (c == ',' || c == ';' || c == ':' || c == '(' || c == ')' || c == '!' || c == '?' ||
+        (c == '.' && i + 1 < to))
       return c;
+    if ((c == '"' || c == '-') && weak == '\0') weak = c;
     // Typographic quotes and dashes count as '"' and '-'.
     if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < to && i + 2 < text.size() &&
-        static_cast<unsigned char>(text[i + 1]) == 0x80) {
+        static_cast<unsigned char>(text[i + 1]) == 0x80 && weak == '\0') {
       unsigned char d = static_cast<unsigned char>(text[i + 2]);
-      if (d == 0x9C || d == 0x9D || d == 0x98) return '"';
-      if (d == 0x93 || d == 0x94) return '-';
+      if (d == 0x9C || d == 0x9D || d == 0x98) weak = '"';
+      if (d == 0x93 || d == 0x94) weak = '-';
     }
   }
-  return '\0';
+  return weak;
 }
 
 }  // namespace

@@ -317,6 +317,12 @@ TEST(Checks, SubjectVerbAgreement) {
       {"Windows is the basic abstraction.", "is", "are", false},
       {"Strings is compared from the head.", "is", "are", false},
       {"Since Python are an evolving language, it changes.", "are", "is", true},
+      {"\"You\" is the licensee.", nullptr, nullptr, false},
+      {"The file LICENSES has notices.", nullptr, nullptr, false},
+      {"The output of the .ed scripts is written to files.", nullptr, nullptr, false},
+      {"When elfutils is built, it runs.", "is", "are", false},  // an unknown word: maybe a name
+      {"If sections of that work are not derived from it, they stay.", nullptr, nullptr, false},
+      {"The intersection of these two sets are computed.", "are", "is", true},
   };
   run_cases("agreement", kCases, check_agreement);
 }
@@ -341,6 +347,8 @@ TEST(Checks, ConfusableWords) {
       {"You're right.", nullptr, nullptr, false},
       {"You're using the old version.", nullptr, nullptr, false},
       {"Your code is fine.", nullptr, nullptr, false},
+      {"It lets you exercise Your right under the licence.", nullptr, nullptr, false},
+      {"(hereafter, \"You\" or \"Your\") a licence.", nullptr, nullptr, false},
       // their / there / they're
       {"Their is no reason.", "Their", "There", true},
       {"They're files are here.", "They're", "Their", true},
