@@ -237,8 +237,10 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
         !boundary_punct(prev.punct_before)) {
       const TaggedWord& before = s[p.start - 2];
       // A participle between noun and preposition: "the operations understood by".
-      if (before.tag == T::VerbParticiple && p.start >= 3 && is_noun(s[p.start - 3].tag) &&
-          !boundary_punct(before.punct_before)) {
+      if ((before.tag == T::VerbParticiple ||
+           (before.tag == T::VerbPast && is(prev, "by") &&
+            weight_of(before.text, T::VerbParticiple) > 0.0f)) &&
+          p.start >= 3 && is_noun(s[p.start - 3].tag) && !boundary_punct(before.punct_before)) {
         head = p.start - 3;
         ++depth;
         continue;

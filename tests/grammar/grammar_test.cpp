@@ -274,6 +274,8 @@ TEST(Checks, SubjectVerbAgreement) {
       {"The members of the board are here.", nullptr, nullptr, false},
       {"The result of the tests is clear.", nullptr, nullptr, false},
       {"One of the files are missing.", "are", "is", true},
+      {"The values written by the parser is checked.", "is", "are", true},
+      {"The files kept by the installer are removed.", nullptr, nullptr, false},
       {"Each of the files is checked.", nullptr, nullptr, false},
       // relative clauses: only suggested
       {"The user who owns the files are here.", "are", "is", false},
