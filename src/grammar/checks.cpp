@@ -1,0 +1,892 @@
+// The grammar checks over a tagged sentence. Each looks at a few words around a trigger word
+// (a verb, a confusable word) and proposes an edit only where the tags around it leave one
+// reading; an edit is confident when the tags it rests on are, and a suggestion otherwise.
+// Agreement finds the head of the subject by walking left from the verb over the noun phrase,
+// past prepositional phrases ("the results of the study") and relative clauses ("the user who
+// owns the files") to a clause boundary (the start, a comma, a subordinating word).
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "common/embed.h"
+#include "grammar/grammar.h"
+
+MENDWISE_EMBED(verb_forms, "src/grammar/verbs.txt")
+
+namespace mendwise::grammar {
+
+namespace {
+
+using T = Tag;
+
+std::string lower(std::string_view w) {
+  std::string out;
+  out.reserve(w.size());
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(w[i]);
+    if (c == 0xE2 && i + 2 < w.size() && static_cast<unsigned char>(w[i + 1]) == 0x80 &&
+        static_cast<unsigned char>(w[i + 2]) == 0x99) {
+      out += '\'';
+      i += 2;
+    } else {
+      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool is(const TaggedWord& w, std::string_view word) {
+  if (w.text.size() != word.size()) {
+    // A typographic apostrophe is three bytes where "'" is one.
+    if (w.text.size() != word.size() + 2) return false;
+    return lower(w.text) == word;
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = w.text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+bool is_any(const TaggedWord& w, std::initializer_list<std::string_view> words) {
+  for (auto x : words)
+    if (is(w, x)) return true;
+  return false;
+}
+
+// The replacement written in the case of the word it replaces (Its -> It's, ARE -> IS).
+std::string in_case_of(std::string_view original, std::string replacement) {
+  if (original.empty() || replacement.empty()) return replacement;
+  bool first_upper = original[0] >= 'A' && original[0] <= 'Z';
+  bool all_upper = first_upper && original.size() > 1;
+  for (char c : original)
+    if (c >= 'a' && c <= 'z') all_upper = false;
+  if (all_upper) {
+    for (char& c : replacement)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  } else if (first_upper && replacement[0] >= 'a' && replacement[0] <= 'z') {
+    replacement[0] = static_cast<char>(replacement[0] - 32);
+  }
+  return replacement;
+}
+
+bool is_noun(Tag t) { return t == T::Noun || t == T::NounPlural || t == T::ProperNoun; }
+bool is_verb(Tag t) {
+  return t == T::Verb || t == T::Verb3sg || t == T::VerbPast || t == T::VerbParticiple ||
+         t == T::VerbIng || t == T::Modal;
+}
+
+bool boundary_punct(char c) { return c != '\0' && c != '-' && c != '"'; }
+
+// Context-free weight of a class for a word.
+float weight_of(std::string_view word, Tag tag) {
+  for (const Candidate& c : Tagger::builtin().candidates(word))
+    if (c.tag == tag) return c.weight;
+  return 0.0f;
+}
+
+// A noun that a reader may take as one thing or as many, or a word for a part or a quantity
+// whose number comes from what follows it: agreement is left alone with these as heads.
+bool number_is_open(const TaggedWord& w) {
+  return is_any(w, {"team",     "staff",    "committee", "board",   "group",    "family",
+                    "government", "majority", "minority", "number",  "police",   "public",
+                    "couple",   "management", "audience", "crowd",   "jury",     "panel",
+                    "class",    "lot",      "rest",      "half",    "percent",  "part",
+                    "total",    "variety",  "range",     "series",  "species",  "means",
+                    "data",     "media",    "none",
+                    "all",      "some",     "most",      "any",     "remainder", "bunch",
+                    "handful",  "pair",     "set",       "portion", "fraction", "proportion",
+                    "percentage", "plenty", "dozen",     "hundred", "thousand", "million",
+                    "either",   "neither",  "headquarters", "news", "politics", "physics",
+                    "economics", "statistics", "mathematics", "ethics", "dynamics",
+                    "graphics", "analytics", "diagnostics", "logistics", "linguistics"});
+}
+
+// Words that begin a clause, after which a noun phrase is a subject.
+bool opens_clause(const TaggedWord& w) {
+  return is_any(w, {"if", "because", "when", "while", "although", "though", "since", "unless",
+                    "whether", "once", "until", "after", "before", "so", "where", "that",
+                    "whereas", "and", "but", "or", "then", "now", "also", "otherwise",
+                    "therefore", "thus", "hence", "however", "whenever", "wherever"}) ||
+         w.tag == T::Wh;
+}
+
+bool true_preposition(const TaggedWord& w) {
+  return is_any(w, {"of", "in", "on", "at", "for", "with", "from", "by", "about", "into",
+                    "onto", "over", "under", "between", "among", "through", "during", "without",
+                    "within", "across", "along", "around", "behind", "beyond", "like", "near",
+                    "per", "via", "against", "inside", "outside", "toward", "towards", "upon",
+                    "throughout", "beneath", "above", "below", "besides", "beside", "except",
+                    "regarding", "concerning", "including", "excluding", "amongst"});
+}
+
+enum class Number { Unknown, Singular, Plural, First };
+
+struct Subject {
+  Number number = Number::Unknown;
+  bool confident = false;
+  bool pronoun = false;
+  /// A pronoun, or a noun phrase with a determiner right before the verb ("the script"):
+  /// enough to judge a verb that could also be a noun.
+  bool simple = false;
+};
+
+// Words that may stand inside a noun phrase before its head.
+bool in_noun_phrase(Tag t) {
+  return t == T::Determiner || t == T::Adjective || t == T::Comparative || t == T::Number ||
+         t == T::Noun || t == T::ProperNoun || t == T::PronounPossessive || t == T::Other;
+}
+
+struct Phrase {
+  std::size_t start;  // first word
+  std::size_t head;   // last word
+};
+
+bool true_preposition(const TaggedWord& w);
+
+Phrase phrase_ending_at(std::span<const TaggedWord> s, std::size_t head) {
+  std::size_t k = head;
+  // "that" opens a clause unless a preposition comes before it ("of that work").
+  while (k > 0 && !boundary_punct(s[k].punct_before) && in_noun_phrase(s[k - 1].tag) &&
+         !(is(s[k - 1], "that") && !(k >= 2 && true_preposition(s[k - 2]))))
+    --k;
+  return {k, head};
+}
+
+bool clause_start(std::span<const TaggedWord> s, std::size_t k) {
+  return k == 0 || boundary_punct(s[k].punct_before) || opens_clause(s[k - 1]);
+}
+
+Number number_of_head(const TaggedWord& w) {
+  if (w.tag == T::NounPlural) return Number::Plural;
+  if (w.tag == T::Noun || w.tag == T::ProperNoun) return Number::Singular;
+  return Number::Unknown;
+}
+
+// The subject of the verb at `i`, found by walking left over a noun phrase and the phrases
+// that modify it.
+Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
+  Subject out;
+  // A quoted word before the verb is named, not meant: "\"You\" is you".
+  if (i == 0 || s[i].punct_before != '\0') return out;
+  std::size_t j = i - 1;
+  // Adverbs between subject and verb ("it also has").
+  for (int n = 0; n < 2 && s[j].tag == T::Adverb && !is(s[j], "there") && j > 0 &&
+                  !boundary_punct(s[j].punct_before);
+       ++n)
+    --j;
+  if (s[j].tag == T::Adverb && !is(s[j], "there")) return out;
+  if (j + 1 < i && boundary_punct(s[j + 1].punct_before)) return out;
+
+  // Pronouns.
+  if (is_any(s[j], {"he", "she", "it"})) {
+    if (is(s[j], "it") && j > 0 && !clause_start(s, j) &&
+        (is_verb(s[j - 1].tag) || s[j - 1].tag == T::Preposition || s[j - 1].tag == T::To))
+      return out;
+    return {Number::Singular, true, true, true};
+  }
+  if (is_any(s[j], {"we", "they", "you"})) {
+    if (is(s[j], "you") && j > 0 && !clause_start(s, j) &&
+        (is_verb(s[j - 1].tag) || s[j - 1].tag == T::Preposition || s[j - 1].tag == T::To))
+      return out;
+    return {Number::Plural, true, true, true};
+  }
+  if (is(s[j], "i")) return {Number::First, true, true, true};
+  if (is_any(s[j], {"this", "these", "those"}) && clause_start(s, j))
+    return {is(s[j], "this") ? Number::Singular : Number::Plural, true, true};
+
+  bool confident = true;
+  // A relative pronoun right before the verb: the verb agrees with the noun it follows.
+  if (is_any(s[j], {"that", "which", "who"}) && j > 0 && !boundary_punct(s[j].punct_before) &&
+      is_noun(s[j - 1].tag)) {
+    std::size_t h = j - 1;
+    Phrase p = phrase_ending_at(s, h);
+    // "the list of files that are": the noun before "of" may be meant as well.
+    if (p.start >= 2 && true_preposition(s[p.start - 1]) && is_noun(s[p.start - 2].tag) &&
+        number_of_head(s[p.start - 2]) != number_of_head(s[h]))
+      return out;
+    if (number_is_open(s[h]) || s[h].tag == T::ProperNoun) return out;
+    return {number_of_head(s[h]), false, false};
+  }
+
+  // A relative clause with its own subject: "the files that the script creates are".
+  if ((s[j].tag == T::Verb || s[j].tag == T::Verb3sg || s[j].tag == T::VerbPast) && j >= 3 &&
+      !boundary_punct(s[j].punct_before) && is_noun(s[j - 1].tag)) {
+    Phrase inner = phrase_ending_at(s, j - 1);
+    if (inner.start >= 2 && is_any(s[inner.start - 1], {"that", "which", "whom"}) &&
+        !boundary_punct(s[inner.start - 1].punct_before) && is_noun(s[inner.start - 2].tag)) {
+      const TaggedWord& h = s[inner.start - 2];
+      if (number_is_open(h) || h.tag == T::ProperNoun) return out;
+      return {number_of_head(h), false, false};
+    }
+    return out;
+  }
+  if (!is_noun(s[j].tag)) return out;
+  std::size_t head = j;
+  int depth = 0;
+  for (int guard = 0; guard < 8; ++guard) {
+    Phrase p = phrase_ending_at(s, head);
+    if (clause_start(s, p.start) && !(p.start > 0 && is_any(s[p.start - 1], {"and", "or"}) &&
+                                      !boundary_punct(s[p.start].punct_before))) {
+      break;  // the subject's own noun phrase
+    }
+    const TaggedWord& prev = s[p.start - 1];
+    if ((true_preposition(prev) || prev.tag == T::To) && p.start >= 2 &&
+        !boundary_punct(prev.punct_before)) {
+      const TaggedWord& before = s[p.start - 2];
+      // A participle between noun and preposition: "the operations understood by".
+      if ((before.tag == T::VerbParticiple ||
+           (before.tag == T::VerbPast && is(prev, "by") &&
+            weight_of(before.text, T::VerbParticiple) > 0.0f)) &&
+          p.start >= 3 && is_noun(s[p.start - 3].tag) && !boundary_punct(before.punct_before)) {
+        head = p.start - 3;
+        ++depth;
+        continue;
+      }
+      if (is_noun(before.tag) || is_any(before, {"one", "each", "every"})) {
+        head = p.start - 2;
+        ++depth;
+        if (is_any(before, {"one", "each", "every"})) {
+          if (!clause_start(s, head) && !in_noun_phrase(s[head - 1].tag)) return out;
+          return {Number::Singular, confident, false};
+        }
+        continue;
+      }
+      return out;
+    }
+    // ", and" after a clause with its own verb starts another clause.
+    if (is_any(prev, {"and", "but", "or"}) && boundary_punct(prev.punct_before)) {
+      bool verb_before = false;
+      for (std::size_t k = 0; k + 1 < p.start; ++k)
+        if (s[k].tag == T::Verb3sg || s[k].tag == T::VerbPast || s[k].tag == T::Modal ||
+            auxiliary_of(s[k].text) != Auxiliary::None)
+          verb_before = true;
+      if (verb_before) break;
+      return out;
+    }
+    if (is_any(prev, {"and"}) && depth == 0 && p.start >= 2 && is_noun(s[p.start - 2].tag) &&
+        !boundary_punct(prev.punct_before)) {
+      // Two noun phrases joined: plural, unless a single thing is meant ("each file and
+      // folder", a title).
+      Phrase first = phrase_ending_at(s, p.start - 2);
+      if (!clause_start(s, first.start)) return out;
+      for (std::size_t k = first.start; k < i; ++k)
+        if (s[k].tag == T::ProperNoun || is_any(s[k], {"each", "every", "no"})) return out;
+      return {Number::Plural, false, false};
+    }
+    if (is_verb(prev.tag) && prev.tag != T::Modal) {
+      // The object of a relative clause: "the user who owns the files".
+      std::size_t k = p.start - 1;
+      for (int n = 0; n < 6 && k > 0; ++n) {
+        --k;
+        if (boundary_punct(s[k + 1].punct_before)) return out;
+        if (is_any(s[k], {"who", "which", "that"})) break;
+      }
+      if (!is_any(s[k], {"who", "which", "that"}) || k == 0 || !is_noun(s[k - 1].tag) ||
+          boundary_punct(s[k].punct_before))
+        return out;
+      head = k - 1;
+      ++depth;
+      confident = false;
+      continue;
+    }
+    return out;
+  }
+  const TaggedWord& h = s[head];
+  if (number_is_open(h)) return out;
+  if (h.tag == T::ProperNoun) {
+    // A name alone, not ending in "s" (Windows, Kubernetes), is one thing.
+    Phrase np = phrase_ending_at(s, head);
+    char last = h.text.back();
+    if (np.start != head || last == 's' || last == 'S' || h.confidence < 0.8f) return out;
+    for (char c : h.text)
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return out;
+    return {Number::Singular, confident && depth == 0 && head > 0, false};
+  }
+  out.number = number_of_head(h);
+  // A word the table lacks may be a name ("elfutils is").
+  out.confident = confident && h.confidence >= 0.75f && Tagger::builtin().knows(h.text);
+  // A capitalised first word without a determiner may be a name ("Requests is a library").
+  Phrase p = phrase_ending_at(s, head);
+  if (p.start == head && depth == 0 && h.text[0] >= 'A' && h.text[0] <= 'Z')
+    out.confident = false;
+  out.simple = depth == 0 && head == j &&
+               (s[p.start].tag == T::Determiner || s[p.start].tag == T::PronounPossessive);
+  return out;
+}
+
+struct Fix {
+  std::string_view from;
+  std::string_view singular;
+  std::string_view plural;
+  std::string_view first;
+};
+
+// Finite forms of be, have and do, and what they become for each kind of subject.
+constexpr Fix kAuxiliaryFixes[] = {
+    {"is", "is", "are", "am"},          {"are", "is", "are", "am"},
+    {"am", "is", "are", "am"},          {"was", "was", "were", "was"},
+    {"were", "was", "were", ""},        {"has", "has", "have", "have"},
+    {"have", "has", "have", "have"},    {"does", "does", "do", "do"},
+    {"do", "does", "do", "do"},         {"isn't", "isn't", "aren't", ""},
+    {"aren't", "isn't", "aren't", ""},  {"wasn't", "wasn't", "weren't", "wasn't"},
+    {"weren't", "wasn't", "weren't", ""}, {"hasn't", "hasn't", "haven't", "haven't"},
+    {"haven't", "hasn't", "haven't", "haven't"}, {"doesn't", "doesn't", "don't", "don't"},
+    {"don't", "doesn't", "don't", "don't"},
+};
+
+void add_edit(std::vector<GrammarEdit>& edits, const TaggedWord& w, std::string replacement,
+              std::string_view rule, std::string message, bool confident) {
+  replacement = in_case_of(w.text, std::move(replacement));
+  // Written with the word's own apostrophe (’ or ').
+  if (w.text.find("\u2019") != std::string_view::npos) {
+    std::string typographic;
+    for (char c : replacement) typographic += c == '\'' ? std::string("\u2019") : std::string(1, c);
+    replacement = std::move(typographic);
+  }
+  if (replacement == w.text) return;
+  edits.push_back({w.offset, w.length, std::move(replacement), rule, std::move(message),
+                   confident});
+}
+
+bool subjunctive_context(std::span<const TaggedWord> s, std::size_t i) {
+  for (std::size_t k = 0; k < i; ++k)
+    if (is_any(s[k], {"if", "wish", "though", "as"})) return true;
+  return false;
+}
+
+// "there is/are" with the noun that follows: its number, or Unknown.
+Subject existential_subject(std::span<const TaggedWord> s, std::size_t i) {
+  Subject out;
+  std::size_t k = i + 1;
+  while (k < s.size() && (s[k].tag == T::Adverb || is_any(s[k], {"been", "not", "no"}))) ++k;
+  if (k >= s.size()) return out;
+  Number marker = Number::Unknown;
+  if (is_any(s[k], {"a", "an", "one", "another", "each", "every", "this", "that", "much",
+                    "little", "any"})) {
+    if (k + 1 < s.size() && is_any(s[k + 1], {"few", "couple", "number", "lot", "variety",
+                                               "range", "handful", "host", "bunch", "series",
+                                               "total", "dozen", "pair", "set", "group"}))
+      return out;
+    marker = is(s[k], "any") ? Number::Unknown : Number::Singular;
+  } else if (is_any(s[k], {"many", "several", "few", "various", "multiple", "these", "those",
+                           "both", "two", "three", "four", "five", "numerous", "countless"})) {
+    marker = Number::Plural;
+  }
+  // The noun phrase's head: the last noun of the first run of nouns.
+  std::size_t h = k;
+  while (h < s.size() && !is_noun(s[h].tag)) {
+    if (!in_noun_phrase(s[h].tag) || (h > k && boundary_punct(s[h].punct_before))) {
+      h = s.size();
+      break;
+    }
+    ++h;
+  }
+  Number noun = Number::Unknown;
+  bool noun_sure = false;
+  if (h < s.size()) {
+    while (h + 1 < s.size() && is_noun(s[h + 1].tag) && !boundary_punct(s[h + 1].punct_before))
+      ++h;
+    if (h + 1 < s.size() && is_any(s[h + 1], {"and", "or"}) &&
+        !boundary_punct(s[h + 1].punct_before))
+      return out;  // "there is a file and a folder": left to the writer
+    if (h + 1 < s.size() && is(s[h + 1], "of") && number_is_open(s[h])) return out;
+    if (number_is_open(s[h]) || s[h].tag == T::ProperNoun) return out;
+    // "no further case blocks": a next word that may be a noun may be the head.
+    if (h + 1 < s.size() && !boundary_punct(s[h + 1].punct_before) &&
+        (is_verb(s[h + 1].tag) || is_noun(s[h + 1].tag)) &&
+        weight_of(s[h + 1].text, T::Noun) + weight_of(s[h + 1].text, T::NounPlural) >= 0.2f)
+      return out;
+    noun = number_of_head(s[h]);
+    noun_sure = s[h].confidence >= 0.75f;
+  }
+  if (marker != Number::Unknown && noun != Number::Unknown && marker != noun) return out;
+  out.number = marker != Number::Unknown ? marker : noun;
+  out.confident = marker != Number::Unknown || noun_sure;
+  return out;
+}
+
+}  // namespace
+
+// ---- verb forms ----
+
+namespace {
+
+struct VerbTable {
+  std::vector<std::pair<std::string_view, std::string_view>> forms;  // sorted by form
+  VerbTable() {
+    std::string_view text = verb_forms();
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(pos, end - pos);
+      std::size_t tab = line.find('\t');
+      if (tab != std::string_view::npos) forms.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+      pos = end + 1;
+    }
+  }
+  std::string_view base(std::string_view form) const {
+    auto it = std::lower_bound(forms.begin(), forms.end(), form,
+                               [](const auto& e, std::string_view f) { return e.first < f; });
+    if (it != forms.end() && it->first == form) return it->second;
+    return {};
+  }
+};
+
+const VerbTable& verb_table() {
+  static const VerbTable table;
+  return table;
+}
+
+bool known_verb(std::string_view base) {
+  return Tagger::builtin().knows(base) && weight_of(base, T::Verb) > 0.0f;
+}
+
+bool vowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
+
+}  // namespace
+
+std::string base_form(std::string_view verb) {
+  std::string w = lower(verb);
+  if (auto b = verb_table().base(w); !b.empty()) return std::string(b);
+  auto ends = [&](std::string_view t) {
+    return w.size() > t.size() + 1 && w.compare(w.size() - t.size(), t.size(), t) == 0;
+  };
+  auto try_stem = [&](std::string stem) -> std::string {
+    return known_verb(stem) ? stem : std::string();
+  };
+  std::string r;
+  if (ends("ies")) {
+    if (!(r = try_stem(w.substr(0, w.size() - 3) + "y")).empty()) return r;
+  }
+  if (ends("es")) {
+    if (!(r = try_stem(w.substr(0, w.size() - 2))).empty()) return r;
+  }
+  if (ends("s") && !ends("ss")) {
+    if (!(r = try_stem(w.substr(0, w.size() - 1))).empty()) return r;
+  }
+  if (ends("ied")) {
+    if (!(r = try_stem(w.substr(0, w.size() - 3) + "y")).empty()) return r;
+  }
+  if (ends("ed")) {
+    std::string stem = w.substr(0, w.size() - 2);
+    // Doubled final consonant first: "stopped" -> "stop" (never "stopp").
+    if (stem.size() >= 2 && stem.back() == stem[stem.size() - 2] && !vowel(stem.back())) {
+      if (!(r = try_stem(stem.substr(0, stem.size() - 1))).empty()) return r;
+    }
+    if (!(r = try_stem(stem + "e")).empty() && !known_verb(stem)) return r;
+    if (!(r = try_stem(stem)).empty()) return r;
+    if (!(r = try_stem(stem + "e")).empty()) return r;
+  }
+  if (known_verb(w)) return w;
+  return {};
+}
+
+std::string third_person(std::string_view base) {
+  std::string w = lower(base);
+  if (w == "be") return "is";
+  if (w == "have") return "has";
+  if (w.empty()) return w;
+  auto ends = [&](std::string_view t) {
+    return w.size() >= t.size() && w.compare(w.size() - t.size(), t.size(), t) == 0;
+  };
+  if (ends("s") || ends("x") || ends("z") || ends("ch") || ends("sh") || w == "go" || w == "do")
+    return w + "es";
+  if (w.size() >= 2 && w.back() == 'y' && !vowel(w[w.size() - 2]))
+    return w.substr(0, w.size() - 1) + "ies";
+  return w + "s";
+}
+
+// ---- the checks ----
+
+void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& edits) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const TaggedWord& v = s[i];
+    const Fix* fix = nullptr;
+    for (const Fix& f : kAuxiliaryFixes)
+      if (is(v, f.from)) fix = &f;
+    bool lexical = false;
+    if (!fix) {
+      // A verb with the third-person -s, or a bare present, tagged so with confidence.
+      if ((v.tag != T::Verb3sg && v.tag != T::Verb) || auxiliary_of(v.text) != Auxiliary::None ||
+          v.confidence < 0.6f)
+        continue;
+      lexical = true;
+    }
+    if (!fix && i > 0 && (s[i - 1].tag == T::Modal || s[i - 1].tag == T::To ||
+                          auxiliary_of(s[i - 1].text) != Auxiliary::None))
+      continue;
+    // "there is/are ...".
+    std::size_t j = i;
+    while (j > 0 && s[j - 1].tag == T::Adverb && !is(s[j - 1], "there") && j + 2 > i) --j;
+    if (fix && j > 0 && is(s[j - 1], "there") && !boundary_punct(s[j].punct_before) &&
+        (is(v, "is") || is(v, "are") || is(v, "was") || is(v, "were") || is(v, "has") ||
+         is(v, "have") || is(v, "isn't") || is(v, "aren't") || is(v, "wasn't") ||
+         is(v, "weren't") || is(v, "hasn't") || is(v, "haven't"))) {
+      if (!clause_start(s, j - 1)) continue;
+      if ((is(v, "has") || is(v, "have") || is(v, "hasn't") || is(v, "haven't")) &&
+          !(i + 1 < s.size() && is(s[i + 1], "been")))
+        continue;
+      Subject subject = existential_subject(s, i);
+      if (subject.number == Number::Unknown) continue;
+      std::string_view want =
+          subject.number == Number::Plural ? fix->plural : fix->singular;
+      if (want.empty()) continue;
+      add_edit(edits, v, std::string(want), "grammar.agreement.there",
+               subject.number == Number::Plural
+                   ? "The noun after \"there\" is plural; the verb should agree with it."
+                   : "The noun after \"there\" is singular; the verb should agree with it.",
+               subject.confident);
+      continue;
+    }
+    Subject subject = subject_of(s, i);
+    if (subject.number == Number::Unknown) continue;
+    std::string replacement;
+    if (fix) {
+      std::string_view want = subject.number == Number::Plural   ? fix->plural
+                              : subject.number == Number::First ? fix->first
+                                                                 : fix->singular;
+      if (want.empty()) continue;
+      if (is_any(v, {"were", "weren't"}) && subject.number != Number::Plural &&
+          subjunctive_context(s, i))
+        continue;
+      replacement = std::string(want);
+    } else if (lexical) {
+      // A verb seldom takes "of" after it: "the attribute of" is a noun.
+      if (!subject.simple || (i + 1 < s.size() && is(s[i + 1], "of"))) continue;
+      if (subject.number == Number::Singular && v.tag == T::Verb) {
+        replacement = third_person(v.text);
+        if (weight_of(replacement, T::Verb3sg) == 0.0f) continue;
+      } else if (subject.number != Number::Singular && v.tag == T::Verb3sg) {
+        replacement = base_form(v.text);
+        if (replacement.empty()) continue;
+      } else {
+        continue;
+      }
+    }
+    bool confident = subject.confident && !lexical;
+    std::string message =
+        subject.pronoun ? "The verb does not agree with its subject pronoun."
+        : subject.number == Number::Plural
+            ? "The subject is plural; the verb should agree with it."
+            : "The subject is singular; the verb should agree with it.";
+    add_edit(edits, v, std::move(replacement), "grammar.agreement", std::move(message),
+             confident);
+  }
+}
+
+namespace {
+
+struct Possessive {
+  std::size_t head;
+  bool confident;
+};
+
+// Whether word `i` ("it's", "you're", "they're", "who's", "there") stands where a possessive
+// belongs: before a noun phrase without a determiner whose head the word table calls mostly a
+// noun. Sure when the phrase is an object (after a preposition or a verb: "to it's previous
+// state") or a subject (a verb follows it: "you're code is"); a suggestion otherwise, since
+// "it's Python code" and "you're experts" are English.
+std::optional<Possessive> possessive_meant(std::span<const TaggedWord> s, std::size_t i) {
+  std::size_t k = i + 1;
+  if (k >= s.size() || boundary_punct(s[k].punct_before)) return std::nullopt;
+  if (is(s[k], "own")) return Possessive{k, true};
+  // "you're building", "it's already", "they're in": the verb's own reading, unless the
+  // phrase is plainly an object or a subject (below).
+  bool verbal_first = false;
+  for (const Candidate& c : Tagger::builtin().candidates(s[k].text))
+    if (c.tag == T::VerbIng || c.tag == T::VerbParticiple || c.tag == T::Adverb ||
+        c.tag == T::Preposition || c.tag == T::Determiner || c.tag == T::Comparative)
+      verbal_first = true;
+  bool modifiers = false;
+  while (k + 1 < s.size() && !boundary_punct(s[k + 1].punct_before) &&
+         (s[k].tag == T::Adjective || s[k].tag == T::Comparative ||
+          is_any(s[k], {"most", "more", "very"}) ||
+          ((s[k].tag == T::ProperNoun || s[k].tag == T::Noun) && is_noun(s[k + 1].tag)))) {
+    ++k;
+    modifiers = true;
+  }
+  if (k >= s.size() || !is_noun(s[k].tag) || s[k].tag == T::ProperNoun) return std::nullopt;
+  auto cands = Tagger::builtin().candidates(s[k].text);
+  if (cands.empty() || (cands[0].tag != T::Noun && cands[0].tag != T::NounPlural) ||
+      cands[0].weight < 0.69f)
+    return std::nullopt;
+  if (!modifiers) {
+    for (const Candidate& c : cands)
+      if (c.tag == T::Adjective || c.tag == T::Adverb || c.tag == T::VerbIng ||
+          c.tag == T::VerbParticiple || c.tag == T::Preposition || c.tag == T::Determiner)
+        return std::nullopt;
+    // "it's time to", "it's fun", "it's worth": set phrases with a noun after the verb.
+    if (is_any(s[k], {"time", "fun", "worth", "shame", "pity", "nonsense", "luck"}))
+      return std::nullopt;
+  }
+  // Followed by a determiner, the noun is more likely a complement.
+  const TaggedWord* after =
+      k + 1 < s.size() && !boundary_punct(s[k + 1].punct_before) ? &s[k + 1] : nullptr;
+  if (after && after->tag == T::Determiner) return std::nullopt;
+  bool object = i > 0 && !boundary_punct(s[i].punct_before) &&
+                (true_preposition(s[i - 1]) || s[i - 1].tag == T::To ||
+                 (is_verb(s[i - 1].tag) && s[i - 1].tag != T::Modal &&
+                  auxiliary_of(s[i - 1].text) == Auxiliary::None));
+  bool subject = after && (after->tag == T::Verb3sg || after->tag == T::VerbPast ||
+                           after->tag == T::Modal ||
+                           (after->tag == T::Verb && s[k].tag == T::NounPlural));
+  if (verbal_first && !object && !subject) return std::nullopt;
+  return Possessive{k, (object || subject) && s[k].confidence >= 0.7f &&
+                          (object || Tagger::builtin().knows(s[k].text))};
+}
+
+bool comparative_before(std::span<const TaggedWord> s, std::size_t i) {
+  if (i == 0 || boundary_punct(s[i].punct_before)) return false;
+  const TaggedWord& p = s[i - 1];
+  if (p.tag == T::Comparative || is_any(p, {"more", "less", "fewer", "rather", "other",
+                                           "better", "worse", "larger", "smaller"}))
+    return true;
+  // "more memory then", "fewer large files then": up to two words after the comparative.
+  for (std::size_t back = 1; back <= 2 && back < i; ++back) {
+    const TaggedWord& m = s[i - back];
+    if (boundary_punct(m.punct_before) ||
+        !(is_noun(m.tag) || m.tag == T::Adjective || m.tag == T::Adverb))
+      return false;
+    const TaggedWord& c = s[i - back - 1];
+    if (c.tag == T::Comparative || is_any(c, {"more", "less", "fewer", "rather", "other"}))
+      return true;
+  }
+  return false;
+}
+
+bool verb_context(std::span<const TaggedWord> s, std::size_t i) {
+  // A base verb is expected here: after a modal, "to", "do"/"don't", or a subject pronoun.
+  if (i == 0 || boundary_punct(s[i].punct_before)) return false;
+  const TaggedWord& p = s[i - 1];
+  return p.tag == T::Modal || p.tag == T::To || is_any(p, {"do", "don't", "did", "didn't",
+                                                           "does", "doesn't", "not", "we",
+                                                           "they", "i", "you"});
+}
+
+bool noun_context(std::span<const TaggedWord> s, std::size_t i) {
+  if (i == 0 || boundary_punct(s[i].punct_before)) return false;
+  const TaggedWord& p = s[i - 1];
+  return p.tag == T::Determiner || p.tag == T::PronounPossessive ||
+         (p.tag == T::Adjective && !is_any(p, {"not"}));
+}
+
+}  // namespace
+
+void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& edits) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const TaggedWord& w = s[i];
+    const TaggedWord* next = i + 1 < s.size() && !boundary_punct(s[i + 1].punct_before)
+                                 ? &s[i + 1]
+                                 : nullptr;
+    // A possessive where a pronoun and verb belong: "its a", "your welcome", "their is".
+    if (is_any(w, {"its", "your", "whose"}) && next) {
+      bool verb_follows = next->tag == T::Determiner && !is_any(*next, {"that", "which"});
+      if (is(w, "its") && is_any(*next, {"not", "also", "still", "been", "being", "going",
+                                          "never", "already", "always", "just"}))
+        verb_follows = true;
+      if (is(w, "your") && is_any(*next, {"not", "welcome", "also", "still", "going",
+                                           "never", "already", "always", "just", "done",
+                                           "able", "sure", "likely"}))
+        verb_follows = true;
+      if (is(w, "whose") && (next->tag == T::Determiner || is_any(*next, {"not", "going"})))
+        verb_follows = true;
+      // "its important to", "its clear that", "its possible.": an adjective with no noun.
+      if (is(w, "its") && next->tag == T::Adjective && weight_of(next->text, T::Noun) == 0.0f &&
+          !is(*next, "own") &&
+          (i + 2 >= s.size() || boundary_punct(s[i + 2].punct_before) ||
+           is_any(s[i + 2], {"to", "that", "for", "whether", "if", "when"})))
+        verb_follows = true;
+      if (verb_follows) {
+        std::string_view to = is(w, "its") ? "it's" : is(w, "your") ? "you're" : "who's";
+        add_edit(edits, w, std::string(to), "grammar.confusable.possessive",
+                 std::string("\"") + std::string(to) + "\" (a pronoun with \"is\" or \"are\") seems meant here.",
+                 true);
+        continue;
+      }
+    }
+    if (is(w, "their") && next &&
+        (is_any(*next, {"is", "are", "was", "were", "isn't", "aren't", "wasn't", "weren't"}) ||
+         (next->tag == T::Modal && !is(*next, "can")))) {
+      add_edit(edits, w, "there", "grammar.confusable.their",
+               "\"there\" seems meant: \"their\" is a possessive.", true);
+      continue;
+    }
+    if (is(w, "their") && next && is_any(*next, {"going", "not"})) {
+      add_edit(edits, w, "they're", "grammar.confusable.their",
+               "\"they're\" (they are) seems meant: \"their\" is a possessive.", false);
+      continue;
+    }
+    // A pronoun and verb where a possessive belongs: "it's own", "you're code".
+    bool there_possible =
+        is(w, "there") && ((next && is(*next, "own")) ||
+                           !(i > 0 && !boundary_punct(w.punct_before) &&
+                             (is_verb(s[i - 1].tag) || s[i - 1].tag == T::Preposition ||
+                              is_any(s[i - 1], {"here", "out", "up", "down", "back", "over"}))));
+    if (is_any(w, {"it's", "you're", "they're", "who's"}) || there_possible) {
+      if (auto p = possessive_meant(s, i)) {
+        std::string_view to = is(w, "it's")      ? "its"
+                              : is(w, "you're")   ? "your"
+                              : is(w, "who's")    ? "whose"
+                                                  : "their";
+        // "there" with a noun after it is sure only before the noun's verb or "own".
+        bool sure = p->confident && (!is(w, "there") || p->head + 1 < s.size());
+        add_edit(edits, w, std::string(to), "grammar.confusable.possessive",
+                 std::string("The possessive \"") + std::string(to) + "\" seems meant here.",
+                 sure);
+        continue;
+      }
+    }
+    // then/than.
+    if (is(w, "then") && comparative_before(s, i)) {
+      add_edit(edits, w, "than", "grammar.confusable.than",
+               "\"than\" follows a comparison; \"then\" is about time.", true);
+      continue;
+    }
+    if (is(w, "than") && (i == 0 || (boundary_punct(w.punct_before) && w.punct_before != '(') ||
+                          (s[i - 1].tag == T::Conjunction && !comparative_before(s, i - 1)))) {
+      bool compared = false;
+      for (std::size_t k = 0; k < i; ++k)
+        if (s[k].tag == T::Comparative || is_any(s[k], {"more", "less", "rather", "other"}))
+          compared = true;
+      if (!compared)
+        add_edit(edits, w, "then", "grammar.confusable.than",
+                 "\"then\" (next, after that) seems meant: nothing is compared here.",
+                 i > 0 && is(s[i - 1], "and"));
+      continue;
+    }
+    // less/fewer, much/many before a plural count noun.
+    // "how much emissions fall": the plural is the subject of a clause, not counted.
+    bool clause_follows = i + 2 < s.size() && is_verb(s[i + 2].tag) &&
+                          !boundary_punct(s[i + 2].punct_before) && i > 0 &&
+                          is(s[i - 1], "how");
+    if (is_any(w, {"less", "much"}) && next && next->tag == T::NounPlural && !clause_follows &&
+        !number_is_open(*next) && next->confidence >= 0.6f &&
+        !(i > 0 && !boundary_punct(w.punct_before) && is_any(s[i - 1], {"very", "so", "too", "how", "as"}) &&
+          is(w, "less"))) {
+      std::string_view to = is(w, "less") ? "fewer" : "many";
+      add_edit(edits, w, std::string(to), is(w, "less") ? "grammar.confusable.fewer"
+                                                        : "grammar.confusable.many",
+               std::string("\"") + std::string(to) + "\" goes with a plural that is counted.",
+               next->confidence >= 0.8f && weight_of(next->text, T::NounPlural) >= 0.69f);
+      continue;
+    }
+    // Verb where a noun belongs, and noun where a verb belongs.
+    struct Pair {
+      std::string_view noun, verb, rule;
+    };
+    static constexpr Pair kPairs[] = {
+        {"effect", "affect", "grammar.confusable.affect"},
+        {"effects", "affects", "grammar.confusable.affect"},
+        {"advice", "advise", "grammar.confusable.advice"},
+        {"loose", "lose", "grammar.confusable.lose"},
+    };
+    bool done = false;
+    for (const Pair& p : kPairs) {
+      if (is(w, p.verb) && noun_context(s, i) && p.verb != "lose" && p.verb != "affects") {
+        // "the affect", "my advise": the noun is meant.
+        add_edit(edits, w, std::string(p.noun), p.rule,
+                 std::string("The noun \"") + std::string(p.noun) + "\" seems meant here.",
+                 s[i - 1].tag != T::Adjective);
+        done = true;
+      } else if (is(w, p.noun) && verb_context(s, i) && p.noun != "effects") {
+        // "will effect", "to advice", "can loose": the verb is meant. "effect change" is
+        // English, so that pair is only suggested.
+        bool sure = p.noun != "effect" &&
+                    (s[i - 1].tag == T::Modal || s[i - 1].tag == T::To ||
+                     is_any(s[i - 1], {"don't", "didn't", "doesn't", "i", "we", "they", "you"}));
+        if (p.noun == "loose" && s[i - 1].tag == T::To) sure = false;  // "to loose the knot"
+        add_edit(edits, w, std::string(p.verb), p.rule,
+                 std::string("The verb \"") + std::string(p.verb) + "\" seems meant here.", sure);
+        done = true;
+      }
+      if (done) break;
+    }
+    if (done) continue;
+    // accept/except.
+    if (is(w, "except") && verb_context(s, i) && !is(s[i - 1], "not")) {
+      add_edit(edits, w, "accept", "grammar.confusable.accept",
+               "The verb \"accept\" (take, allow) seems meant here.",
+               s[i - 1].tag == T::Modal || s[i - 1].tag == T::To ||
+                   is_any(s[i - 1], {"i", "we", "they", "you"}));
+      continue;
+    }
+    if (is(w, "accept") && next && is(*next, "for") && i > 0 &&
+        boundary_punct(w.punct_before)) {
+      add_edit(edits, w, "except", "grammar.confusable.accept",
+               "\"except for\" (leaving out) seems meant here.", false);
+      continue;
+    }
+  }
+}
+
+void check_verb_form(std::span<const TaggedWord> s, std::vector<GrammarEdit>& edits) {
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (boundary_punct(s[i].punct_before)) continue;
+    // The governing word, past a "not" or one adverb.
+    std::size_t g = i - 1;
+    if ((s[g].tag == T::Adverb) && g > 0 && !boundary_punct(s[g].punct_before) &&
+        (s[g - 1].tag == T::Modal || auxiliary_of(s[g - 1].text) == Auxiliary::Do))
+      --g;
+    const TaggedWord& gov = s[g];
+    const TaggedWord& v = s[i];
+    enum { None, Modal, Do, To } kind = None;
+    if (gov.tag == T::Modal && gov.confidence >= 0.9f) kind = Modal;
+    else if (is_any(gov, {"did", "didn't", "does", "doesn't", "don't"}) ||
+             (is(gov, "do") && g > 0 && is_any(s[g - 1], {"not", "you", "we", "they", "i"})))
+      kind = Do;
+    else if (gov.tag == T::To && g == i - 1)
+      kind = To;
+    if (kind == None) continue;
+    // A third-person form after a modal may be read as a plural noun ("will not runs").
+    bool verb3 = v.tag == T::Verb3sg ||
+                 (v.tag == T::NounPlural && kind != To && weight_of(v.text, T::Verb3sg) > 0.0f);
+    if (!verb3 && v.tag != T::VerbPast && v.tag != T::VerbParticiple) continue;
+    // "does it", "did that": a main verb "do" with a pronoun or determiner after it never
+    // reaches here (those words are no verbs).
+    std::string base = base_form(v.text);
+    if (base.empty() || base == lower(v.text)) continue;
+    if (kind == To) {
+      // "similar to existing files", "relative to used memory": "to" is a preposition before
+      // a participle used as an adjective.
+      if (i + 1 < s.size() && (is_noun(s[i + 1].tag) || s[i + 1].tag == T::Adjective) &&
+          !boundary_punct(s[i + 1].punct_before))
+        continue;
+      if (i + 1 >= s.size() && weight_of(v.text, T::Adjective) > 0.0f) continue;
+      if (is(s[i], "been")) continue;
+    }
+    if (kind == Do && is_any(gov, {"does", "doesn't", "do", "don't"}) && v.tag == T::VerbParticiple)
+      continue;
+    // Sure when the word is never a base form or a noun ("went", "goes"), whichever of its
+    // other forms it is.
+    // After "to" a noun may follow, so the word must be no noun either.
+    // After "to" a noun may follow, so the word must be no noun either, and a word must
+    // follow it ("talk to resolved)" may name something).
+    bool sure = weight_of(v.text, T::Verb) == 0.0f &&
+                (kind != To || (weight_of(v.text, T::Noun) == 0.0f &&
+                                weight_of(v.text, T::NounPlural) == 0.0f &&
+                                i + 1 < s.size() && s[i + 1].punct_before == '\0'));
+    std::string what = kind == Modal ? "a modal verb" : kind == Do ? "\"do\"" : "\"to\"";
+    add_edit(edits, v, base, "grammar.verb_form",
+             "After " + what + " the verb takes its base form.", sure);
+  }
+}
+
+std::vector<GrammarEdit> check_sentence(std::span<const TaggedWord> sentence) {
+  std::vector<GrammarEdit> edits;
+  check_agreement(sentence, edits);
+  check_confusables(sentence, edits);
+  check_verb_form(sentence, edits);
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const GrammarEdit& a, const GrammarEdit& b) { return a.offset < b.offset; });
+  // One edit per word: the first check to claim it keeps it.
+  std::vector<GrammarEdit> out;
+  for (auto& e : edits)
+    if (out.empty() || out.back().offset != e.offset) out.push_back(std::move(e));
+  return out;
+}
+
+}  // namespace mendwise::grammar
