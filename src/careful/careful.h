@@ -153,7 +153,8 @@ bool takes_an(std::string_view word);
 /// `applied` on every finding, adjusts applied suggestions to the case and inflection of what
 /// they replace, and holds back fixes that `keep_meaning` held, that the rule table holds, that
 /// cannot be inflected, that overlap a fix applied before them, or that would rewrite the first
-/// word of a fixed phrase running on past the finding ("could of course"). `text` is the checked
+/// word of a fixed phrase running on past the finding ("could of course"). An exact fix
+/// (`Finding::exact`) is applied as written unless it was held or overlaps. `text` is the checked
 /// text.
 void settle_fixes(std::vector<Finding>& findings, std::string_view text,
                   const SpellChecker& spell_checker, const CarefulPolicy& policy);

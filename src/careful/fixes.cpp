@@ -300,7 +300,9 @@ void settle_fixes(std::vector<Finding>& findings, std::string_view text,
     }
     f.applied = Applied::Held;
     std::optional<std::string> fix = *f.suggestion;
-    if (f.category != RuleCategory::Spelling) {
+    if (f.exact) {
+      if (held) continue;
+    } else if (f.category != RuleCategory::Spelling) {
       fix = inflected_fix(f.original, *fix, spell);
       if (!fix) continue;
       fix = with_case_of(f.original, std::move(*fix));

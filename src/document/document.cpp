@@ -9,9 +9,6 @@
 namespace mendwise {
 namespace {
 
-// Replaces protected bytes; neither a word character, white space nor sentence punctuation.
-constexpr char kMask = '\x1A';
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool closes(char c) { return c == '"' || c == '\'' || c == ')' || c == ']'; }
@@ -67,11 +64,11 @@ std::vector<WordSpan> split_words(std::string_view text) {
   return words;
 }
 
-std::string mask_protected(std::string_view text, std::span<const ByteSpan> spans) {
+std::string mask_protected(std::string_view text, std::span<const ByteSpan> spans, char mask) {
   std::string masked(text);
   for (const ByteSpan& s : spans) {
     const std::size_t end = std::min(s.end, masked.size());
-    if (s.begin < end) std::fill(masked.begin() + s.begin, masked.begin() + end, kMask);
+    if (s.begin < end) std::fill(masked.begin() + s.begin, masked.begin() + end, mask);
   }
   return masked;
 }

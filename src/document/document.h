@@ -122,9 +122,15 @@ void visit_words(std::string_view text, Visit&& visit) {
 /// The words of `text`, as Words cuts them, in a vector.
 std::vector<WordSpan> split_words(std::string_view text);
 
-/// `text` with every protected byte replaced by a byte that is neither a word character nor
-/// white space, so no rule or word runs into protected text; offsets are unchanged.
-std::string mask_protected(std::string_view text, std::span<const ByteSpan> spans);
+/// The byte a document masks protected text with: neither a word character, white space nor
+/// sentence punctuation.
+inline constexpr char kMaskByte = '\x1A';
+
+/// `text` with every protected byte replaced by `mask` (by default one that is neither a word
+/// character nor white space, so no rule or word runs into protected text); offsets are
+/// unchanged.
+std::string mask_protected(std::string_view text, std::span<const ByteSpan> spans,
+                           char mask = kMaskByte);
 
 /// Whether [offset, offset + length) touches a protected span (spans sorted by begin).
 bool touches_protected(std::span<const ByteSpan> spans, std::size_t offset, std::size_t length);

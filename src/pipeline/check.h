@@ -89,6 +89,15 @@ class ArticleCheck final : public Check {
   void run(const Document& document, std::vector<Finding>& findings) const override;
 };
 
+/// The grammar layer: each sentence's words tagged by their word class, and the agreement,
+/// confusable-word and verb-form checks over the tags. Their fixes are exact; an edit the
+/// checks are not sure of is reported with its fix held.
+class GrammarCheck final : public Check {
+ public:
+  std::string_view name() const override { return "grammar"; }
+  void run(const Document& document, std::vector<Finding>& findings) const override;
+};
+
 /// Runs the checks over the document in order, then orders the findings by span (offset,
 /// then length) and keeps the first of each span: the findings of an earlier check come before
 /// those of a later one on the same span, and each check's own come in the order it made them.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "grammar/grammar.h"
 #include "pipeline/check.h"
 #include "text/text.h"
 
@@ -47,6 +48,43 @@ void MeaningCheck::run(const Document& document, std::vector<Finding>& findings)
 
 void ArticleCheck::run(const Document& document, std::vector<Finding>& findings) const {
   agree_articles(findings, document.checked());
+}
+
+void GrammarCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  const grammar::Tagger& tagger = grammar::Tagger::builtin();
+  const std::string_view text = document.checked();
+  // Protected text (code, names, paths) stands in the sentence as a word of its own, most often
+  // a noun: "passed to `callbacks` is" must not read as "to is". The tagger sees each protected
+  // span as a run of letters, at the same offsets.
+  std::string stand_ins;
+  std::string_view tagged_text = text;
+  if (!document.protected_spans().empty()) {
+    stand_ins = mask_protected(text, document.protected_spans(), 'x');
+    tagged_text = stand_ins;
+  }
+  std::vector<grammar::WordSpan> words;
+  std::vector<grammar::TaggedWord> tagged;
+  for (const ByteSpan& sentence : document.sentences()) {
+    words.clear();
+    const std::string_view part = tagged_text.substr(sentence.begin, sentence.end - sentence.begin);
+    visit_words(part, [&](const WordSpan& w) { words.push_back({sentence.begin + w.offset, w.length}); });
+    if (words.size() < 2) continue;
+    tagger.tag(tagged_text, words, tagged);
+    for (grammar::GrammarEdit& edit : grammar::check_sentence(tagged)) {
+      if (document.touches_protected(edit.offset, edit.length)) continue;
+      Finding& f = findings.emplace_back();
+      f.rule_id = std::string(edit.rule_id);
+      f.category = RuleCategory::Grammar;
+      f.severity = edit.confident ? RuleSeverity::Warning : RuleSeverity::Suggestion;
+      f.description = std::move(edit.message);
+      f.offset = edit.offset;
+      f.length = edit.length;
+      f.original = text.substr(edit.offset, edit.length);
+      f.suggestion = std::move(edit.replacement);
+      f.exact = true;
+      if (!edit.confident) f.applied = Applied::Held;
+    }
+  }
 }
 
 namespace {

@@ -38,8 +38,9 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   const RuleCheck rules(rule_engine_);
   const MeaningCheck meaning(spell_checker_, careful);
   const ArticleCheck articles;
+  const GrammarCheck grammar;
   const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful);
-  const std::array<const Check*, 4> checks = {&rules, &meaning, &articles, &spelling};
+  const std::array<const Check*, 5> checks = {&rules, &meaning, &articles, &grammar, &spelling};
   CorrectionResult result;
   result.matches = run_checks(document, checks);
   settle_fixes(result.matches, document.checked(), spell_checker_, careful);

@@ -62,6 +62,9 @@ struct Finding {
   std::size_t length = 0;
   FindingText original;
   std::optional<std::string> suggestion;
+  /// The suggestion is to be used as written: its check worked out its case and form (the
+  /// grammar layer), so a careful run adjusts neither.
+  bool exact = false;
   friend bool operator==(const Finding&, const Finding&) = default;
 };
 
