@@ -81,11 +81,7 @@ bool is_verb(Tag t) {
 bool boundary_punct(char c) { return c != '\0' && c != '-' && c != '"'; }
 
 // Context-free weight of a class for a word.
-float weight_of(std::string_view word, Tag tag) {
-  for (const Candidate& c : Tagger::builtin().candidates(word))
-    if (c.tag == tag) return c.weight;
-  return 0.0f;
-}
+float weight_of(std::string_view word, Tag tag) { return Tagger::builtin().weight(word, tag); }
 
 // A noun that a reader may take as one thing or as many, or a word for a part or a quantity
 // whose number comes from what follows it: agreement is left alone with these as heads.

@@ -734,6 +734,14 @@ std::vector<Candidate> Tagger::candidates(std::string_view word, bool first) con
   return out;
 }
 
+float Tagger::weight(std::string_view word, Tag tag) const {
+  Guess g;
+  lookup(*table_, word, false, g);
+  for (std::size_t i = 0; i < g.n; ++i)
+    if (g.c[i].tag == tag) return g.c[i].weight;
+  return 0.0f;
+}
+
 bool Tagger::knows(std::string_view word) const {
   char buf[kMaxWord];
   std::string_view lower = normalise(word, buf);
