@@ -253,7 +253,8 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
       return out;
     }
     // ", and" after a clause with its own verb starts another clause.
-    if (is_any(prev, {"and", "but", "or"}) && boundary_punct(prev.punct_before)) {
+    if (is_any(prev, {"and", "but", "or"}) &&
+        (prev.punct_before == ',' || prev.punct_before == ';')) {
       bool verb_before = false;
       for (std::size_t k = 0; k + 1 < p.start; ++k)
         if (s[k].tag == T::Verb3sg || s[k].tag == T::VerbPast || s[k].tag == T::Modal ||
