@@ -81,11 +81,7 @@ bool is_verb(Tag t) {
 bool boundary_punct(char c) { return c != '\0' && c != '-' && c != '"'; }
 
 // Context-free weight of a class for a word.
-float weight_of(std::string_view word, Tag tag) {
-  for (const Candidate& c : Tagger::builtin().candidates(word))
-    if (c.tag == tag) return c.weight;
-  return 0.0f;
-}
+float weight_of(std::string_view word, Tag tag) { return Tagger::builtin().weight(word, tag); }
 
 // A noun that a reader may take as one thing or as many, or a word for a part or a quantity
 // whose number comes from what follows it: agreement is left alone with these as heads.
@@ -257,7 +253,8 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
       return out;
     }
     // ", and" after a clause with its own verb starts another clause.
-    if (is_any(prev, {"and", "but", "or"}) && boundary_punct(prev.punct_before)) {
+    if (is_any(prev, {"and", "but", "or"}) &&
+        (prev.punct_before == ',' || prev.punct_before == ';')) {
       bool verb_before = false;
       for (std::size_t k = 0; k + 1 < p.start; ++k)
         if (s[k].tag == T::Verb3sg || s[k].tag == T::VerbPast || s[k].tag == T::Modal ||

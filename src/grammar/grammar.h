@@ -93,6 +93,9 @@ class Tagger {
   /// The classes a word may have before its context is seen, likeliest first. `first` says
   /// whether it begins a sentence (where a capital says nothing about a name).
   std::vector<Candidate> candidates(std::string_view word, bool first = false) const;
+  /// The weight of one class among a word's classes before its context is seen (0 when the
+  /// word cannot have it); `candidates` without building a list.
+  float weight(std::string_view word, Tag tag) const;
   /// Whether the word (in any case) is in the word table or the function words, rather than
   /// guessed from its shape.
   bool knows(std::string_view word) const;

@@ -188,7 +188,12 @@ constexpr int kRowBe = kTagCount;
 constexpr int kRowHave = kTagCount + 1;
 constexpr int kRowDo = kTagCount + 2;
 constexpr int kRowStart = kTagCount + 3;
-constexpr int kRows = kTagCount + 4;
+// Determiners that fix the number of their noun: "a", "each" (one), "this", "that" (one, or a
+// pronoun before a verb: "this means"), "these", "those" (many, or a pronoun).
+constexpr int kRowOne = kTagCount + 4;
+constexpr int kRowThis = kTagCount + 5;
+constexpr int kRowThese = kTagCount + 6;
+constexpr int kRows = kTagCount + 7;
 // The factor for a sentence ending after each class (a sentence seldom ends on "the").
 constexpr int kColumnEnd = kTagCount;
 
@@ -325,6 +330,16 @@ std::array<std::array<float, kTagCount + 1>, kRows> make_transitions() {
   set(kRowStart, T::PronounObject, 0.1f);
   // A subject pronoun's verb is finite: "she reviewed", not a participle.
   set(R(T::PronounSubject), T::VerbParticiple, 0.2f);
+  for (int row : {kRowOne, kRowThis, kRowThese}) f[row] = f[R(T::Determiner)];
+  set(kRowOne, T::NounPlural, 0.05f);
+  set(kRowThis, T::NounPlural, 0.05f);
+  set(kRowThis, T::Verb3sg, 1.5f);
+  set(kRowThis, T::VerbPast, 1.5f);
+  set(kRowThis, T::Modal, 1.5f);
+  set(kRowThese, T::Noun, 0.1f);
+  set(kRowThese, T::Verb, 1.5f);
+  set(kRowThese, T::VerbPast, 1.5f);
+  set(kRowThese, T::Modal, 1.5f);
   // The end of the sentence.
   for (auto& row : f) row[kColumnEnd] = 1.0f;
   for (Tag t : {T::Determiner, T::PronounPossessive, T::To, T::Conjunction, T::Preposition,
@@ -686,6 +701,15 @@ void lookup(const Tagger::Table& t, std::string_view word, bool first, Guess& g)
 }
 
 int row_of(std::string_view word, Tag tag) {
+  if (tag == T::Determiner) {
+    char buf[kMaxWord];
+    std::string_view w = normalise(word, buf);
+    if (w == "this" || w == "that") return kRowThis;
+    if (w == "these" || w == "those") return kRowThese;
+    if (w == "a" || w == "an" || w == "each" || w == "every" || w == "another")
+      return kRowOne;
+    return R(tag);
+  }
   if (tag != T::Verb && tag != T::Verb3sg && tag != T::VerbPast && tag != T::VerbIng &&
       tag != T::VerbParticiple)
     return R(tag);
@@ -732,6 +756,14 @@ std::vector<Candidate> Tagger::candidates(std::string_view word, bool first) con
   std::stable_sort(out.begin(), out.end(),
                    [](const Candidate& a, const Candidate& b) { return a.weight > b.weight; });
   return out;
+}
+
+float Tagger::weight(std::string_view word, Tag tag) const {
+  Guess g;
+  lookup(*table_, word, false, g);
+  for (std::size_t i = 0; i < g.n; ++i)
+    if (g.c[i].tag == tag) return g.c[i].weight;
+  return 0.0f;
 }
 
 bool Tagger::knows(std::string_view word) const {

@@ -94,6 +94,10 @@ TEST(Tagger, AmbiguousWordsInContext) {
       {"The uses of a cache vary.", "The/DT uses/NNS of/IN a/DT cache/NN vary/VB"},
       {"We set the value.", "We/PRPS set/VB the/DT value/NN"},
       {"The set is empty.", "The/DT set/NN is/VBZ empty/JJ"},
+      // a determiner's number, and "this" as a pronoun
+      {"This means a restart.", "This/DT means/VBZ a/DT restart/NN"},
+      {"These work well.", "These/DT work/VB well/RB"},
+      {"Each file counts.", "Each/DT file/NN counts/VBZ"},
       // pronoun with verb, possessive
       {"It's the default.", "It's/FUSED the/DT default/NN"},
       {"It’s the default.", "It’s/FUSED the/DT default/NN"},
@@ -325,6 +329,7 @@ TEST(Checks, SubjectVerbAgreement) {
       {"When elfutils is built, it runs.", "is", "are", false},  // an unknown word: maybe a name
       {"If sections of that work are not derived from it, they stay.", nullptr, nullptr, false},
       {"The intersection of these two sets are computed.", "are", "is", true},
+      {"It holds if the notice(s) and this notice appear in copies.", nullptr, nullptr, false},
   };
   run_cases("agreement", kCases, check_agreement);
 }
