@@ -80,6 +80,16 @@ bool is_verb(Tag t) {
 
 bool boundary_punct(char c) { return c != '\0' && c != '-' && c != '"'; }
 
+// An amount taken as one quantity ("Two weeks was enough", "Five dollars is a lot"): a plural
+// unit of time, money, distance or size right after a number.
+bool is_amount(std::span<const TaggedWord> s, std::size_t head) {
+  return head > 0 && s[head - 1].tag == Tag::Number &&
+         is_any(s[head], {"seconds", "minutes", "hours", "days", "weeks", "months", "years",
+                          "dollars", "euros", "pounds", "cents", "miles", "meters", "metres",
+                          "kilometers", "kilometres", "feet", "inches", "bytes", "kilobytes",
+                          "megabytes", "gigabytes", "percent"});
+}
+
 // Context-free weight of a class for a word.
 float weight_of(std::string_view word, Tag tag) { return Tagger::builtin().weight(word, tag); }
 
@@ -292,7 +302,7 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
     return out;
   }
   const TaggedWord& h = s[head];
-  if (number_is_open(h)) return out;
+  if (number_is_open(h) || is_amount(s, head)) return out;
   if (h.tag == T::ProperNoun) {
     // A name alone, not ending in "s" (Windows, Kubernetes), is one thing.
     Phrase np = phrase_ending_at(s, head);

@@ -62,6 +62,8 @@ void GrammarCheck::run(const Document& document, std::vector<Finding>& findings)
     stand_ins = mask_protected(text, document.protected_spans(), 'x');
     tagged_text = stand_ins;
   }
+  // A word inside a rule's fix is left to the rule.
+  const FixedSpans fixed_spans(findings);
   std::vector<grammar::WordSpan> words;
   std::vector<grammar::TaggedWord> tagged;
   for (const ByteSpan& sentence : document.sentences()) {
@@ -72,6 +74,7 @@ void GrammarCheck::run(const Document& document, std::vector<Finding>& findings)
     tagger.tag(tagged_text, words, tagged);
     for (grammar::GrammarEdit& edit : grammar::check_sentence(tagged)) {
       if (document.touches_protected(edit.offset, edit.length)) continue;
+      if (fixed_spans.overlaps(edit.offset, edit.offset + edit.length)) continue;
       Finding& f = findings.emplace_back();
       f.rule_id = std::string(edit.rule_id);
       f.category = RuleCategory::Grammar;

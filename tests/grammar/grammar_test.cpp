@@ -276,6 +276,8 @@ TEST(Checks, SubjectVerbAgreement) {
       {"The list of files are long.", "are", "is", true},
       {"Changes to the configuration is applied at once.", "is", "are", true},
       {"The members of the board are here.", nullptr, nullptr, false},
+      {"Two weeks was enough for the review.", nullptr, nullptr, false},
+      {"Five dollars is a fair price.", nullptr, nullptr, false},
       {"The result of the tests is clear.", nullptr, nullptr, false},
       {"One of the files are missing.", "are", "is", true},
       {"The values written by the parser is checked.", "is", "are", true},

@@ -342,7 +342,7 @@ const Row kRows[] = {
     {"careful-grammar-their-they-are", "Most of the time their not wrong.",
      "Most of the time they're not wrong.", "Their notes are wrong."},
     {"careful-grammar-there-own", "They have there own room.",
-     "They have their own room.", "There owners can sign in."},
+     "They have their own room.", "Is there ownership data?"},
     {"careful-grammar-then-than", "It is more then enough.",
      "It is more than enough.", "Add more, then wait."},
     {"careful-grammar-doubled-the", "Go to the the shop.",
