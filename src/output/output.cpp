@@ -18,6 +18,7 @@
 
 #include "output/json_text.h"
 #include "text/text.h"
+#include "version.h"
 
 namespace mendwise {
 namespace {
@@ -449,7 +450,9 @@ void write_html(Out& out, std::string_view original, std::string_view corrected,
     out += "</div>\n";
   });
   out += "</div>\n";
-  out += "<div class=\"summary\">MendWise v0.1.0 \u00B7 ";
+  out += "<div class=\"summary\">MendWise v";
+  out += kVersion;
+  out += " \u00B7 ";
   out += std::to_string(findings.size());
   out += " total issues</div>\n";
   out += "</body>\n";
