@@ -5,7 +5,6 @@
 
 #include <toml++/toml.h>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "file_handler/file_handler.h"
@@ -19,12 +18,7 @@ namespace {
 std::vector<fs::path> candidates(const std::optional<fs::path>& folder) {
   std::vector<fs::path> out;
   if (folder) out.push_back(*folder / ".mendwiserc");
-  // A set but empty XDG_CONFIG_HOME still counts as set: the path is then relative.
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) {
-    out.push_back(fs::path(xdg) / "mendwise" / "mendwise.toml");
-  } else if (const char* home = std::getenv("HOME")) {
-    out.push_back(fs::path(home) / ".config" / "mendwise" / "mendwise.toml");
-  }
+  if (auto user = user_config_folder()) out.push_back(*user / "mendwise.toml");
   return out;
 }
 
