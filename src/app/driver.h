@@ -68,8 +68,9 @@ using BatchSink =
 
 /// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it,
 /// `jobs` files at once; outputs, progress lines and failures come as with one.
-/// A reader of the progress lines that goes away ends the lines, not the correction. With a
-/// sink, each file goes to the sink instead of a progress line, one file at a time.
+/// A reader of the progress lines that goes away ends the lines, not the correction, and
+/// `settings.quiet` leaves them out. With a sink, each file goes to the sink instead of a
+/// progress line, one file at a time.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
                                      const Settings& settings, const Careful& mode = {},
                                      unsigned jobs = 1,
