@@ -28,7 +28,6 @@
 #include "pipeline/pipeline.h"
 #include "rules/rules.h"
 #include "settings/settings.h"
-#include "version.h"
 
 namespace mendwise {
 using driver::write_err;
@@ -204,9 +203,7 @@ int serve_language(const Args& args, LoadedRules loaded) {
   options.rules = std::move(loaded.rules);
   options.careful_rules = std::move(loaded.careful);
   options.command_line = command_line_settings(args);
-  options.version = kVersion;
   if (args.lsp_max_body) options.max_body = *args.lsp_max_body;
-  options.rule_file = args.config;
   return lsp::serve(std::move(options), 0, 1);
 }
 

@@ -317,8 +317,8 @@ struct Server::State {
       root = fs::path(path.get<std::string>());
     }
     config = root ? Config::load(*root) : Config::load();
-    if (options.rule_file) {
-      left_out_rules = leave_out_problem_rules(options.rules, *options.rule_file);
+    if (const auto& rule_file = options.command_line.rule_file) {
+      left_out_rules = leave_out_problem_rules(options.rules, *rule_file);
     }
     init_options = member(params, {"initializationOptions"});
     settle();
@@ -459,7 +459,7 @@ struct Server::State {
             "window/showMessage",
             {{"type", kWarning},
              {"message", "mendwise: " + std::to_string(n) + (n == 1 ? " rule" : " rules") +
-                             " of " + *options.rule_file +
+                             " of " + *options.command_line.rule_file +
                              " left out, see the log for why"}}));
       }
       return;
