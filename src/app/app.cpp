@@ -27,6 +27,7 @@
 #include "personal_dictionary/personal_dictionary.h"
 #include "pipeline/pipeline.h"
 #include "rules/rules.h"
+#include "settings/settings.h"
 
 namespace mendwise {
 using driver::write_err;
@@ -34,48 +35,8 @@ using driver::write_out;
 
 namespace {
 
-/// The command line merged with the configuration file.
-struct Settings {
-  bool quiet = false;
-  bool ci = false;
-  bool no_backup = false;
-  bool no_color = false;
-  bool careful = false;
-  Variant variant = Variant::Any;
-  std::vector<std::string> ignore_words;
-  Format format = Format::Text;
-  SeverityLevel min_severity = SeverityLevel::Warning;
-};
-
-Settings settle(const Args& args, const Config& config) {
-  Settings s;
-  s.quiet = args.quiet || config.quiet.value_or(false);
-  s.ci = args.ci || config.ci.value_or(false);
-  s.no_backup = args.no_backup || config.no_backup.value_or(false);
-  s.no_color = args.no_color || config.no_color.value_or(false);
-  s.careful = args.careful || config.careful.value_or(false);
-  // The command line's variant is checked by the option table; one the configuration file
-  // names wrongly is passed over like its other unreadable settings.
-  if (const auto& named = args.variant ? args.variant : config.variant) {
-    s.variant = parse_variant(*named).value_or(Variant::Any);
-  }
-  if (args.ignore_words) {
-    s.ignore_words = split_word_list(*args.ignore_words);
-  } else if (config.ignore_words) {
-    s.ignore_words = *config.ignore_words;
-  }
-  s.format = resolve_format(args.format, config);
-  s.min_severity = resolve_severity(args.severity, config);
-  return s;
-}
-
-/// Severity levels and rule severities share one order, from the most severe down.
-bool passes(RuleSeverity severity, SeverityLevel minimum) {
-  return static_cast<int>(severity) <= static_cast<int>(minimum);
-}
-
-std::vector<Finding> filter(std::vector<Finding> matches, SeverityLevel minimum) {
-  std::erase_if(matches, [&](const Finding& m) { return !passes(m.severity, minimum); });
+std::vector<Finding> filter(std::vector<Finding> matches, RuleSeverity minimum) {
+  std::erase_if(matches, [&](const Finding& m) { return !reported(m.severity, minimum); });
   return matches;
 }
 
@@ -84,12 +45,6 @@ std::optional<CarefulPolicy> careful_policy(const Settings& settings,
   if (!settings.careful) return std::nullopt;
   const std::vector<std::string> words = dictionary.words();
   return std::optional<CarefulPolicy>(std::in_place, words, settings.variant);
-}
-
-/// The markup named on the command line; none lets each input's file name decide.
-std::optional<Markup> markup_choice(const Args& args) {
-  if (!args.markup) return std::nullopt;
-  return *args.markup == "markdown" ? Markup::Markdown : Markup::Text;
 }
 
 int ci_status(const std::vector<Finding>& findings) {
@@ -164,7 +119,7 @@ std::expected<int, Error> annotated_batch(const std::string& folder, std::vector
   std::string github;
   int status = 0;
   auto sink = [&](const std::string& path, std::string_view text, std::vector<Finding> all) {
-    std::vector<Finding> findings = filter(std::move(all), settings.min_severity);
+    std::vector<Finding> findings = filter(std::move(all), settings.threshold);
     if (mode.policy) hide_held_fixes(findings);
     const int file_status = ci_status(findings);
     if (status != 1 && file_status != 0) status = file_status;
@@ -175,7 +130,7 @@ std::expected<int, Error> annotated_batch(const std::string& folder, std::vector
       sarif.add(input);
     }
   };
-  auto done = driver::run_batch(folder, std::move(rules), settings.quiet, mode, 1, sink);
+  auto done = driver::run_batch(folder, std::move(rules), settings, mode, 1, sink);
   if (!done) return std::unexpected(done.error());
   if (!settings.quiet) {
     ReportStream out(write_out);
@@ -198,19 +153,19 @@ std::expected<int, Error> run_records(const Args& args, const Settings& settings
                                       const PersonalDictionary& dictionary) {
   const Pipeline pipeline(std::move(rules), settings.ignore_words);
   const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
-  const driver::Careful mode{careful ? &*careful : nullptr, markup_choice(args)};
+  const driver::Careful mode{careful ? &*careful : nullptr, settings.markup};
   int ci = 0;
   driver::JsonlRun run{args.input, args.output, args.jsonl_field, settings.quiet, {}};
   run.correct = [&](std::string_view text) {
     CorrectionResult result = driver::correct(pipeline, text, mode, "");
-    result.matches = filter(std::move(result.matches), settings.min_severity);
+    result.matches = filter(std::move(result.matches), settings.threshold);
     const int status = ci_status(result.matches);
     if (status == 1 || ci == 0) ci = status;  // An error outranks a warning.
     return result;
   };
   auto summary = driver::run_jsonl(run);
   if (!summary) return std::unexpected(summary.error());
-  if (args.verbose && !settings.quiet) {
+  if (settings.verbose && !settings.quiet) {
     write_err("[mendwise] " + std::to_string(summary->records) + " records, " +
               std::to_string(summary->failed) + " failed\n");
   }
@@ -218,95 +173,243 @@ std::expected<int, Error> run_records(const Args& args, const Settings& settings
   return settings.ci ? ci : 0;
 }
 
-/// One run after the command line was parsed; returns the exit status or the run's error.
+/// The rules of the run: a rule file's, or the built-in ones and, apart, the careful run's own.
+struct LoadedRules {
+  std::vector<Rule> rules;
+  /// Added after `rules` by a careful run; none when a rule file replaces the built-in rules.
+  std::vector<Rule> careful;
+};
+
+/// Load the rules. The language server decides at `initialize` whether it runs carefully (it
+/// does unless told otherwise), so it gets the careful rules apart.
+std::expected<LoadedRules, Error> load_run_rules(const Settings& settings, bool server) {
+  LoadedRules loaded;
+  if (settings.rule_file) {
+    auto from_file = load_rules(*settings.rule_file);
+    if (!from_file) return std::unexpected(from_file.error());
+    loaded.rules = std::move(*from_file);
+    return loaded;
+  }
+  loaded.rules = load_embedded_rules();
+  if (settings.careful || server) loaded.careful = load_careful_rules();
+  return loaded;
+}
+
+/// Serve the language server. It reads the workspace's configuration itself, at
+/// `initialize`, so it gets the command line's settings unmerged, and leaves out the rule
+/// file's rules that it cannot trust then.
+int serve_language(const Args& args, LoadedRules loaded) {
+  lsp::ServerOptions options;
+  options.rules = std::move(loaded.rules);
+  options.careful_rules = std::move(loaded.careful);
+  options.command_line = command_line_settings(args);
+  if (args.lsp_max_body) options.max_body = *args.lsp_max_body;
+  return lsp::serve(std::move(options), 0, 1);
+}
+
+/// List the rules. The list stays as it always was; the rules of a rule file that a careful
+/// run would leave out are named on standard error (the built-in rules have none: a test sees
+/// to it).
+std::expected<int, Error> list_rules(const Settings& settings, const std::vector<Rule>& rules) {
+  if (auto w = write_out(driver::rule_list(rules)); !w) return std::unexpected(w.error());
+  if (settings.rule_file) {
+    for (const RuleProblem& p : find_rule_problems(rules)) {
+      write_err("[mendwise] " + describe_rule_problem(*settings.rule_file, rules[p.index], p) +
+                "\n");
+    }
+  }
+  return 0;
+}
+
+/// A careful run leaves out the rules of a rule file that it cannot trust, and says which;
+/// the default run keeps them, silently, as it always has. Done where a run corrects text.
+void leave_out_untrusted(const Settings& settings, std::vector<Rule>& rules) {
+  if (!settings.careful || !settings.rule_file) return;
+  for (const std::string& report : leave_out_problem_rules(rules, *settings.rule_file)) {
+    if (!settings.quiet) write_err("[mendwise] " + report + "\n");
+  }
+}
+
+/// The texts of a run over one input.
+struct Texts {
+  std::string input;
+  std::optional<std::string> original;  // --original
+  FileStamp stamp;                      // of the input file, for an in-place edit
+};
+
+/// Read the input (a file or standard input) and the original text, if any. An empty input
+/// gives no texts and a notice: there is nothing to do.
+std::expected<std::optional<Texts>, Error> read_texts(const Args& args, const Settings& settings) {
+  Texts texts;
+  auto read = driver::read_input(args.input, &texts.stamp);
+  if (!read) {
+    if (read.error().kind == ErrorKind::NotUtf8) {
+      return make_error("Input is not valid UTF-8. MendWise only supports text files.");
+    }
+    return make_error("Cannot read input: " + read.error().message);
+  }
+  texts.input = std::move(*read);
+  if (texts.input.empty()) {
+    if (!settings.quiet) write_err("Empty input — nothing to do.\n");
+    return std::nullopt;
+  }
+  if (args.original) {
+    auto read_original = driver::read_input(args.original);
+    if (!read_original) return std::unexpected(read_original.error());
+    texts.original = std::move(*read_original);
+  }
+  return texts;
+}
+
+/// Correct the input: against the original text, carefully, or the default way.
+CorrectionResult correct(const Args& args, const Settings& settings, const Pipeline& pipeline,
+                         const CarefulPolicy* careful, const Texts& texts) {
+  if (texts.original) {
+    if (settings.verbose && !settings.quiet) {
+      write_err("[mendwise] Running diff corrector (original vs humanized)\n");
+    }
+    DiffResult compared = DiffCorrector::compare(*texts.original, texts.input, pipeline, careful);
+    CorrectionResult result;
+    result.corrected = std::move(compared.corrected);
+    result.matches = regression_findings(compared.regressions, careful != nullptr);
+    return result;
+  }
+  if (careful) {
+    const driver::Careful mode{careful, settings.markup};
+    return driver::correct(pipeline, texts.input, mode, args.input.value_or(""));
+  }
+  return pipeline.run(texts.input);
+}
+
+/// Review the findings on the terminal and write the text with the accepted ones. The diff
+/// corrector's findings name sentences, not byte ranges, so a run with an original text is
+/// reviewed sentence by sentence.
+std::expected<int, Error> review(const Settings& settings, const Texts& texts,
+                                 const std::vector<Finding>& findings) {
+  std::string text;
+  if (texts.original) {
+    auto reviewed = review_diff_findings(*texts.original, texts.input, findings, settings.verbose);
+    if (!reviewed) return std::unexpected(reviewed.error());
+    text = std::move(*reviewed);
+  } else {
+    auto accepted = interactive_review(texts.input, findings, settings.verbose);
+    if (!accepted) return std::unexpected(accepted.error());
+    text = apply_selected(texts.input, *accepted);
+  }
+  if (!settings.quiet) {
+    if (auto w = write_out(text + "\n"); !w) return std::unexpected(w.error());
+  }
+  return 0;
+}
+
+/// Deliver the result: the corrected text into the input file or the output file, or else the
+/// report on standard output.
+std::expected<void, Error> deliver(const Args& args, const Settings& settings, const Texts& texts,
+                                   std::string_view corrected, const std::vector<Finding>& findings,
+                                   std::span<const Rule> listed_rules) {
+  if (args.in_place) {
+    if (!args.input) return {};
+    return driver::edit_in_place({*args.input, texts.input, corrected, texts.stamp,
+                                  settings.no_backup, settings.quiet, settings.verbose});
+  }
+  if (args.output) {
+    if (auto written = replace_file(*args.output, corrected); !written) return written;
+    if (settings.verbose && !settings.quiet) {
+      write_err("[mendwise] Written to " + *args.output + "\n");
+    }
+    return {};
+  }
+  if (settings.quiet) return {};
+  ReportStream out(write_out);
+  if (annotation_format(settings.format)) {
+    std::vector<Finding> placed;
+    if (texts.original) {
+      placed = findings;
+      place_sentences(placed, texts.input);
+    }
+    const AnnotatedInput annotated{args.input, texts.input, texts.original ? placed : findings};
+    annotation_report(out, settings.format, listed_rules, annotated);
+  } else {
+    report(out, settings.format, settings.no_color, texts.input, corrected, findings);
+    out += '\n';
+  }
+  return out.finish();
+}
+
+/// One run over one input, after the branches that do not read it: read, make the pipeline,
+/// correct, filter, then review or deliver.
+std::expected<int, Error> run_one(const Args& args, const Settings& settings,
+                                  std::vector<Rule> rules, const PersonalDictionary& dictionary,
+                                  bool terminal) {
+  auto texts = read_texts(args, settings);
+  if (!texts) return std::unexpected(texts.error());
+  if (!*texts) return 0;
+
+  leave_out_untrusted(settings, rules);
+  // The code-scanning reports list the loaded rules; the pipeline takes them over.
+  std::vector<Rule> listed_rules;
+  if (annotation_format(settings.format)) listed_rules = rules;
+  const Pipeline pipeline(std::move(rules), settings.ignore_words);
+  const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
+  CorrectionResult result =
+      correct(args, settings, pipeline, careful ? &*careful : nullptr, **texts);
+
+  std::vector<Finding> findings = filter(std::move(result.matches), settings.threshold);
+  const bool reviewing = args.interactive && terminal;
+  const bool json_report = settings.format == Format::Json && !reviewing;
+  if (careful && !json_report) hide_held_fixes(findings);
+  if (reviewing) return review(settings, **texts, findings);
+
+  if (auto done = deliver(args, settings, **texts, result.corrected, findings, listed_rules);
+      !done) {
+    return std::unexpected(done.error());
+  }
+  if (settings.verbose && !settings.quiet) {
+    write_err("[mendwise] " + std::to_string(findings.size()) + " issues found\n");
+  }
+  return settings.ci ? ci_status(findings) : 0;
+}
+
+/// One run after the command line was parsed: settle the settings, take the informational
+/// branches, load the rules, then serve, list, run a batch or records, add a word, or run over
+/// one input. Returns the exit status or the run's error.
 std::expected<int, Error> run(const Args& args) {
   const Config config = Config::load();
-
-  if (args.version) {
-    if (auto w = write_out(driver::version_banner()); !w) return std::unexpected(w.error());
-    return 0;
-  }
-  if (args.check_updates) {
-    if (auto w = write_out(driver::update_notice()); !w) return std::unexpected(w.error());
+  if (args.version || args.check_updates) {
+    const std::string text = args.version ? driver::version_banner() : driver::update_notice();
+    if (auto w = write_out(text); !w) return std::unexpected(w.error());
     return 0;
   }
 
-  const Settings settings = settle(args, config);
+  const Settings settings = resolve_settings(Settings{}, config, command_line_settings(args));
+  auto loaded = load_run_rules(settings, args.lsp);
+  if (!loaded) return std::unexpected(loaded.error());
+  if (args.lsp) return serve_language(args, std::move(*loaded));
+
+  std::vector<Rule> rules = std::move(loaded->rules);
+  rules.insert(rules.end(), std::make_move_iterator(loaded->careful.begin()),
+               std::make_move_iterator(loaded->careful.end()));
+  if (args.list_rules) return list_rules(settings, rules);
+
   PersonalDictionary dictionary;
-
-  std::vector<Rule> rules;
-  // A careful run adds its own rules after the built-in ones; a rule file replaces both.
-  std::vector<Rule> careful_rules;
-  if (args.config) {
-    auto loaded = load_rules(*args.config);
-    if (!loaded) return std::unexpected(loaded.error());
-    rules = std::move(*loaded);
-  } else {
-    rules = load_embedded_rules();
-    // The server decides at `initialize` whether it runs carefully (it does unless told
-    // otherwise), so it gets the careful rules apart.
-    if (settings.careful || args.lsp) careful_rules = load_careful_rules();
-  }
-
-  if (args.lsp) {
-    // The server reads the workspace's configuration itself, at `initialize`, and leaves out
-    // the rule file's rules that it cannot trust then.
-    std::optional<Variant> variant;
-    if (args.variant) variant = parse_variant(*args.variant);
-    lsp::ServerOptions options;
-    options.rules = std::move(rules);
-    options.careful_rules = std::move(careful_rules);
-    options.ignore_words = args.ignore_words;
-    options.careful = args.careful;
-    options.severity = args.severity;
-    options.version = "0.1.0";
-    if (args.lsp_max_body) options.max_body = *args.lsp_max_body;
-    options.variant = variant;
-    options.rule_file = args.config;
-    return lsp::serve(std::move(options), 0, 1);
-  }
-  rules.insert(rules.end(), std::make_move_iterator(careful_rules.begin()),
-               std::make_move_iterator(careful_rules.end()));
-  if (args.list_rules) {
-    if (auto w = write_out(driver::rule_list(rules)); !w) return std::unexpected(w.error());
-    // The list stays as it always was; the rules of a rule file that a careful run would leave
-    // out are named on standard error (the built-in rules have none: a test sees to it).
-    if (args.config) {
-      const std::vector<RuleProblem> problems = find_rule_problems(rules);
-      for (const RuleProblem& p : problems) {
-        write_err("[mendwise] " + describe_rule_problem(*args.config, rules[p.index], p) + "\n");
-      }
-    }
-    return 0;
-  }
-  // A careful run leaves out the rules of a rule file that it cannot trust, and says which;
-  // the default run keeps them, silently, as it always has. Done where a run corrects text.
-  const auto leave_out_untrusted = [&] {
-    if (!settings.careful || !args.config) return;
-    for (const std::string& report : leave_out_problem_rules(rules, *args.config)) {
-      if (!settings.quiet) write_err("[mendwise] " + report + "\n");
-    }
-  };
   if (args.batch) {
-    leave_out_untrusted();
+    leave_out_untrusted(settings, rules);
     const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
-    const driver::Careful mode{careful ? &*careful : nullptr, markup_choice(args)};
+    const driver::Careful mode{careful ? &*careful : nullptr, settings.markup};
     if (annotation_format(settings.format)) {
       return annotated_batch(*args.batch, std::move(rules), settings, mode);
     }
-    auto done = driver::run_batch(*args.batch, std::move(rules), settings.quiet, mode, args.jobs);
+    auto done = driver::run_batch(*args.batch, std::move(rules), settings, mode, args.jobs);
     if (!done) return std::unexpected(done.error());
     return 0;
   }
   if (args.add_word) {
     dictionary.add_word(*args.add_word);
-    if (!settings.quiet) {
-      write_err("Added '" + *args.add_word + "' to personal dictionary\n");
-    }
+    if (!settings.quiet) write_err("Added '" + *args.add_word + "' to personal dictionary\n");
     return 0;
   }
   if (args.jsonl) {
-    leave_out_untrusted();
+    leave_out_untrusted(settings, rules);
     return run_records(args, settings, std::move(rules), dictionary);
   }
   const bool terminal = ::isatty(0) == 1;
@@ -316,104 +419,7 @@ std::expected<int, Error> run(const Args& args) {
     }
     return 0;
   }
-
-  FileStamp read_stamp;  // of the input file, for an in-place edit
-  auto read = driver::read_input(args.input, &read_stamp);
-  if (!read) {
-    if (read.error().kind == ErrorKind::NotUtf8) {
-      return make_error("Input is not valid UTF-8. MendWise only supports text files.");
-    }
-    return make_error("Cannot read input: " + read.error().message);
-  }
-  const std::string& input = *read;
-  if (input.empty()) {
-    if (!settings.quiet) write_err("Empty input — nothing to do.\n");
-    return 0;
-  }
-
-  std::optional<std::string> original;
-  if (args.original) {
-    auto read_original = driver::read_input(args.original);
-    if (!read_original) return std::unexpected(read_original.error());
-    original = std::move(*read_original);
-  }
-
-  leave_out_untrusted();
-  // The code-scanning reports list the loaded rules; the pipeline takes them over.
-  std::vector<Rule> listed_rules;
-  if (annotation_format(settings.format)) listed_rules = rules;
-  const Pipeline pipeline(std::move(rules), settings.ignore_words);
-  const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
-  CorrectionResult result;
-  if (original) {
-    if (args.verbose && !settings.quiet) {
-      write_err("[mendwise] Running diff corrector (original vs humanized)\n");
-    }
-    DiffResult compared =
-        DiffCorrector::compare(*original, input, pipeline, careful ? &*careful : nullptr);
-    result.corrected = std::move(compared.corrected);
-    result.matches = regression_findings(compared.regressions, careful.has_value());
-  } else if (careful) {
-    const driver::Careful mode{&*careful, markup_choice(args)};
-    result = driver::correct(pipeline, input, mode, args.input.value_or(""));
-  } else {
-    result = pipeline.run(input);
-  }
-  std::vector<Finding> findings = filter(std::move(result.matches), settings.min_severity);
-  const bool json_report = settings.format == Format::Json && !(args.interactive && terminal);
-  if (careful && !json_report) hide_held_fixes(findings);
-
-  if (args.interactive && terminal) {
-    // The diff corrector's findings name sentences, not byte ranges, so a run with an
-    // original text is reviewed sentence by sentence.
-    std::string text;
-    if (original) {
-      auto reviewed = review_diff_findings(*original, input, findings, args.verbose);
-      if (!reviewed) return std::unexpected(reviewed.error());
-      text = std::move(*reviewed);
-    } else {
-      auto accepted = interactive_review(input, findings, args.verbose);
-      if (!accepted) return std::unexpected(accepted.error());
-      text = apply_selected(input, *accepted);
-    }
-    if (!settings.quiet) {
-      if (auto w = write_out(text + "\n"); !w) return std::unexpected(w.error());
-    }
-    return 0;
-  }
-
-  if (args.in_place) {
-    if (args.input) {
-      auto edited = driver::edit_in_place({*args.input, input, result.corrected, read_stamp,
-                                           settings.no_backup, settings.quiet, args.verbose});
-      if (!edited) return std::unexpected(edited.error());
-    }
-  } else if (args.output) {
-    if (auto written = replace_file(*args.output, result.corrected); !written) {
-      return std::unexpected(written.error());
-    }
-    if (args.verbose && !settings.quiet) write_err("[mendwise] Written to " + *args.output + "\n");
-  } else if (!settings.quiet && annotation_format(settings.format)) {
-    std::vector<Finding> placed;
-    if (original) {
-      placed = findings;
-      place_sentences(placed, input);
-    }
-    const AnnotatedInput annotated{args.input, input, original ? placed : findings};
-    ReportStream out(write_out);
-    annotation_report(out, settings.format, listed_rules, annotated);
-    if (auto w = out.finish(); !w) return std::unexpected(w.error());
-  } else if (!settings.quiet) {
-    ReportStream out(write_out);
-    report(out, settings.format, settings.no_color, input, result.corrected, findings);
-    out += '\n';
-    if (auto w = out.finish(); !w) return std::unexpected(w.error());
-  }
-
-  if (args.verbose && !settings.quiet) {
-    write_err("[mendwise] " + std::to_string(findings.size()) + " issues found\n");
-  }
-  return settings.ci ? ci_status(findings) : 0;
+  return run_one(args, settings, std::move(rules), dictionary, terminal);
 }
 
 }  // namespace

@@ -248,11 +248,11 @@ CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const 
 }
 
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
-                                     bool quiet, const Careful& mode, unsigned jobs,
+                                     const Settings& settings, const Careful& mode, unsigned jobs,
                                      const BatchSink& sink) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return make_error(std::strerror(errno));
-  Progress progress(quiet);
+  Progress progress(settings.quiet);
 
   // A report that takes every file's findings is built in listing order on this thread.
   if (jobs <= 1 || sink) {
@@ -291,7 +291,7 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
     if (listing_error) return std::unexpected(*listing_error);
   }
 
-  if (!progress.processed_any() && !quiet) {
+  if (!progress.processed_any() && !settings.quiet) {
     write_err("No .txt, .md, .html, .json, or .csv files found in '" + folder + "'\n");
   }
   return {};

@@ -15,6 +15,7 @@
 #include "markup/markup.h"
 #include "pipeline/pipeline.h"
 #include "rules/rules.h"
+#include "settings/settings.h"
 
 namespace mendwise::driver {
 
@@ -67,10 +68,12 @@ using BatchSink =
 
 /// Corrects every supported file directly inside `folder` into "<name>.corrected" beside it,
 /// `jobs` files at once; outputs, progress lines and failures come as with one.
-/// A reader of the progress lines that goes away ends the lines, not the correction. With a
-/// sink, each file goes to the sink instead of a progress line, one file at a time.
+/// A reader of the progress lines that goes away ends the lines, not the correction, and
+/// `settings.quiet` leaves them out. With a sink, each file goes to the sink instead of a
+/// progress line, one file at a time.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
-                                     bool quiet, const Careful& mode = {}, unsigned jobs = 1,
+                                     const Settings& settings, const Careful& mode = {},
+                                     unsigned jobs = 1,
                                      const BatchSink& sink = {});
 
 /// The record mode: JSON Lines from `input` (standard input without one) to `output`

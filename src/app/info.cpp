@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/driver.h"
+#include "version.h"
 
 #ifndef MENDWISE_RELEASE_URL
 #error "MENDWISE_RELEASE_URL names the release page; the build defines it"
@@ -11,8 +12,8 @@
 namespace mendwise::driver {
 
 std::string version_banner() {
-  return "MendWise v0.1.0\n"
-         "Rule-based grammar corrector for the AI content pipeline\n";
+  return "MendWise v" + std::string(kVersion) +
+         "\nRule-based grammar corrector for the AI content pipeline\n";
 }
 
 std::string update_notice() {
@@ -36,7 +37,8 @@ std::string rule_list(const std::vector<Rule>& rules) {
 }
 
 std::string usage_banner() {
-  return "MendWise v0.1.0 — fix what humanizers break\n"
+  return "MendWise v" + std::string(kVersion) +
+         " — fix what humanizers break\n"
          "Usage: mendwise [OPTIONS] [INPUT]\n"
          "       echo \"text\" | mendwise [OPTIONS]\n"
          "Try 'mendwise --help' for more information.\n";

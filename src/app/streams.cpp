@@ -35,19 +35,10 @@ int write_all(int fd, std::string_view text) {
 }
 
 std::expected<std::string, Error> read_standard_input() {
-  std::string out;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(0, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return make_error(std::strerror(errno));
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (!text::is_valid_utf8(out))
+  auto out = read_descriptor_bytes(0);
+  if (out && !text::is_valid_utf8(*out)) {
     return make_error(ErrorKind::NotUtf8, "stream did not contain valid UTF-8");
+  }
   return out;
 }
 

@@ -42,28 +42,20 @@ constexpr const char* kUsageHint =
     "Usage: mendwise [OPTIONS] [INPUT]\n"
     "Try 'mendwise --help' for more information.\n";
 
-constexpr std::array<std::pair<const char*, Format>, 7> kFormats{{
-    {"text", Format::Text},
-    {"color", Format::Color},
-    {"diff", Format::Diff},
-    {"json", Format::Json},
-    {"html", Format::Html},
-    // Accepted but not listed: the help and the error message keep the five formats that
-    // callers rely on byte for byte; the README describes these two.
-    {"sarif", Format::Sarif},
-    {"github", Format::Github},
-}};
-constexpr std::size_t kListedFormats = 5;
+// The formats and the severities by name (settings/settings.h); sarif and github are accepted
+// but not listed: the help and the error message keep the five formats that callers rely on
+// byte for byte, and the README describes the other two.
+const std::array<std::pair<std::string_view, RuleSeverity>, 3> kSeverityNames = [] {
+  std::array<std::pair<std::string_view, RuleSeverity>, 3> names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i] = {to_string(kSeverities[i]), kSeverities[i]};
+  }
+  return names;
+}();
 
 constexpr std::array<std::pair<const char*, bool>, 2> kMarkups{{{"text", false}, {"markdown", true}}};
 constexpr std::array<std::pair<const char*, bool>, 4> kVariants{
     {{"en-US", true}, {"en-GB", true}, {"en-CA", true}, {"en-AU", true}}};
-constexpr std::array<std::pair<const char*, SeverityLevel>, 3> kSeverities{{
-    {"error", SeverityLevel::Error},
-    {"warning", SeverityLevel::Warning},
-    {"suggestion", SeverityLevel::Suggestion},
-}};
-
 /// A validator that accepts exactly the table's words (case-sensitive); its error message
 /// names the first `listed` of them. Its description is empty so that CLI11 adds nothing to
 /// the value name in the help.
@@ -220,7 +212,7 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
       ->default_str("text");
   text("--severity", severity, "SEVERITY",
        "Minimum severity to report [error, warning, suggestion]")
-      ->check(one_of(kSeverities))
+      ->check(one_of(kSeverityNames))
       ->default_str("warning");
   flag("-q,--quiet", args.quiet, "Suppress all non-error output");
   flag("--ci", args.ci, "CI mode: exit 1 if errors found, exit 2 if warnings");
@@ -309,8 +301,27 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   take(variant_opt, variant, args.variant);
   if (lsp_max_body_opt->count() > 0) args.lsp_max_body = lsp_max_body;
   args.format = lookup(kFormats, format);
-  args.severity = lookup(kSeverities, severity);
+  args.severity = lookup(kSeverityNames, severity);
   return args;
+}
+
+SettingsLayer command_line_settings(const Args& args) {
+  SettingsLayer layer;
+  layer.rule_file = args.config;
+  if (args.format != Format::Text) layer.format = args.format;
+  layer.threshold = args.severity;
+  auto flag = [](bool given) { return given ? std::optional<bool>(true) : std::nullopt; };
+  layer.quiet = flag(args.quiet);
+  layer.verbose = flag(args.verbose);
+  layer.ci = flag(args.ci);
+  layer.no_backup = flag(args.no_backup);
+  layer.no_color = flag(args.no_color);
+  layer.careful = flag(args.careful);
+  // The option table checked the names of the variant and the markup.
+  if (args.variant) layer.variant = parse_variant(*args.variant);
+  if (args.markup) layer.markup = *args.markup == "markdown" ? Markup::Markdown : Markup::Text;
+  if (args.ignore_words) layer.ignore_words = split_word_list(*args.ignore_words);
+  return layer;
 }
 
 ParseOutcome parse_args(int argc, const char* const* argv) {

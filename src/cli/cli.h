@@ -1,4 +1,4 @@
-// The command line: Args, its two value enumerations and the option table.
+// The command line: Args and the option table.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +7,10 @@
 #include <string>
 #include <variant>
 
+#include "settings/settings.h"
+
 namespace mendwise {
 
-/// Sarif and Github are accepted by --format without being listed in the help.
-enum class Format : std::uint8_t { Text, Color, Diff, Json, Html, Sarif, Github };
-/// Same order as RuleSeverity; the two are compared position by position.
-enum class SeverityLevel : std::uint8_t { Error, Warning, Suggestion };
 
 struct Args {
   std::optional<std::string> input;
@@ -20,7 +18,7 @@ struct Args {
   std::optional<std::string> config;
   std::optional<std::string> original;
   Format format = Format::Text;
-  SeverityLevel severity = SeverityLevel::Warning;
+  RuleSeverity severity = RuleSeverity::Warning;
   bool quiet = false;
   bool ci = false;
   bool in_place = false;
@@ -56,6 +54,10 @@ struct Args {
 /// What parsing decided: the Args to run with, or an exit status after the parser itself
 /// printed help (status 0, standard output) or a usage error (status 2, standard error).
 using ParseOutcome = std::variant<Args, int>;
+
+/// The run settings the command line gives. The default format and a flag left out give
+/// nothing, so that the configuration file's setting stands.
+SettingsLayer command_line_settings(const Args& args);
 
 ParseOutcome parse_args(int argc, const char* const* argv);
 

@@ -1,10 +1,10 @@
-// Finds the user's configuration file, reads the keys it knows, and merges them with the
-// command line. Nothing here reports anything: a file that cannot be used is passed over.
+// Finds the user's configuration file and reads the keys it knows; src/settings/ merges them
+// with the command line. Nothing here reports anything: a file that cannot be used is passed
+// over.
 #include "config/config.h"
 
 #include <toml++/toml.h>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "file_handler/file_handler.h"
@@ -18,12 +18,7 @@ namespace {
 std::vector<fs::path> candidates(const std::optional<fs::path>& folder) {
   std::vector<fs::path> out;
   if (folder) out.push_back(*folder / ".mendwiserc");
-  // A set but empty XDG_CONFIG_HOME still counts as set: the path is then relative.
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) {
-    out.push_back(fs::path(xdg) / "mendwise" / "mendwise.toml");
-  } else if (const char* home = std::getenv("HOME")) {
-    out.push_back(fs::path(home) / ".config" / "mendwise" / "mendwise.toml");
-  }
+  if (auto user = user_config_folder()) out.push_back(*user / "mendwise.toml");
   return out;
 }
 
@@ -92,26 +87,6 @@ std::optional<Config> Config::parse_file(const fs::path& path) {
   read_string(table, "variant", config.variant);
   config.ignore_words = read_word_list(table);
   return config;
-}
-
-Format resolve_format(Format command_line, const Config& config) {
-  if (command_line != Format::Text) return command_line;
-  if (!config.format) return Format::Text;
-  const std::string& f = *config.format;
-  if (f == "color") return Format::Color;
-  if (f == "diff") return Format::Diff;
-  if (f == "json") return Format::Json;
-  if (f == "html") return Format::Html;
-  return Format::Text;
-}
-
-SeverityLevel resolve_severity(SeverityLevel command_line, const Config& config) {
-  // The configuration can only move the minimum toward error, never away from it.
-  if (config.severity == "error") return SeverityLevel::Error;
-  if (config.severity == "warning" && command_line == SeverityLevel::Suggestion) {
-    return SeverityLevel::Warning;
-  }
-  return command_line;
 }
 
 std::vector<std::string> split_word_list(std::string_view value) {

@@ -4,9 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "cli/cli.h"
 
 namespace mendwise {
 
@@ -34,9 +33,6 @@ struct Config {
 
   bool operator==(const Config&) const = default;
 };
-
-Format resolve_format(Format command_line, const Config& config);
-SeverityLevel resolve_severity(SeverityLevel command_line, const Config& config);
 
 /// Splits at every comma and strips Unicode white space from each piece; keeps empty pieces.
 std::vector<std::string> split_word_list(std::string_view value);

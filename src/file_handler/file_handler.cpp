@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -146,10 +147,7 @@ std::expected<std::string, Error> FileHandler::read(const fs::path& path) {
   return bytes;
 }
 
-namespace {
-
-// Everything left to read from the descriptor.
-std::expected<std::string, Error> read_to_end(int fd) {
+std::expected<std::string, Error> read_descriptor_bytes(int fd) {
   std::string out;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -169,6 +167,14 @@ std::expected<std::string, Error> read_to_end(int fd) {
   return out;
 }
 
+std::optional<fs::path> user_config_folder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) return fs::path(xdg) / "mendwise";
+  if (const char* home = std::getenv("HOME")) return fs::path(home) / ".config" / "mendwise";
+  return std::nullopt;
+}
+
+namespace {
+
 // What a document path may name besides a regular file: a folder (whose read then fails with
 // the system's own message), a pipe the shell made (anonymous pipes live on the kernel's pipe
 // file system; a named pipe lives in a folder), a terminal and /dev/null.
@@ -186,7 +192,7 @@ bool document_kind(int fd, const struct stat& st) {
 std::expected<std::string, Error> read_file_bytes(const fs::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return os_error(errno);
-  return read_to_end(fd.get());
+  return read_descriptor_bytes(fd.get());
 }
 
 namespace {
@@ -221,7 +227,7 @@ std::expected<std::string, Error> read_accepted(const fs::path& path,
   }
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return os_error(errno);
-  return read_to_end(fd.get());
+  return read_descriptor_bytes(fd.get());
 }
 
 }  // namespace

@@ -23,6 +23,15 @@ struct FileHandler {
 /// The whole file as bytes, or the operating system's error message (strerror text).
 std::expected<std::string, Error> read_file_bytes(const std::filesystem::path& path);
 
+/// Everything left to read from the open descriptor `fd` (standard input is 0), or the
+/// operating system's error message.
+std::expected<std::string, Error> read_descriptor_bytes(int fd);
+
+/// The program's folder among the user's configuration: "$XDG_CONFIG_HOME/mendwise", or
+/// "$HOME/.config/mendwise" without it, none without either. A set but empty XDG_CONFIG_HOME
+/// still counts as set and gives the relative folder "mendwise". Touches nothing on disk.
+std::optional<std::filesystem::path> user_config_folder();
+
 /// What tells one state of a file from another: the file itself (device and inode), its size,
 /// and the times of the last change of its content and of its status, to the nanosecond. A
 /// write, an append, a truncation or a new file renamed into place changes it.

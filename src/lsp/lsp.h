@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli.h"
 #include "lexicon/lexicon.h"
 #include "rules/rules.h"
+#include "settings/settings.h"
+#include "version.h"
 
 namespace mendwise::lsp {
 
@@ -112,20 +113,16 @@ struct ServerOptions {
   /// The careful run's own rules, added after `rules` when the server runs carefully (none
   /// when a rule file replaces the built-in rules).
   std::vector<Rule> careful_rules;
-  /// --ignore-words, when given: it replaces the configuration's list.
-  std::optional<std::string> ignore_words;
-  /// --careful: the careful run even when the configuration says `careful = false`.
-  bool careful = false;
-  SeverityLevel severity = SeverityLevel::Warning;
-  std::string version;
+  /// The command line's settings, over the configuration's (--careful, --severity,
+  /// --variant, --ignore-words); the client's options come over both. Its rule file is the one
+  /// the rules come from (--config), none for the built-in rules: the rule file's rules that
+  /// cannot be trusted (see find_rule_problems) are left out at `initialize`, each named in a
+  /// `window/logMessage` and a log line, and one `window/showMessage` says how many.
+  SettingsLayer command_line;
+  /// The server's version in its `serverInfo`: the program's, unless a test says otherwise.
+  std::string version{kVersion};
   /// The largest message body taken; a larger one is answered with an error and skipped.
   std::size_t max_body = Framer::kDefaultMaxBody;
-  /// --variant: the spelling a careful run expects, over the configuration's `variant`.
-  std::optional<Variant> variant;
-  /// The rule file the rules come from (--config), none for the built-in rules. Its rules
-  /// that cannot be trusted (see find_rule_problems) are left out at `initialize`, each named
-  /// in a `window/logMessage` and a log line, and one `window/showMessage` says how many.
-  std::optional<std::string> rule_file;
 };
 
 /// What handling a message gives: the message bodies to send, in order, and log lines.

@@ -21,6 +21,7 @@
 #include "markup/markup.h"
 #include "personal_dictionary/personal_dictionary.h"
 #include "pipeline/pipeline.h"
+#include "settings/settings.h"
 #include "text/text.h"
 
 namespace mendwise::lsp {
@@ -167,11 +168,21 @@ int severity_code(RuleSeverity severity) {
   return 3;
 }
 
-std::optional<SeverityLevel> severity_named(const json& value) {
-  if (value == "error") return SeverityLevel::Error;
-  if (value == "warning") return SeverityLevel::Warning;
-  if (value == "suggestion") return SeverityLevel::Suggestion;
-  return std::nullopt;
+/// What a client's options say: `careful`, `severity` and `variant`, in a "mendwise" object
+/// or at the top; a value of the wrong type or an unknown name says nothing.
+SettingsLayer client_layer(const json& given) {
+  SettingsLayer layer;
+  const json& own = member(given, {"mendwise"});
+  const json& settings = own.is_object() ? own : given;
+  if (!settings.is_object()) return layer;
+  if (const json& c = member(settings, {"careful"}); c.is_boolean()) layer.careful = c.get<bool>();
+  if (const json& named = member(settings, {"severity"}); named.is_string()) {
+    layer.threshold = parse_severity(named.get_ref<const std::string&>());
+  }
+  if (const json& named = member(settings, {"variant"}); named.is_string()) {
+    layer.variant = parse_variant(named.get_ref<const std::string&>());
+  }
+  return layer;
 }
 
 /// Whether a code action of `kind` was asked for: no `only`, or an entry equal to the kind
@@ -200,9 +211,7 @@ struct Server::State {
   Encoding encoding = Encoding::Utf16;
   Config config;
   json init_options, client_settings;
-  bool careful = true;
-  SeverityLevel severity = SeverityLevel::Warning;
-  std::vector<std::string> ignore_words;
+  Settings settings = server_defaults();
   std::optional<Pipeline> pipeline;
   bool pipeline_careful = false;  // whether `pipeline` holds the careful run's rules
   std::optional<CarefulPolicy> policy;
@@ -220,26 +229,11 @@ struct Server::State {
 
   // Settings: the command line and the configuration file, then the client's options.
   void settle() {
-    careful = options.careful || config.careful.value_or(true);
-    severity = resolve_severity(options.severity, config);
-    for (const json* given : {&init_options, &client_settings}) {
-      const json& own = member(*given, {"mendwise"});
-      const json& settings = own.is_object() ? own : *given;
-      if (!settings.is_object()) continue;
-      if (const json& c = member(settings, {"careful"}); c.is_boolean()) careful = c.get<bool>();
-      if (auto level = severity_named(member(settings, {"severity"}))) severity = *level;
-    }
-    Variant variant = options.variant ? *options.variant
-                                      : parse_variant(config.variant.value_or("")).value_or(Variant::Any);
-    for (const json* given : {&init_options, &client_settings}) {
-      const json& own = member(*given, {"mendwise"});
-      const json& settings = own.is_object() ? own : *given;
-      if (!settings.is_object()) continue;
-      const json& named = member(settings, {"variant"});
-      if (named.is_string()) variant = parse_variant(named.get<std::string>()).value_or(variant);
-    }
-    if (careful && (!policy || policy->variant() != variant)) {
-      policy.emplace(dictionary.words(), variant);
+    const SettingsLayer clients[] = {client_layer(init_options), client_layer(client_settings)};
+    settings = resolve_settings(server_defaults(), config, options.command_line, clients);
+    const bool careful = settings.careful;
+    if (careful && (!policy || policy->variant() != settings.variant)) {
+      policy.emplace(dictionary.words(), settings.variant);
     }
     if (!pipeline || pipeline_careful != careful) {
       std::vector<Rule> rules = options.rules;
@@ -247,15 +241,16 @@ struct Server::State {
         rules.insert(rules.end(), options.careful_rules.begin(), options.careful_rules.end());
       }
       pipeline.reset();  // one pipeline at a time
-      pipeline.emplace(std::move(rules), ignore_words);
+      pipeline.emplace(std::move(rules), settings.ignore_words);
       pipeline_careful = careful;
     }
     mark_all();
   }
 
   void check(Document& document) {
-    CorrectionResult result = careful ? pipeline->run(document.text, *policy, document.markup)
-                                      : pipeline->run(document.text);
+    CorrectionResult result = settings.careful
+                                  ? pipeline->run(document.text, *policy, document.markup)
+                                  : pipeline->run(document.text);
     const std::size_t before = result.matches.size();
     std::erase_if(result.matches, [&](const Finding& m) {
       return m.category == RuleCategory::Spelling &&
@@ -264,7 +259,7 @@ struct Server::State {
     document.fixed = result.matches.size() == before ? std::move(result.corrected)
                                                      : apply_fixes(document.text, result.matches);
     std::erase_if(result.matches, [&](const Finding& m) {
-      return static_cast<int>(m.severity) > static_cast<int>(severity);
+      return !reported(m.severity, settings.threshold);
     });
     // A fix the careful run held back is not offered.
     for (Finding& m : result.matches) {
@@ -322,13 +317,8 @@ struct Server::State {
       root = fs::path(path.get<std::string>());
     }
     config = root ? Config::load(*root) : Config::load();
-    if (options.ignore_words) {
-      ignore_words = split_word_list(*options.ignore_words);
-    } else if (config.ignore_words) {
-      ignore_words = *config.ignore_words;
-    }
-    if (options.rule_file) {
-      left_out_rules = leave_out_problem_rules(options.rules, *options.rule_file);
+    if (const auto& rule_file = options.command_line.rule_file) {
+      left_out_rules = leave_out_problem_rules(options.rules, *rule_file);
     }
     init_options = member(params, {"initializationOptions"});
     settle();
@@ -469,7 +459,7 @@ struct Server::State {
             "window/showMessage",
             {{"type", kWarning},
              {"message", "mendwise: " + std::to_string(n) + (n == 1 ? " rule" : " rules") +
-                             " of " + *options.rule_file +
+                             " of " + *options.command_line.rule_file +
                              " left out, see the log for why"}}));
       }
       return;

@@ -16,13 +16,13 @@
 
 #include "output/json_text.h"
 #include "output/output.h"
+#include "version.h"
 
 namespace mendwise {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kVersion = "0.1.0";
 constexpr std::string_view kSchema =
     "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
 

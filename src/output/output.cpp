@@ -18,6 +18,7 @@
 
 #include "output/json_text.h"
 #include "text/text.h"
+#include "version.h"
 
 namespace mendwise {
 namespace {
@@ -34,32 +35,12 @@ std::string_view severity_colour(RuleSeverity severity) {
   return "\x1b[33m";
 }
 
-// Lines end at each line feed (not part of the line); a carriage return right before a line
-// feed is dropped too. A last line without a line feed is kept whole, a final carriage return
-// included. A text ending with a line feed has no empty last line; an empty text has no lines.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    std::size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    lines.push_back(text.substr(start, stop - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Pairs the lines of both texts by position and calls `emit(kind, line)` for each output line,
 // with kind ' ' (unchanged), '-' (removed) or '+' (added).
 template <typename Emit>
 void compare_lines(std::string_view original, std::string_view corrected, Emit emit) {
-  const std::vector<std::string_view> before = split_lines(original);
-  const std::vector<std::string_view> after = split_lines(corrected);
+  const std::vector<std::string_view> before = text::split_lines(original);
+  const std::vector<std::string_view> after = text::split_lines(corrected);
   const std::size_t count = before.size() > after.size() ? before.size() : after.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view old_line = i < before.size() ? before[i] : std::string_view{};
@@ -449,7 +430,9 @@ void write_html(Out& out, std::string_view original, std::string_view corrected,
     out += "</div>\n";
   });
   out += "</div>\n";
-  out += "<div class=\"summary\">MendWise v0.1.0 \u00B7 ";
+  out += "<div class=\"summary\">MendWise v";
+  out += kVersion;
+  out += " \u00B7 ";
   out += std::to_string(findings.size());
   out += " total issues</div>\n";
   out += "</body>\n";

@@ -4,7 +4,6 @@
 #include "personal_dictionary/personal_dictionary.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -16,25 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path locate_config_dir() {
-  // A set but empty XDG_CONFIG_HOME counts as set and gives the relative folder "mendwise".
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) return fs::path(xdg) / "mendwise";
-  if (const char* home = std::getenv("HOME")) return fs::path(home) / ".config" / "mendwise";
-  return ".mendwise";
-}
+fs::path locate_config_dir() { return user_config_folder().value_or(".mendwise"); }
 
-/// One entry per line; "\r\n" ends a line like "\n", and a final line feed starts no entry.
+/// One entry per line (see text::split_lines): "\r\n" ends a line like "\n", and a final line
+/// feed starts no entry.
 std::vector<std::string> split_entries(std::string_view text) {
-  std::vector<std::string> entries;
-  while (!text.empty()) {
-    const std::size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    entries.emplace_back(line);
-    if (lf == std::string_view::npos) break;
-    text.remove_prefix(lf + 1);
-  }
-  return entries;
+  const std::vector<std::string_view> lines = text::split_lines(text);
+  return {lines.begin(), lines.end()};
 }
 
 bool is_line_break(char32_t c) {

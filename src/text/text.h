@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mendwise::text {
 
@@ -35,5 +36,11 @@ void append_utf8(std::string& out, char32_t c);
 
 /// True when `pos` is 0, the text's length, or the first byte of a character.
 bool is_char_boundary(std::string_view s, std::size_t pos);
+
+/// The lines of `s`: each ends at a line feed (not part of the line), and a carriage return
+/// right before it is dropped too. A last line without a line feed is kept whole, a final
+/// carriage return included; a text ending with a line feed has no empty last line, and an
+/// empty text has no lines.
+std::vector<std::string_view> split_lines(std::string_view s);
 
 }  // namespace mendwise::text

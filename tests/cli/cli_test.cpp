@@ -84,9 +84,9 @@ const Case kCases[] = {
     // Accepted, though neither the help nor the usage error lists them.
     {{"--format", "sarif"}, with([](Args& a) { a.format = Format::Sarif; })},
     {{"--format=github"}, with([](Args& a) { a.format = Format::Github; })},
-    {{"--severity", "error"}, with([](Args& a) { a.severity = SeverityLevel::Error; })},
+    {{"--severity", "error"}, with([](Args& a) { a.severity = RuleSeverity::Error; })},
     {{"--severity", "warning"}, Args{}},
-    {{"--severity", "suggestion"}, with([](Args& a) { a.severity = SeverityLevel::Suggestion; })},
+    {{"--severity", "suggestion"}, with([](Args& a) { a.severity = RuleSeverity::Suggestion; })},
     // Flags, long and short, and short flags bundled.
     {{"-q"}, with([](Args& a) { a.quiet = true; })},
     {{"--quiet"}, with([](Args& a) { a.quiet = true; })},

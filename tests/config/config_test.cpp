@@ -323,65 +323,6 @@ TEST(ConfigLoad, VanishedCurrentFolderIsNoCandidate) {
   EXPECT_EQ(Config::load(), with_format("diff"));
 }
 
-TEST(ResolveFormat, CommandLineFirstThenExactConfigWords) {
-  struct Case {
-    Format command_line;
-    std::optional<std::string> config;
-    Format expected;
-  };
-  const Case kCases[] = {
-      {Format::Text, std::nullopt, Format::Text},
-      {Format::Text, "text", Format::Text},
-      {Format::Text, "color", Format::Color},
-      {Format::Text, "diff", Format::Diff},
-      {Format::Text, "json", Format::Json},
-      {Format::Text, "html", Format::Html},
-      // Anything but the exact lower-case words means text.
-      {Format::Text, "JSON", Format::Text},
-      {Format::Text, " json", Format::Text},
-      {Format::Text, "colour", Format::Text},
-      {Format::Text, "", Format::Text},
-      // A command-line format other than text always wins.
-      {Format::Html, "json", Format::Html},
-      {Format::Json, std::nullopt, Format::Json},
-      {Format::Color, "diff", Format::Color},
-      {Format::Diff, "text", Format::Diff},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.config.value_or("<absent>") + " / " +
-                 std::to_string(static_cast<int>(c.command_line)));
-    Config config;
-    config.format = c.config;
-    EXPECT_EQ(resolve_format(c.command_line, config), c.expected);
-  }
-}
-
-TEST(ResolveSeverity, ConfigOnlyMovesTowardError) {
-  using S = SeverityLevel;
-  struct Case {
-    std::optional<std::string> config;
-    S from_error, from_warning, from_suggestion;
-  };
-  const Case kCases[] = {
-      {std::nullopt, S::Error, S::Warning, S::Suggestion},
-      {"error", S::Error, S::Error, S::Error},
-      {"warning", S::Error, S::Warning, S::Warning},
-      {"suggestion", S::Error, S::Warning, S::Suggestion},
-      {"Error", S::Error, S::Warning, S::Suggestion},
-      {"WARNING", S::Error, S::Warning, S::Suggestion},
-      {"", S::Error, S::Warning, S::Suggestion},
-      {"info", S::Error, S::Warning, S::Suggestion},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.config.value_or("<absent>"));
-    Config config;
-    config.severity = c.config;
-    EXPECT_EQ(resolve_severity(S::Error, config), c.from_error);
-    EXPECT_EQ(resolve_severity(S::Warning, config), c.from_warning);
-    EXPECT_EQ(resolve_severity(S::Suggestion, config), c.from_suggestion);
-  }
-}
-
 TEST(SplitWordList, SplitsAtEveryCommaAndTrimsUnicodeWhiteSpace) {
   struct Case {
     std::string value;

@@ -10,23 +10,25 @@
 #include "e2e/fixtures.h"
 #include "e2e/harness.h"
 #include "regex/regex.h"
+#include "rules/rules.h"
+#include "version.h"
 
 namespace mendwise::e2e {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string kBanner =
-    "MendWise v0.1.0\nRule-based grammar corrector for the AI content pipeline\n";
+const std::string kBanner = "MendWise v" + std::string(kVersion) +
+                            "\nRule-based grammar corrector for the AI content pipeline\n";
 const std::string kNotice = kBanner + "Check " MENDWISE_RELEASE_URL " for updates\n";
 const std::string kRuleList =
     "test-error [error] grammar - Bad word\n"
     "test-warning [warning] style - Very\n"
     "test-suggestion [suggestion] artifact - Note only\n";
-const std::string kUsage =
-    "MendWise v0.1.0 — fix what humanizers break\n"
-    "Usage: mendwise [OPTIONS] [INPUT]\n"
-    "       echo \"text\" | mendwise [OPTIONS]\n"
-    "Try 'mendwise --help' for more information.\n";
+const std::string kUsage = "MendWise v" + std::string(kVersion) +
+                           " — fix what humanizers break\n"
+                           "Usage: mendwise [OPTIONS] [INPUT]\n"
+                           "       echo \"text\" | mendwise [OPTIONS]\n"
+                           "Try 'mendwise --help' for more information.\n";
 
 /// A sandbox with a rule file, a broken rule file, an input text and a folder of texts.
 void populate(const Sandbox& box) {
@@ -103,7 +105,12 @@ TEST(Info, TheBuiltInRuleListHasOneLinePerRule) {
   std::istringstream lines(r.out);
   std::vector<std::string> list;
   for (std::string line; std::getline(lines, line);) list.push_back(line);
-  ASSERT_EQ(list.size(), 137u);
+  // One line per built-in rule, in the rule set's order.
+  const std::vector<Rule> rules = load_embedded_rules();
+  ASSERT_EQ(list.size(), rules.size());
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    EXPECT_TRUE(list[i].starts_with(rules[i].id + " [")) << list[i];
+  }
   EXPECT_EQ(list.front(),
             "grammar-sv-agreement-1 [error] grammar - Subject-verb agreement: 'The list of items "
             "are'");

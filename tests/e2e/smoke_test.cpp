@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "version.h"
 
 namespace mendwise::e2e {
 namespace {
@@ -9,7 +10,8 @@ TEST(Harness, RunsTheBinaryWithItsOwnHome) {
   Sandbox box;
   RunResult r = box.run({"--version"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "MendWise v0.1.0\nRule-based grammar corrector for the AI content pipeline\n");
+  EXPECT_EQ(r.out, "MendWise v" + std::string(kVersion) +
+                       "\nRule-based grammar corrector for the AI content pipeline\n");
   EXPECT_EQ(r.err, "");
 }
 

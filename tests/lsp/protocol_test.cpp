@@ -11,6 +11,7 @@
 #include <random>
 
 #include "client.h"
+#include "version.h"
 
 namespace mendwise::lsp::test {
 namespace {
@@ -177,7 +178,7 @@ TEST(Protocol, ScriptedSession) {
              {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll.mendwise"}}}},
              {"executeCommandProvider",
               {{"commands", {"mendwise.addToDictionary", "mendwise.ignoreInWorkspace"}}}}}},
-           {"serverInfo", {{"name", "mendwise"}, {"version", "0.1.0"}}}}));
+           {"serverInfo", {{"name", "mendwise"}, {"version", std::string(kVersion)}}}}));
   server.send(notification("initialized", json::object()));
 
   // Positions count UTF-8 bytes: "é" is two.

@@ -18,7 +18,7 @@ ServerOptions hostile_options() {
                    make_rule("nested", "(?:x{1000}){40}", "x"),
                    make_rule("good", R"(\bcolour\b)", "color")};
   options.version = "test";
-  options.rule_file = "rules.toml";
+  options.command_line.rule_file = "rules.toml";
   return options;
 }
 

@@ -205,7 +205,7 @@ TEST(Diagnostics, CarefulFlagBeatsTheConfiguration) {
   ScratchHome home;
   mendwise::testing::write_file(home.dir() / "work" / ".mendwiserc", "careful = false\n");
   ServerOptions options = default_options();
-  options.careful = true;
+  options.command_line.careful = true;
   Client client(std::move(options));
   client.initialize({{"rootUri", home.work_uri()}});
   client.open(kUri, "Run `recieve` now.\n");

@@ -23,6 +23,7 @@
 
 #include "output/output.h"
 #include "output/test_findings.h"
+#include "version.h"
 
 namespace mendwise {
 namespace {
@@ -138,7 +139,7 @@ TEST(HtmlInBrowser, HostileTextStaysText) {
   // Nothing ran: a script that got in would have changed the title.
   EXPECT_EQ(got.at("title"), "MendWise Report");
   EXPECT_EQ(got.at("stats"), nlohmann::json::array({"2", "1", "3"}));
-  EXPECT_EQ(got.at("summary"), "MendWise v0.1.0 \xC2\xB7 4 total issues");
+  EXPECT_EQ(got.at("summary"), "MendWise v" + std::string(kVersion) + " \xC2\xB7 4 total issues");
 
   nlohmann::json rows = nlohmann::json::array();
   rows.push_back(nlohmann::json::array({"Rule", "Category", "Severity", "Original", "Fix"}));

@@ -9,6 +9,7 @@
 
 #include "output/output.h"
 #include "output/test_findings.h"
+#include "version.h"
 
 namespace mendwise {
 namespace {
@@ -86,8 +87,8 @@ std::vector<std::string> page_lines(const std::string& errors, const std::string
     diff.clear();
   }
   lines.push_back(diff + "</div>");
-  lines.push_back("<div class=\"summary\">MendWise v0.1.0 \xC2\xB7 " + total +
-                  " total issues</div>");
+  lines.push_back("<div class=\"summary\">MendWise v" + std::string(kVersion) + " \xC2\xB7 " +
+                  total + " total issues</div>");
   lines.push_back("</body>");
   lines.push_back("</html>");
   return lines;
@@ -189,8 +190,8 @@ TEST(FormatHtml, Counters) {
                              "</div><div class=\"stat-label\">Warnings</div></div>");
     EXPECT_EQ(lines[35], "  <div class=\"stat fixed\"><div class=\"stat-value\">" + c.fixed +
                              "</div><div class=\"stat-label\">Fixed</div></div>");
-    EXPECT_EQ(lines[lines.size() - 3],
-              "<div class=\"summary\">MendWise v0.1.0 \xC2\xB7 " + c.total + " total issues</div>");
+    EXPECT_EQ(lines[lines.size() - 3], "<div class=\"summary\">MendWise v" + std::string(kVersion) +
+                                           " \xC2\xB7 " + c.total + " total issues</div>");
   }
 }
 

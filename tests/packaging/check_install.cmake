@@ -1,7 +1,8 @@
 # Installs the build into a scratch prefix and runs the installed program from a folder outside
 # the build, with its own HOME, so that neither a configuration file nor the build tree can help.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -P check_install.cmake
-foreach(var BUILD_DIR SOURCE_DIR SCRATCH)
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DVERSION=... -DSCRATCH=... -P check_install.cmake
+# VERSION is the project's version: the manual page and --version must both carry it.
+foreach(var BUILD_DIR SOURCE_DIR VERSION SCRATCH)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -25,10 +26,15 @@ foreach(f ${program} ${manual})
     message(FATAL_ERROR "not installed: ${f}\ninstall said:\n${out}")
   endif()
 endforeach()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/docs/mendwise.1 ${manual}
-                RESULT_VARIABLE differs)
-if(differs)
-  message(FATAL_ERROR "${manual} differs from docs/mendwise.1")
+# The installed page is docs/mendwise.1.in with the version filled in, and nothing else.
+file(READ ${SOURCE_DIR}/docs/mendwise.1.in template)
+string(REPLACE "@PROJECT_VERSION@" "${VERSION}" expected_manual "${template}")
+file(READ ${manual} installed_manual)
+if(NOT installed_manual STREQUAL expected_manual)
+  message(FATAL_ERROR "${manual} differs from docs/mendwise.1.in with version ${VERSION}")
+endif()
+if(NOT installed_manual MATCHES "^\\.TH MENDWISE 1 \"\" \"mendwise [0-9]+\\.[0-9]+\\.[0-9]+\"")
+  message(FATAL_ERROR "${manual} does not name a version in its title line")
 endif()
 file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
@@ -52,7 +58,8 @@ function(run input expected outvar)
 endfunction()
 
 run("" 0 version --version)
-if(NOT version MATCHES "^MendWise v0\\.1\\.0\n")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+if(NOT version MATCHES "^MendWise v${version_pattern}\n")
   message(FATAL_ERROR "unexpected --version output:\n${version}")
 endif()
 

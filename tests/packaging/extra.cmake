@@ -2,6 +2,7 @@
 add_test(NAME packaging.install_prefix
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                  -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                 -DVERSION=${PROJECT_VERSION}
                  -DSCRATCH=${CMAKE_BINARY_DIR}/packaging-install
                  -P ${PROJECT_SOURCE_DIR}/tests/packaging/check_install.cmake)
 add_test(NAME packaging.configure_without_gtest

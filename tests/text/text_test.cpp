@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mendwise::text {
 namespace {
@@ -58,6 +60,33 @@ TEST(Trim, UnicodeWhiteSpace) {
   EXPECT_EQ(trim("\xE2\x80 "), "\xE2\x80");
   EXPECT_EQ(trim("\x80\xA0 x \xC2"), "\x80\xA0 x \xC2");
   EXPECT_EQ(trim("\xA0\xC2\xA0"), "\xA0");
+}
+
+TEST(SplitLines, LineFeedsEndLinesAndTakeTheirCarriageReturn) {
+  using Lines = std::vector<std::string_view>;
+  struct Case {
+    std::string_view text;
+    Lines expected;
+  };
+  const Case kCases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"\n", {""}},
+      {"\n\n", {"", ""}},
+      {"a\n\nb", {"a", "", "b"}},
+      // Only the carriage return before a line feed goes; a lone or final one stays.
+      {"a\rb\n", {"a\rb"}},
+      {"a\r", {"a\r"}},
+      {"a\r\r\n", {"a\r"}},
+      {"\r\n", {""}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(split_lines(c.text), c.expected);
+  }
 }
 
 TEST(Decode, RoundTripsEveryLength) {

@@ -1,0 +1,2 @@
+# The resolution tests read their command lines with the option table.
+target_link_libraries(settings_test PRIVATE mendwise_cli)
