@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "careful/careful.h"
+#include "english/english.h"
 #include "text/text.h"
 
 namespace mendwise {
@@ -185,29 +186,11 @@ bool starts_upper(std::string_view word) {
   return !word.empty() && text::is_uppercase(text::decode(word, pos));
 }
 
-// Contractions and possessives: the part before the suffix must be a known word. "n't" also
-// takes the stems whose spelling changes (can't, won't, shan't, ain't).
+// Contractions and possessives of a known word, a supplementary word or one the user added.
 bool is_contraction_of_known(std::string_view word, const SpellChecker& spell,
                              const CarefulPolicy& policy) {
-  static constexpr std::array<std::string_view, 8> kSuffixes = {"n't", "'s",  "'d", "'ll",
-                                                                "'re", "'ve", "'m", "'t"};
-  static constexpr std::array<std::string_view, 4> kChangedStems = {"ca", "wo", "sha", "ai"};
-  static constexpr std::array<std::string_view, 4> kWhole = {"o'clock", "y'all", "ma'am", "'em"};
-  const std::string low = text::to_lower(word);
-  if (std::find(kWhole.begin(), kWhole.end(), low) != kWhole.end()) return true;
-  for (std::string_view suffix : kSuffixes) {
-    if (low.size() <= suffix.size() || !low.ends_with(suffix)) continue;
-    const std::string_view stem = std::string_view(low).substr(0, low.size() - suffix.size());
-    if (stem == "i" || spell.check(stem) || policy.knows(stem)) return true;
-    if (suffix == "n't" &&
-        std::find(kChangedStems.begin(), kChangedStems.end(), stem) != kChangedStems.end()) {
-      return true;
-    }
-    if (suffix == "'s" && stem.find('\'') == std::string_view::npos && has_digit(stem)) {
-      return true;
-    }
-  }
-  return false;
+  return english::is_contraction(
+      word, [&](std::string_view stem) { return spell.check(stem) || policy.knows(stem); });
 }
 
 bool has_vowel(std::string_view word) {

@@ -1,0 +1,205 @@
+// Inflection and agreement by the spelling rules of English, checked against the word list:
+// a form counts only when the list has it, so a rule that overreaches ("hoping" from "hop")
+// finds nothing rather than a wrong word.
+#include <algorithm>
+#include <array>
+
+#include "english/english.h"
+#include "text/text.h"
+
+namespace mendwise::english {
+namespace {
+
+// Verbs whose forms the regular rules do not give; an empty form has two candidates
+// (began / begun) and cannot be chosen without the sentence.
+struct Irregular {
+  std::string_view base, s, ed, ing;
+};
+constexpr std::array<Irregular, 6> kIrregular = {{
+    {"begin", "begins", "", "beginning"},
+    {"hide", "hides", "", "hiding"},
+    {"find", "finds", "found", "finding"},
+    {"show", "shows", "", "showing"},
+    {"make", "makes", "made", "making"},
+    {"take", "takes", "", "taking"},
+}};
+
+// Plurals that do not end in "-s".
+constexpr std::array<std::string_view, 10> kIrregularPlurals = {
+    "people", "children", "men", "women", "data", "criteria", "feet", "teeth", "mice", "phenomena"};
+
+// The verbs that agree with their subject in number, singular and plural.
+struct Agreeing {
+  std::string_view singular, plural;
+};
+constexpr std::array<Agreeing, 8> kAgreeing = {{
+    {"is", "are"},
+    {"was", "were"},
+    {"has", "have"},
+    {"does", "do"},
+    {"isn't", "aren't"},
+    {"wasn't", "weren't"},
+    {"hasn't", "haven't"},
+    {"doesn't", "don't"},
+}};
+
+// A short word ending consonant-vowel-consonant doubles its last letter (stop, stopped).
+bool doubles_last(std::string_view base) {
+  if (base.size() < 3 || base.size() > 4) return false;
+  const char last = base.back();
+  return is_consonant(last) && last != 'w' && last != 'x' && last != 'y' &&
+         !is_consonant(base[base.size() - 2]) && is_consonant(base[base.size() - 3]);
+}
+
+}  // namespace
+
+Inflection inflection_of(std::string_view w, const SpellChecker& spell) {
+  auto known = [&](std::string_view base) { return base.size() >= 2 && spell.contains(base); };
+  auto undoubled = [&](std::string_view stem) {
+    return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] &&
+           is_consonant(stem.back()) && known(stem.substr(0, stem.size() - 1));
+  };
+  if (w.ends_with("ing") && w.size() > 4) {
+    const std::string_view stem = w.substr(0, w.size() - 3);
+    if (known(stem) || known(std::string(stem) + "e") || undoubled(stem)) return Inflection::Ing;
+  }
+  if (w.ends_with("ed") && w.size() > 3) {
+    const std::string_view stem = w.substr(0, w.size() - 2);
+    if (known(stem) || known(w.substr(0, w.size() - 1)) || undoubled(stem) ||
+        (stem.ends_with('i') && known(std::string(stem.substr(0, stem.size() - 1)) + "y"))) {
+      return Inflection::Ed;
+    }
+  }
+  if (w.ends_with('s') && !w.ends_with("ss") && !w.ends_with("us") && !w.ends_with("is") &&
+      w.size() > 2) {
+    if (known(w.substr(0, w.size() - 1)) ||
+        (w.ends_with("es") && known(w.substr(0, w.size() - 2))) ||
+        (w.ends_with("ies") && known(std::string(w.substr(0, w.size() - 3)) + "y"))) {
+      return Inflection::S;
+    }
+  }
+  return Inflection::None;
+}
+
+std::optional<std::string> inflect(std::string_view base, Inflection how,
+                                   const SpellChecker& spell) {
+  std::string form(base);
+  for (const Irregular& irregular : kIrregular) {
+    if (irregular.base != base) continue;
+    const std::string_view f = how == Inflection::S    ? irregular.s
+                               : how == Inflection::Ed ? irregular.ed
+                                                       : irregular.ing;
+    if (f.empty()) return std::nullopt;
+    return std::string(f);
+  }
+  if (base.empty()) return std::nullopt;
+  const char last = base.back();
+  const bool consonant_y = last == 'y' && base.size() >= 2 && is_consonant(base[base.size() - 2]);
+  switch (how) {
+    case Inflection::S:
+      if (consonant_y) {
+        form.back() = 'i';
+        form += "es";
+      } else if (base.ends_with('s') || base.ends_with('x') || base.ends_with('z') ||
+                 base.ends_with("ch") || base.ends_with("sh")) {
+        form += "es";
+      } else {
+        form += 's';
+      }
+      break;
+    case Inflection::Ed:
+      if (last == 'e') {
+        form += 'd';
+      } else if (consonant_y) {
+        form.back() = 'i';
+        form += "ed";
+      } else {
+        if (doubles_last(base)) form += last;
+        form += "ed";
+      }
+      break;
+    case Inflection::Ing:
+      if (base.ends_with("ie")) {
+        form.resize(form.size() - 2);
+        form += "ying";
+      } else if (last == 'e' && !base.ends_with("ee") && !base.ends_with("ye") &&
+                 !base.ends_with("oe")) {
+        form.back() = 'i';
+        form += "ng";
+      } else {
+        if (doubles_last(base)) form += last;
+        form += "ing";
+      }
+      break;
+    case Inflection::None:
+      break;
+  }
+  if (!spell.contains(form)) return std::nullopt;
+  return form;
+}
+
+std::optional<std::string> inflected_like(std::string_view original, const std::string& replacement,
+                                          const SpellChecker& spell) {
+  if (!is_single_word(original)) return replacement;
+  const std::string low = text::to_lower(original);
+  if (!is_lower_word(low)) return replacement;
+  const Inflection wanted = inflection_of(low, spell);
+  if (!is_single_word(replacement)) {
+    return wanted == Inflection::None ? std::optional<std::string>(replacement) : std::nullopt;
+  }
+  const std::string replacement_low = text::to_lower(replacement);
+  if (!is_lower_word(replacement_low)) return replacement;
+  const Inflection has = inflection_of(replacement_low, spell);
+  if (wanted == has) return replacement;
+  if (wanted == Inflection::None || has != Inflection::None) return std::nullopt;
+  return inflect(replacement_low, wanted, spell);
+}
+
+std::string with_case_of(std::string_view original, std::string replacement) {
+  if (original.empty() || replacement.empty()) return replacement;
+  const char o = original.front();
+  const char f = replacement.front();
+  if (o >= 'A' && o <= 'Z' && f >= 'a' && f <= 'z') {
+    replacement.front() = static_cast<char>(f - 'a' + 'A');
+  } else if (o >= 'a' && o <= 'z' && f >= 'A' && f <= 'Z' && replacement.size() > 1 &&
+             replacement[1] >= 'a' && replacement[1] <= 'z') {
+    replacement.front() = static_cast<char>(f - 'A' + 'a');
+  }
+  return replacement;
+}
+
+bool looks_plural(std::string_view word, const SpellChecker& spell) {
+  if (std::find(kIrregularPlurals.begin(), kIrregularPlurals.end(), word) !=
+      kIrregularPlurals.end()) {
+    return true;
+  }
+  return is_lower_word(word) && inflection_of(word, spell) == Inflection::S;
+}
+
+bool has_verb_forms(std::string_view word, const SpellChecker& spell) {
+  if (!is_lower_word(word)) return false;
+  const Inflection how = inflection_of(word, spell);
+  if (how == Inflection::Ing) return true;
+  // The base an inflected word comes from ("shows" -> "show", "optimized" -> "optimize").
+  std::string base(word);
+  if (how == Inflection::S) {
+    base.pop_back();
+    if (!spell.contains(base) && base.ends_with('e')) base.pop_back();
+  } else if (how == Inflection::Ed) {
+    base.resize(base.size() - 2);
+    if (!spell.contains(base)) base += 'e';
+  }
+  return spell.contains(base) && inflect(base, Inflection::Ing, spell).has_value();
+}
+
+bool is_plural_verb(std::string_view lower) {
+  return std::any_of(kAgreeing.begin(), kAgreeing.end(),
+                     [&](const Agreeing& a) { return a.plural == lower; });
+}
+
+bool is_singular_verb(std::string_view lower) {
+  return std::any_of(kAgreeing.begin(), kAgreeing.end(),
+                     [&](const Agreeing& a) { return a.singular == lower; });
+}
+
+}  // namespace mendwise::english
