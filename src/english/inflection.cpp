@@ -1,17 +1,86 @@
 // Inflection and agreement by the spelling rules of English, checked against the word list:
 // a form counts only when the list has it, so a rule that overreaches ("hoping" from "hop")
-// finds nothing rather than a wrong word.
+// finds nothing rather than a wrong word. Where the rules find nothing, the irregular forms
+// (irregular.txt, made by scripts/gen-inflections from WordNet's exception lists) are asked:
+// "began" is a past of "begin", "children" a plural of "child", "built" the past of "build".
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
+#include "common/embed.h"
 #include "english/english.h"
 #include "text/text.h"
 
 namespace mendwise::english {
 namespace {
 
-// Verbs whose forms the regular rules do not give; an empty form has two candidates
-// (began / begun) and cannot be chosen without the sentence.
+// Rows: form, base, and the form's inflection (plural, s, ed or ing), tab-separated.
+MENDWISE_EMBED(embedded_irregular, "src/english/irregular.txt")
+
+struct IrregularForm {
+  std::string_view form, base;
+  Inflection inflection;  // a plural counts as S
+};
+
+// The irregular forms by form and by base, read once from the compiled-in rows.
+class IrregularForms {
+ public:
+  IrregularForms() {
+    std::string_view rows = embedded_irregular();
+    while (!rows.empty()) {
+      const std::size_t end = rows.find('\n');
+      std::string_view line = rows.substr(0, end);
+      rows = end == std::string_view::npos ? std::string_view() : rows.substr(end + 1);
+      const std::size_t tab1 = line.find('\t');
+      const std::size_t tab2 = line.find('\t', tab1 + 1);
+      if (tab1 == std::string_view::npos || tab2 == std::string_view::npos) continue;
+      const std::string_view kind = line.substr(tab2 + 1);
+      IrregularForm f{line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1),
+                      kind == "ing"  ? Inflection::Ing
+                      : kind == "ed" ? Inflection::Ed
+                                     : Inflection::S};
+      by_form_.emplace(f.form, f);
+      by_base_.emplace(f.base, f);
+    }
+  }
+
+  /// The one inflection `form` has by the table (None when it has none, or several).
+  Inflection inflection_of(std::string_view form, std::string_view* base) const {
+    const auto [first, last] = by_form_.equal_range(form);
+    if (first == last) return Inflection::None;
+    for (auto it = first; it != last; ++it) {
+      if (it->second.inflection != first->second.inflection) return Inflection::None;
+    }
+    if (base) *base = first->second.base;
+    return first->second.inflection;
+  }
+
+  /// The one form of `base` with the inflection; none when there is none or there are
+  /// several ("began" and "begun").
+  std::optional<std::string_view> form_of(std::string_view base, Inflection how) const {
+    std::optional<std::string_view> found;
+    const auto [first, last] = by_base_.equal_range(base);
+    for (auto it = first; it != last; ++it) {
+      if (it->second.inflection != how) continue;
+      if (found && *found != it->second.form) return std::nullopt;
+      found = it->second.form;
+    }
+    return found;
+  }
+
+ private:
+  std::unordered_multimap<std::string_view, IrregularForm> by_form_;
+  std::unordered_multimap<std::string_view, IrregularForm> by_base_;
+};
+
+const IrregularForms& irregular_forms() {
+  static const IrregularForms forms;
+  return forms;
+}
+
+// Verbs among the fixes whose forms are decided here, before the rules and the irregular
+// forms: an empty form has two candidates (began / begun, showed / shown) and cannot be chosen
+// without the sentence.
 struct Irregular {
   std::string_view base, s, ed, ing;
 };
@@ -24,9 +93,8 @@ constexpr std::array<Irregular, 6> kIrregular = {{
     {"take", "takes", "", "taking"},
 }};
 
-// Plurals that do not end in "-s".
-constexpr std::array<std::string_view, 10> kIrregularPlurals = {
-    "people", "children", "men", "women", "data", "criteria", "feet", "teeth", "mice", "phenomena"};
+// Plurals that do not end in "-s" and that the irregular forms lack.
+constexpr std::array<std::string_view, 2> kIrregularPlurals = {"people", "women"};
 
 // The verbs that agree with their subject in number, singular and plural.
 struct Agreeing {
@@ -51,9 +119,8 @@ bool doubles_last(std::string_view base) {
          !is_consonant(base[base.size() - 2]) && is_consonant(base[base.size() - 3]);
 }
 
-}  // namespace
-
-Inflection inflection_of(std::string_view w, const SpellChecker& spell) {
+// The inflection by the spelling rules alone.
+Inflection regular_inflection_of(std::string_view w, const SpellChecker& spell) {
   auto known = [&](std::string_view base) { return base.size() >= 2 && spell.contains(base); };
   auto undoubled = [&](std::string_view stem) {
     return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] &&
@@ -79,6 +146,14 @@ Inflection inflection_of(std::string_view w, const SpellChecker& spell) {
     }
   }
   return Inflection::None;
+}
+
+}  // namespace
+
+Inflection inflection_of(std::string_view w, const SpellChecker& spell) {
+  const Inflection regular = regular_inflection_of(w, spell);
+  if (regular != Inflection::None) return regular;
+  return irregular_forms().inflection_of(w, nullptr);
 }
 
 std::optional<std::string> inflect(std::string_view base, Inflection how,
@@ -134,8 +209,10 @@ std::optional<std::string> inflect(std::string_view base, Inflection how,
     case Inflection::None:
       break;
   }
-  if (!spell.contains(form)) return std::nullopt;
-  return form;
+  if (spell.contains(form)) return form;
+  const std::optional<std::string_view> irregular = irregular_forms().form_of(base, how);
+  if (how == Inflection::None || !irregular || !spell.contains(*irregular)) return std::nullopt;
+  return std::string(*irregular);
 }
 
 std::optional<std::string> inflected_like(std::string_view original, const std::string& replacement,
@@ -178,11 +255,17 @@ bool looks_plural(std::string_view word, const SpellChecker& spell) {
 
 bool has_verb_forms(std::string_view word, const SpellChecker& spell) {
   if (!is_lower_word(word)) return false;
-  const Inflection how = inflection_of(word, spell);
+  Inflection how = regular_inflection_of(word, spell);
   if (how == Inflection::Ing) return true;
-  // The base an inflected word comes from ("shows" -> "show", "optimized" -> "optimize").
+  // The base an inflected word comes from ("shows" -> "show", "optimized" -> "optimize",
+  // "began" -> "begin").
   std::string base(word);
-  if (how == Inflection::S) {
+  if (how == Inflection::None) {
+    std::string_view irregular_base;
+    how = irregular_forms().inflection_of(word, &irregular_base);
+    if (how == Inflection::Ing) return true;
+    if (how != Inflection::None) base = irregular_base;
+  } else if (how == Inflection::S) {
     base.pop_back();
     if (!spell.contains(base) && base.ends_with('e')) base.pop_back();
   } else if (how == Inflection::Ed) {

@@ -3,10 +3,15 @@
 #include "english/english.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "file_handler/test_util.h"
 
 namespace mendwise::english {
 namespace {
@@ -190,24 +195,103 @@ TEST(Inflection, AReplacementTakesTheCaseOfItsFirstLetter) {
   }
 }
 
+// Irregular forms, where the spelling rules find nothing: each case here had no answer, or a
+// wrong one ("found" inflected to "founded"), by the rules alone.
+TEST(Inflection, IrregularFormsWhereTheRulesFindNothing) {
+  struct Found {
+    const char* word;
+    Inflection inflection;
+  };
+  const Found kFound[] = {
+      {"began", Inflection::Ed},   {"begun", Inflection::Ed},    {"found", Inflection::Ed},
+      {"built", Inflection::Ed},   {"children", Inflection::S},  {"criteria", Inflection::S},
+      {"mice", Inflection::S},     {"people", Inflection::None}, {"begin", Inflection::None},
+      {"child", Inflection::None}, {"stopped", Inflection::Ed},  {"programs", Inflection::S},
+  };
+  for (const Found& c : kFound) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(inflection_of(c.word, checker()), c.inflection);
+  }
+  struct Formed {
+    const char* base;
+    Inflection how;
+    std::optional<std::string> form;
+  };
+  const Formed kFormed[] = {
+      {"build", Inflection::Ed, "built"},
+      {"buy", Inflection::Ed, "bought"},
+      {"child", Inflection::S, "children"},
+      // Two forms: the past and the participle differ, and only the sentence can choose.
+      {"write", Inflection::Ed, std::nullopt},
+      {"go", Inflection::Ed, std::nullopt},
+      {"take", Inflection::Ed, std::nullopt},
+      // The rules' form wins where the list has it ("programmes" is an irregular form too).
+      {"program", Inflection::S, "programs"},
+      {"end", Inflection::Ed, "ended"},
+  };
+  for (const Formed& c : kFormed) {
+    SCOPED_TRACE(c.base);
+    EXPECT_EQ(inflect(c.base, c.how, checker()), c.form);
+  }
+  struct Replaced {
+    const char* original;
+    const char* replacement;
+    std::optional<std::string> result;
+  };
+  const Replaced kReplaced[] = {
+      {"began", "start", "started"},    {"located", "found", "found"},
+      {"kids", "child", "children"},    {"built", "make", "made"},
+      {"wrote", "compose", "composed"}, {"composed", "write", std::nullopt},
+  };
+  for (const Replaced& c : kReplaced) {
+    SCOPED_TRACE(std::string(c.original) + " -> " + c.replacement);
+    EXPECT_EQ(inflected_like(c.original, c.replacement, checker()), c.result);
+  }
+}
+
 TEST(Agreement, PluralsAndVerbsByTheWordList) {
   struct Case {
     const char* word;
     bool yes;
   };
   const Case kPlurals[] = {
-      {"members", true},   {"provisions", true}, {"people", true},  {"libraries", true},
-      {"boxes", true},     {"board", false},     {"status", false}, {"process", false},
-      {"analysis", false}, {"list", false},
+      {"members", true},
+      {"provisions", true},
+      {"people", true},
+      {"libraries", true},
+      {"boxes", true},
+      {"board", false},
+      {"status", false},
+      {"process", false},
+      {"analysis", false},
+      {"list", false},
+      // Irregular plurals.
+      {"children", true},
+      {"women", true},
+      {"criteria", true},
+      {"mice", true},
+      {"child", false},
+      {"criterion", false},
   };
   for (const Case& c : kPlurals) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(looks_plural(c.word, checker()), c.yes);
   }
   const Case kVerbs[] = {
-      {"utilize", true},   {"optimized", true},    {"shows", true},     {"underscore", true},
-      {"use", true},       {"facilitating", true}, {"numerous", false}, {"approximately", false},
-      {"moreover", false}, {"many", false},
+      {"utilize", true},
+      {"optimized", true},
+      {"shows", true},
+      {"underscore", true},
+      {"use", true},
+      {"facilitating", true},
+      {"numerous", false},
+      {"approximately", false},
+      {"moreover", false},
+      {"many", false},
+      // Irregular forms of verbs, and a plural that is none.
+      {"began", true},
+      {"built", true},
+      {"children", false},
   };
   for (const Case& c : kVerbs) {
     SCOPED_TRACE(c.word);
@@ -334,6 +418,26 @@ TEST(FixedPhrases, TwoWordsThatStayTogether) {
   for (const char* p : {"of courses", "at", "course", "in  fact"}) {
     EXPECT_FALSE(is_fixed_phrase(p)) << p;
   }
+}
+
+// The committed irregular forms are what scripts/gen-inflections makes from WordNet's lists,
+// where they are installed.
+TEST(Inflection, RegeneratingTheIrregularFormsGivesTheCommittedBytes) {
+  if (!std::filesystem::exists("/usr/share/wordnet/verb.exc") ||
+      !std::filesystem::exists("/usr/share/wordnet/noun.exc")) {
+    GTEST_SKIP() << "WordNet's lists are not installed (scripts/setup installs them)";
+  }
+  const std::filesystem::path root = MENDWISE_SOURCE_DIR;
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("gen-inflections-" + std::to_string(getpid()));
+  const std::string command = "python3 '" + (root / "scripts" / "gen-inflections").string() +
+                              "' --output '" + out.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::optional<std::string> generated = testing::read_file(out);
+  std::filesystem::remove(out);
+  ASSERT_TRUE(generated.has_value());
+  EXPECT_FALSE(generated->empty());
+  EXPECT_EQ(generated, testing::read_file(root / "src/english/irregular.txt"));
 }
 
 }  // namespace
