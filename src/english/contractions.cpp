@@ -34,8 +34,7 @@ bool is_contraction(std::string_view word, const std::function<bool(std::string_
     const std::string_view stem = std::string_view(low).substr(0, low.size() - suffix.size());
     if (stem == "i" || known(stem)) return true;
     // A possessive or plural of a number: "the 1990's", "4's".
-    if (suffix == "'s" && stem.find('\'') == std::string_view::npos &&
-        std::any_of(stem.begin(), stem.end(), is_digit)) {
+    if (suffix == "'s" && stem.find('\'') == std::string_view::npos && has_digit(stem)) {
       return true;
     }
   }

@@ -43,6 +43,8 @@ std::string_view first_word(std::string_view s);
 std::string_view last_word(std::string_view s);
 /// The lower-cased words of a phrase: runs of letters and apostrophes that start with a letter.
 std::vector<std::string> words_of(std::string_view s);
+/// Whether `s` holds a digit 0 to 9.
+bool has_digit(std::string_view s);
 /// How many runs of letters `s` holds.
 std::size_t count_words(std::string_view s);
 /// The word that ends at `end` of `text` once white space is skipped back over, lower-cased:
@@ -113,6 +115,31 @@ bool follows_noun_marker(std::string_view text, std::size_t offset);
 bool takes_an(std::string_view word);
 /// Whether `word` is "a" or "an", in lower case or capitalised.
 bool is_indefinite_article(std::string_view word);
+
+// --- Word building --------------------------------------------------------------------------
+
+/// A word read as a stem and one affix: "installer" is "install" + "er", "carried" is "carry"
+/// + "ied", "preinstalled" is "installed" + "pre".
+struct Affixation {
+  std::string stem;
+  std::string_view affix;
+  bool operator==(const Affixation&) const = default;
+};
+
+/// Every reading of `lower` as a stem of three or more letters that `known` accepts and one of
+/// the productive prefixes (pre-, re-, un-, de-, a-) or suffixes (-ing(s), -able, -er(s), -s,
+/// -es, -ies, -ed, -ied), prefixes first; a suffix's stem may have lost an e, doubled its last
+/// letter or turned y into i. At most one reading per affix.
+std::vector<Affixation> affixations(std::string_view lower,
+                                    const std::function<bool(std::string_view)>& known);
+
+/// The suffix that `affix` is a spelling of: "s" for "es" and "ies", "ed" for "ied", "ing" for
+/// "ings"; any other affix is its own.
+std::string_view suffix_kind(std::string_view affix);
+
+/// Whether `word` (any case) is a prefix that is written with a hyphen ("co-author",
+/// "non-zero", "pre-failure") rather than standing as a word.
+bool is_hyphen_prefix(std::string_view word);
 
 // --- Contractions and fixed phrases -----------------------------------------------------------
 

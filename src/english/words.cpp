@@ -46,6 +46,8 @@ std::vector<std::string> words_of(std::string_view s) {
   return words;
 }
 
+bool has_digit(std::string_view s) { return std::any_of(s.begin(), s.end(), is_digit); }
+
 std::size_t count_words(std::string_view s) {
   std::size_t words = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {

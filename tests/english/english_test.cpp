@@ -44,6 +44,8 @@ TEST(Words, CutAsTheKnowledgeAsksForThem) {
   EXPECT_EQ(words_of("'tis -- "), (std::vector<std::string>{"tis"}));
   EXPECT_EQ(count_words("don't stop-now 3x"), 5u);  // don, t, stop, now, x
   EXPECT_EQ(count_words(""), 0u);
+  EXPECT_TRUE(has_digit("x86"));
+  EXPECT_FALSE(has_digit("x-ray"));
 }
 
 TEST(Words, Shapes) {
@@ -383,6 +385,48 @@ TEST(Articles, TakesAnBySound) {
 TEST(Articles, OnlyALoneAOrAnIsTheIndefiniteArticle) {
   for (const char* w : {"a", "A", "an", "An"}) EXPECT_TRUE(is_indefinite_article(w)) << w;
   for (const char* w : {"AN", "the", "any", "", "ah"}) EXPECT_FALSE(is_indefinite_article(w)) << w;
+}
+
+TEST(WordBuilding, AWordReadAsAKnownStemAndOneAffix) {
+  const auto known = [](std::string_view stem) {
+    for (std::string_view w :
+         {"install", "installed", "cyclic", "profile", "embed", "carry", "walk", "act", "eb"}) {
+      if (stem == w) return true;
+    }
+    return false;
+  };
+  struct Case {
+    const char* word;
+    std::vector<Affixation> readings;
+  };
+  const Case kCases[] = {
+      {"installer", {{"install", "er"}}},
+      {"preinstalled", {{"installed", "pre"}}},
+      {"acyclic", {{"cyclic", "a"}}},
+      {"acts", {{"act", "s"}}},
+      // A dropped e, a doubled last letter, a y that became i.
+      {"profilers", {{"profile", "ers"}}},
+      {"embedder", {{"embed", "er"}}},
+      {"carried", {{"carry", "ied"}}},
+      {"walks", {{"walk", "s"}}},
+      // No stem of three letters or more.
+      {"ebbed", {}},
+      {"unknown", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(affixations(c.word, known), c.readings);
+  }
+  EXPECT_EQ(suffix_kind("ies"), "s");
+  EXPECT_EQ(suffix_kind("es"), "s");
+  EXPECT_EQ(suffix_kind("ied"), "ed");
+  EXPECT_EQ(suffix_kind("ings"), "ing");
+  EXPECT_EQ(suffix_kind("er"), "er");
+}
+
+TEST(WordBuilding, PrefixesWrittenWithAHyphen) {
+  for (const char* w : {"co", "Non", "PRE", "e", "counter"}) EXPECT_TRUE(is_hyphen_prefix(w)) << w;
+  for (const char* w : {"cooperate", "", "x", "over"}) EXPECT_FALSE(is_hyphen_prefix(w)) << w;
 }
 
 TEST(Contractions, AKnownStemOrAStemOfTheirOwn) {
