@@ -1,8 +1,9 @@
 // Inflection and agreement by the spelling rules of English, checked against the word list:
 // a form counts only when the list has it, so a rule that overreaches ("hoping" from "hop")
-// finds nothing rather than a wrong word. Where the rules find nothing, the irregular forms
-// (irregular.txt, made by scripts/gen-inflections from WordNet's exception lists) are asked:
-// "began" is a past of "begin", "children" a plural of "child", "built" the past of "build".
+// finds nothing rather than a wrong word. The irregular forms (irregular.txt, made by
+// scripts/gen-inflections from WordNet's exception lists) know what the rules cannot: "began"
+// is a past of "begin", "children" the plural of "child", "built" the past of "build", and
+// that "sing" has no "-ed" form whatever the list says of "singed".
 #include <algorithm>
 #include <array>
 #include <unordered_map>
@@ -55,15 +56,15 @@ class IrregularForms {
     return first->second.inflection;
   }
 
-  /// The one form of `base` with the inflection; none when there is none or there are
-  /// several ("began" and "begun").
-  std::optional<std::string_view> form_of(std::string_view base, Inflection how) const {
-    std::optional<std::string_view> found;
+  /// The forms of `base` with the inflection ("began" and "begun" for a past of "begin").
+  std::vector<std::string_view> forms_of(std::string_view base, Inflection how) const {
+    std::vector<std::string_view> found;
     const auto [first, last] = by_base_.equal_range(base);
     for (auto it = first; it != last; ++it) {
-      if (it->second.inflection != how) continue;
-      if (found && *found != it->second.form) return std::nullopt;
-      found = it->second.form;
+      if (it->second.inflection == how &&
+          std::find(found.begin(), found.end(), it->second.form) == found.end()) {
+        found.push_back(it->second.form);
+      }
     }
     return found;
   }
@@ -78,20 +79,9 @@ const IrregularForms& irregular_forms() {
   return forms;
 }
 
-// Verbs among the fixes whose forms are decided here, before the rules and the irregular
-// forms: an empty form has two candidates (began / begun, showed / shown) and cannot be chosen
-// without the sentence.
-struct Irregular {
-  std::string_view base, s, ed, ing;
-};
-constexpr std::array<Irregular, 6> kIrregular = {{
-    {"begin", "begins", "", "beginning"},
-    {"hide", "hides", "", "hiding"},
-    {"find", "finds", "found", "finding"},
-    {"show", "shows", "", "showing"},
-    {"make", "makes", "made", "making"},
-    {"take", "takes", "", "taking"},
-}};
+// Verbs whose past participle is the base itself ("has run", "has become"): their one
+// irregular past ("ran", "became") is not the form of every "-ed" they replace.
+constexpr std::array<std::string_view, 2> kParticipleIsBase = {"run", "come"};
 
 // Plurals that do not end in "-s" and that the irregular forms lack.
 constexpr std::array<std::string_view, 2> kIrregularPlurals = {"people", "women"};
@@ -148,26 +138,9 @@ Inflection regular_inflection_of(std::string_view w, const SpellChecker& spell) 
   return Inflection::None;
 }
 
-}  // namespace
-
-Inflection inflection_of(std::string_view w, const SpellChecker& spell) {
-  const Inflection regular = regular_inflection_of(w, spell);
-  if (regular != Inflection::None) return regular;
-  return irregular_forms().inflection_of(w, nullptr);
-}
-
-std::optional<std::string> inflect(std::string_view base, Inflection how,
-                                   const SpellChecker& spell) {
+// `base` with the inflection by the spelling rules alone: doubling, silent e, consonant y.
+std::string regular_form(std::string_view base, Inflection how) {
   std::string form(base);
-  for (const Irregular& irregular : kIrregular) {
-    if (irregular.base != base) continue;
-    const std::string_view f = how == Inflection::S    ? irregular.s
-                               : how == Inflection::Ed ? irregular.ed
-                                                       : irregular.ing;
-    if (f.empty()) return std::nullopt;
-    return std::string(f);
-  }
-  if (base.empty()) return std::nullopt;
   const char last = base.back();
   const bool consonant_y = last == 'y' && base.size() >= 2 && is_consonant(base[base.size() - 2]);
   switch (how) {
@@ -209,10 +182,38 @@ std::optional<std::string> inflect(std::string_view base, Inflection how,
     case Inflection::None:
       break;
   }
-  if (spell.contains(form)) return form;
-  const std::optional<std::string_view> irregular = irregular_forms().form_of(base, how);
-  if (how == Inflection::None || !irregular || !spell.contains(*irregular)) return std::nullopt;
-  return std::string(*irregular);
+  return form;
+}
+
+}  // namespace
+
+Inflection inflection_of(std::string_view w, const SpellChecker& spell) {
+  const Inflection regular = regular_inflection_of(w, spell);
+  if (regular != Inflection::None) return regular;
+  return irregular_forms().inflection_of(w, nullptr);
+}
+
+std::optional<std::string> inflect(std::string_view base, Inflection how,
+                                   const SpellChecker& spell) {
+  if (base.empty()) return std::nullopt;
+  const std::string regular = regular_form(base, how);
+  const bool regular_known = spell.contains(regular);
+  const std::vector<std::string_view> irregular = irregular_forms().forms_of(base, how);
+  if (how == Inflection::Ed && !irregular.empty()) {
+    // A past and a participle that differ leave the choice to the sentence: "began" or
+    // "begun", "showed" or "shown", "ran" or "run". ("singed" is another verb's past.)
+    if (irregular.size() > 1 || (regular_known && irregular.front().ends_with('n'))) {
+      return std::nullopt;
+    }
+    for (std::string_view root : kParticipleIsBase) {
+      if (base.ends_with(root)) return std::nullopt;
+    }
+  }
+  // The rules' form where the list has it ("learned" before "learnt", "programs" before
+  // "programmes"), else the one irregular form ("made", "built", "children", "beginning").
+  if (regular_known) return regular;
+  if (irregular.size() != 1 || !spell.contains(irregular.front())) return std::nullopt;
+  return std::string(irregular.front());
 }
 
 std::optional<std::string> inflected_like(std::string_view original, const std::string& replacement,

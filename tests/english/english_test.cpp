@@ -227,7 +227,20 @@ TEST(Inflection, IrregularFormsWhereTheRulesFindNothing) {
       {"write", Inflection::Ed, std::nullopt},
       {"go", Inflection::Ed, std::nullopt},
       {"take", Inflection::Ed, std::nullopt},
-      // The rules' form wins where the list has it ("programmes" is an irregular form too).
+      {"show", Inflection::Ed, std::nullopt},  // showed or shown
+      {"hide", Inflection::Ed, std::nullopt},
+      {"run", Inflection::Ed, std::nullopt},  // ran, or run after "has"
+      {"become", Inflection::Ed, std::nullopt},
+      // The list's "singed" and "lied" are no past of these (sang or sung, lay or lain).
+      {"sing", Inflection::Ed, std::nullopt},
+      {"lie", Inflection::Ed, std::nullopt},
+      {"make", Inflection::Ed, "made"},
+      {"find", Inflection::Ed, "found"},
+      {"begin", Inflection::Ing, "beginning"},
+      {"run", Inflection::Ing, "running"},
+      // The rules' form wins where the list has it and no participle differs from it
+      // ("learnt", "programmes" are irregular forms too).
+      {"learn", Inflection::Ed, "learned"},
       {"program", Inflection::S, "programs"},
       {"end", Inflection::Ed, "ended"},
   };
