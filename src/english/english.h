@@ -1,8 +1,8 @@
-// What the program knows of the English language: word shapes, inflection and agreement, the
-// classes a word's neighbours suggest, the article a word takes, contractions and fixed
-// phrases. Plain knowledge with no policy of its own: the careful run decides with it which
-// fixes to trust, and any later check on words (a tagger, confusion sets) asks the same
-// questions here.
+// What the program knows of the English language: word shapes, inflection (with the irregular
+// forms of irregular.txt) and agreement, word building, the classes a word's neighbours
+// suggest, the article a word takes, contractions and fixed phrases. Plain knowledge with no
+// policy of its own: the careful run decides with it which fixes to trust, and any later check
+// on words (a tagger, confusion sets) asks the same questions here.
 //
 // Words are ASCII unless a function says otherwise: the knowledge here is of English words,
 // and a word with other letters is simply not one of the forms it knows.
