@@ -132,23 +132,6 @@ class RewritingEvidence {
   double document_density_ = 0;
 };
 
-/// Whether the word ending where `offset` begins is an article, a determiner, a possessive or
-/// a number, or an adjective after one of those or a preposition: the word at `offset` is then
-/// used as a noun or a modifier ("an underscore character", "the optimized decoder").
-bool follows_noun_marker(std::string_view text, std::size_t offset);
-
-/// Whether `word` (lower case) reads as a plural noun: a regular plural of a word of the list
-/// or one of the common irregular ones ("members", "people"; not "status", "process").
-bool looks_plural(std::string_view word, const SpellChecker& spell_checker);
-
-/// Whether `word` (lower case) is a verb by the list: it, or the base it is inflected from,
-/// has an "-ing" form there ("utilize", "optimized", "shows"; not "numerous").
-bool has_verb_forms(std::string_view word, const SpellChecker& spell_checker);
-
-/// Whether `word` is said with a vowel sound first, so that it takes "an" ("hour", "MBA",
-/// "umbrella"; not "one", "user", "university", "European").
-bool takes_an(std::string_view word);
-
 /// Decides, for the ordered findings of a careful run, which fixes are applied: sets
 /// `applied` on every finding, adjusts applied suggestions to the case and inflection of what
 /// they replace, and holds back fixes that `keep_meaning` held, that the rule table holds, that

@@ -4,8 +4,8 @@
 //
 // There is no part-of-speech tagging: the word before a finding tells whether a verb is used as
 // a noun ("an underscore character"), and the head noun of the subject ("the members of the
-// board") whether a subject is plural. Both are small tests here, in one place, for a tagger to
-// take over.
+// board") whether a subject is plural. The word classes and agreement they rest on are the
+// english module's.
 //
 // Stiff synonyms, fillers and transitions ("numerous", "it is worth noting that", "Moreover,")
 // are what rewriting tools put into text, and also what some people write. Their reverts are
@@ -18,82 +18,14 @@
 #include <cstdio>
 
 #include "careful/careful.h"
+#include "english/english.h"
 #include "text/text.h"
 
 namespace mendwise {
 namespace {
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The word that ends at `end` after white space is skipped back over, lower-cased, with an
-// apostrophe inside it; `begin` is set to where it starts. Empty when punctuation comes first.
-std::string word_before(std::string_view text, std::size_t end, std::size_t& begin) {
-  while (end > 0 && is_blank(text[end - 1])) --end;
-  begin = end;
-  while (begin > 0) {
-    const char c = text[begin - 1];
-    if (is_letter(c) || is_digit(c) || (c == '\'' && begin > 1 && is_letter(text[begin - 2]))) {
-      --begin;
-    } else {
-      break;
-    }
-  }
-  return text::to_lower(text.substr(begin, end - begin));
-}
-
-// Words after which a noun comes, not a verb. "that", "which", "what" and "all" are left out:
-// "the tool that facilitates", "they all utilize".
-constexpr std::array<std::string_view, 30> kNounMarkers = {
-    "a",   "an",      "the",    "this",    "these", "those", "each", "every", "any",     "some",
-    "no",  "another", "either", "neither", "whose", "both",  "such", "my",    "your",    "his",
-    "her", "its",     "our",    "their",   "two",   "three", "four", "five",  "several", "many"};
-
-constexpr std::array<std::string_view, 13> kPrepositions = {
-    "by", "with", "of", "in", "on", "for", "from", "into", "at", "about", "without", "via", "per"};
-
-// Endings that mark an adjective often enough ("a special underscore", "the critical leverage").
-constexpr std::array<std::string_view, 8> kAdjectiveEndings = {"al", "ous",  "ful",  "ive",
-                                                               "ic", "able", "ible", "less"};
-
-bool is_noun_marker(std::string_view w) {
-  if (w.empty()) return false;
-  if (std::find(kNounMarkers.begin(), kNounMarkers.end(), w) != kNounMarkers.end()) return true;
-  if (std::all_of(w.begin(), w.end(), is_digit)) return true;
-  // A possessive ("the team's"), but not a contraction of "is" or "us".
-  if (w.size() > 2 && w.ends_with("'s")) {
-    for (std::string_view contraction : {"it's", "that's", "what's", "there's", "here's", "he's",
-                                         "she's", "who's", "let's", "where's"}) {
-      if (w == contraction) return false;
-    }
-    return true;
-  }
-  return false;
-}
-
-bool looks_adjective(std::string_view w) {
-  return w.size() > 4 && std::any_of(kAdjectiveEndings.begin(), kAdjectiveEndings.end(),
-                                     [&](std::string_view e) { return w.ends_with(e); });
-}
-
-// The lower-cased words of a phrase (letters and apostrophes).
-std::vector<std::string> words_of(std::string_view s) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && !is_letter(s[i])) ++i;
-    std::size_t end = i;
-    while (end < s.size() && (is_letter(s[end]) || s[end] == '\'')) ++end;
-    if (end > i) words.push_back(text::to_lower(s.substr(i, end - i)));
-    i = end;
-  }
-  return words;
-}
-
-bool one_of(std::string_view w, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), w) != list.end();
-}
+using english::is_blank;
+using english::words_of;
 
 // A fix that makes the verb at the end of the finding singular ("are" -> "is") while the head
 // noun of the subject before it is plural: "The members of the board are" is right as it is.
@@ -102,16 +34,13 @@ bool singular_verb_for_plural_subject(std::string_view original, std::string_vie
   const std::vector<std::string> was = words_of(original);
   const std::vector<std::string> now = words_of(fix);
   if (was.size() < 2 || now.empty()) return false;
-  if (!one_of(was.back(), {"are", "were", "have", "do", "don't", "aren't", "weren't", "haven't"}) ||
-      !one_of(now.back(), {"is", "was", "has", "does", "doesn't", "isn't", "wasn't", "hasn't"})) {
-    return false;
-  }
+  if (!english::is_plural_verb(was.back()) || !english::is_singular_verb(now.back())) return false;
   // The head noun: the word before the first "of" ("the members of the board"), or the last
   // word of the subject.
   const auto subject_end = was.end() - 1;
   const auto of = std::find(was.begin(), subject_end, "of");
   const std::string& head = of != subject_end && of != was.begin() ? *(of - 1) : *(subject_end - 1);
-  return looks_plural(head, spell);
+  return english::looks_plural(head, spell);
 }
 
 // A grammar fix that puts other words in place of more than one word of what it matched:
@@ -129,17 +58,14 @@ bool rewrites_several_words(std::string_view original, std::string_view fix) {
   return was.size() - front - back > 1 && now.size() - front - back > 0;
 }
 
-bool is_single_word(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), is_letter);
-}
-
 // A verb put in place of a verb where the word is used as a noun or a modifier.
 bool verb_fix_on_noun(const Finding& f, std::string_view fix, std::string_view text,
                       const SpellChecker& spell) {
   const std::string_view original = f.original.view();
-  if (!is_single_word(original) || !is_single_word(fix)) return false;
-  return has_verb_forms(text::to_lower(original), spell) &&
-         has_verb_forms(text::to_lower(fix), spell) && follows_noun_marker(text, f.offset);
+  if (!english::is_letter_word(original) || !english::is_letter_word(fix)) return false;
+  return english::has_verb_forms(text::to_lower(original), spell) &&
+         english::has_verb_forms(text::to_lower(fix), spell) &&
+         english::follows_noun_marker(text, f.offset);
 }
 
 // A plain-English revert: a fix of the artifact or style rules, other than a tortured phrase
@@ -173,25 +99,7 @@ void hold(Finding& f, std::string_view why) {
   add_note(f, std::string("not applied: ") + std::string(why));
 }
 
-std::size_t count_words(std::string_view s) {
-  std::size_t words = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (is_letter(s[i]) && (i == 0 || !is_letter(s[i - 1]))) ++words;
-  }
-  return words;
-}
-
 }  // namespace
-
-bool follows_noun_marker(std::string_view text, std::size_t offset) {
-  std::size_t begin = 0;
-  const std::string previous = word_before(text, offset, begin);
-  if (is_noun_marker(previous)) return true;
-  if (!looks_adjective(previous)) return false;
-  const std::string before = word_before(text, begin, begin);
-  return is_noun_marker(before) ||
-         std::find(kPrepositions.begin(), kPrepositions.end(), before) != kPrepositions.end();
-}
 
 RewritingEvidence::RewritingEvidence(const std::vector<Finding>& findings, std::string_view text,
                                      const CarefulPolicy& policy) {
@@ -209,7 +117,7 @@ RewritingEvidence::RewritingEvidence(const std::vector<Finding>& findings, std::
       if (!blank_line) end = std::min(eol + 1, text.size());
     }
     paragraphs_.push_back({pos, end, 0});
-    words.push_back(count_words(text.substr(pos, end - pos)));
+    words.push_back(english::count_words(text.substr(pos, end - pos)));
     total_words += words.back();
     pos = end;
     while (pos < text.size() && is_blank(text[pos])) ++pos;

@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "careful/careful.h"
+#include "english/english.h"
 #include "text/text.h"
 
 namespace mendwise {
@@ -166,10 +167,6 @@ std::vector<std::u32string> neighbours(std::string_view word, std::u32string_vie
   return decoded;
 }
 
-bool has_digit(std::string_view word) {
-  return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // An upper-case letter after the first character (NASA, GmbH, iPhone).
 bool has_inner_capital(std::string_view word) {
   std::size_t pos = 0;
@@ -185,29 +182,11 @@ bool starts_upper(std::string_view word) {
   return !word.empty() && text::is_uppercase(text::decode(word, pos));
 }
 
-// Contractions and possessives: the part before the suffix must be a known word. "n't" also
-// takes the stems whose spelling changes (can't, won't, shan't, ain't).
+// Contractions and possessives of a known word, a supplementary word or one the user added.
 bool is_contraction_of_known(std::string_view word, const SpellChecker& spell,
                              const CarefulPolicy& policy) {
-  static constexpr std::array<std::string_view, 8> kSuffixes = {"n't", "'s",  "'d", "'ll",
-                                                                "'re", "'ve", "'m", "'t"};
-  static constexpr std::array<std::string_view, 4> kChangedStems = {"ca", "wo", "sha", "ai"};
-  static constexpr std::array<std::string_view, 4> kWhole = {"o'clock", "y'all", "ma'am", "'em"};
-  const std::string low = text::to_lower(word);
-  if (std::find(kWhole.begin(), kWhole.end(), low) != kWhole.end()) return true;
-  for (std::string_view suffix : kSuffixes) {
-    if (low.size() <= suffix.size() || !low.ends_with(suffix)) continue;
-    const std::string_view stem = std::string_view(low).substr(0, low.size() - suffix.size());
-    if (stem == "i" || spell.check(stem) || policy.knows(stem)) return true;
-    if (suffix == "n't" &&
-        std::find(kChangedStems.begin(), kChangedStems.end(), stem) != kChangedStems.end()) {
-      return true;
-    }
-    if (suffix == "'s" && stem.find('\'') == std::string_view::npos && has_digit(stem)) {
-      return true;
-    }
-  }
-  return false;
+  return english::is_contraction(
+      word, [&](std::string_view stem) { return spell.check(stem) || policy.knows(stem); });
 }
 
 bool has_vowel(std::string_view word) {
@@ -215,15 +194,6 @@ bool has_vowel(std::string_view word) {
     return std::string_view("aeiouyAEIOUY").find(c) != std::string_view::npos ||
            static_cast<unsigned char>(c) >= 0x80;
   });
-}
-
-// Prefixes written with a hyphen (pre-failure, co-author, non-zero): not words of their own.
-bool is_hyphen_prefix(std::string_view word) {
-  static constexpr std::array<std::string_view, 22> kPrefixes = {
-      "anti", "bi",  "co",    "counter", "de",   "e",   "ex",  "extra", "inter", "intra", "micro",
-      "mid",  "mis", "multi", "non",     "post", "pre", "pro", "re",    "semi",  "sub",   "un"};
-  const std::string low = text::to_lower(word);
-  return std::find(kPrefixes.begin(), kPrefixes.end(), low) != kPrefixes.end();
 }
 
 // Two known words of three or more letters written as one (backend, codebase, timestamp):
@@ -279,49 +249,12 @@ void for_each_word(std::string_view s, Visit visit) {
 constexpr int kRareLevel = 5;
 constexpr int kDoubtfulLevel = 3;
 
-// The productive affixes of English word building. A word made of a known stem and one of
-// them is usually a real word the lists lack (acyclic, preinstalled, installer, embedder).
-constexpr std::array<std::string_view, 5> kPrefixes = {"pre", "re", "un", "de", "a"};
-constexpr std::array<std::string_view, 10> kSuffixes = {"ings", "ing", "able", "ers", "er",
-                                                        "ies", "ied", "es",   "ed",  "s"};
-
-// The known stems that `word` (lower case) is built on with one affix, each with its affix.
-std::vector<std::pair<std::string, std::string_view>> affixations(std::string_view word,
-                                                                  const SpellChecker& spell) {
-  std::vector<std::pair<std::string, std::string_view>> out;
-  auto known = [&](std::string_view stem) {
-    return stem.size() >= 3 && (spell.check(stem) || Lexicon::builtin().level_of(stem) > 0);
-  };
-  for (std::string_view prefix : kPrefixes) {
-    if (word.size() > prefix.size() + 2 && word.starts_with(prefix) &&
-        known(word.substr(prefix.size()))) {
-      out.emplace_back(std::string(word.substr(prefix.size())), prefix);
-    }
-  }
-  for (std::string_view suffix : kSuffixes) {
-    if (word.size() <= suffix.size() + 2 || !word.ends_with(suffix)) continue;
-    const std::string stem(word.substr(0, word.size() - suffix.size()));
-    // The stem as written, with the e the suffix dropped (profile-r), with a doubled final
-    // consonant undone (embed-d-er), and with the y that became i (carr-ied).
-    std::vector<std::string> forms = {stem, stem + "e"};
-    if (stem.size() >= 2 && stem.back() == stem[stem.size() - 2]) forms.push_back(stem.substr(0, stem.size() - 1));
-    if (suffix.starts_with('i') ) forms = {stem + "y"};
-    for (const std::string& form : forms) {
-      if (known(form)) {
-        out.emplace_back(form, suffix);
-        break;
-      }
-    }
-  }
-  return out;
-}
-
-// Spellings of one suffix: carr-ies and cat-s, carr-ied and walk-ed.
-std::string_view affix_class(std::string_view affix) {
-  if (affix == "ies" || affix == "es") return "s";
-  if (affix == "ied") return "ed";
-  if (affix == "ings") return "ing";
-  return affix;
+// The readings of `word` (lower case) as a stem of the built-in list or the lexicon and one
+// affix.
+std::vector<english::Affixation> affixations(std::string_view word, const SpellChecker& spell) {
+  return english::affixations(word, [&](std::string_view stem) {
+    return spell.check(stem) || Lexicon::builtin().level_of(stem) > 0;
+  });
 }
 
 // Whether `word` and `fix` are two affixations of one stem, or one is the other's stem with
@@ -334,7 +267,9 @@ bool changes_affix(std::string_view word, std::string_view fix, const SpellCheck
   for (const auto& [stem, affix] : from) {
     if (stem == fix) return true;
     for (const auto& [other_stem, other_affix] : to) {
-      if (other_stem == stem && affix_class(other_affix) != affix_class(affix)) return true;
+      if (other_stem == stem && english::suffix_kind(other_affix) != english::suffix_kind(affix)) {
+        return true;
+      }
     }
   }
   return false;
@@ -603,7 +538,7 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
       continue;
     }
     if (is_plural_of_known(word, spell)) continue;
-    if (has_digit(word) || has_inner_capital(word)) continue;
+    if (english::has_digit(word) || has_inner_capital(word)) continue;
     std::optional<Knowledge> known;
     if (variant != Variant::Any) {
       // The supplement's British spellings are known to the policy; the variant decides first.
@@ -618,7 +553,7 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
     if (word.find('\'') != std::string_view::npos && is_contraction_of_known(word, spell, policy)) {
       continue;
     }
-    if (end < masked.size() && masked[end] == '-' && is_hyphen_prefix(word)) continue;
+    if (end < masked.size() && masked[end] == '-' && english::is_hyphen_prefix(word)) continue;
     if (fixed_spans.overlaps(start, end)) continue;
     // A hyphenated or slashed compound with an unknown part is a name (libjpeg-turbo,
     // systemd-nspawn, cgi-bin): none of its parts is changed or reported.

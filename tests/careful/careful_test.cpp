@@ -194,24 +194,6 @@ TEST(MaskProtected, KeepsOffsetsAndHidesWords) {
   EXPECT_FALSE(touches_protected(spans, 8, 4));
 }
 
-TEST(Articles, TakesAnBySound) {
-  struct Case {
-    const char* word;
-    bool an;
-  };
-  const Case kCases[] = {
-      {"apple", true},         {"umbrella", true},    {"hour", true},         {"honest", true},
-      {"MBA", true},           {"FAQ", true},         {"unimportant", true},  {"uninstalled", true},
-      {"artificial", true},    {"user", false},       {"university", false},  {"unit", false},
-      {"one", false},          {"once", false},       {"European", false},    {"URL", false},
-      {"random", false},       {"history", false},    {"", false},            {"2024", false},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.word);
-    EXPECT_EQ(takes_an(c.word), c.an);
-  }
-}
-
 TEST(Articles, FollowTheFixThatComesAfterThem) {
   struct Case {
     const char* text;

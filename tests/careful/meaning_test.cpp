@@ -179,48 +179,5 @@ TEST(RewritingEvidence, WeighsEachStretchOnceWithItsMostTellingRule) {
   EXPECT_DOUBLE_EQ(evidence.document_density(), 1000 * weight / 500);
 }
 
-TEST(NounMarkers, TheWordBeforeTellsANounFromAVerb) {
-  struct Marked {
-    const char* before;  // the text before the word in question
-    bool noun;
-  };
-  const Marked kCases[] = {
-      {"by an ", true},
-      {"the ", true},
-      {"the team's ", true},
-      {"two ", true},
-      {"3 ", true},
-      {"the special ", true},    // an adjective after a determiner
-      {"with critical ", true},  // or after a preposition
-      {"we ", false},
-      {"to ", false},
-      {"the tool that ", false},
-      {"it's ", false},
-      {"heavily ", false},
-      {"", false},
-      {"(the) ", false},  // punctuation between
-  };
-  for (const Marked& c : kCases) {
-    SCOPED_TRACE(c.before);
-    const std::string before = c.before;
-    EXPECT_EQ(follows_noun_marker(before + "word here", before.size()), c.noun);
-  }
-}
-
-TEST(NounMarkers, PluralsAndVerbsByTheWordList) {
-  for (const char* w : {"members", "provisions", "people", "libraries", "boxes"}) {
-    EXPECT_TRUE(looks_plural(w, checker())) << w;
-  }
-  for (const char* w : {"board", "status", "process", "analysis", "list"}) {
-    EXPECT_FALSE(looks_plural(w, checker())) << w;
-  }
-  for (const char* w : {"utilize", "optimized", "shows", "underscore", "use", "facilitating"}) {
-    EXPECT_TRUE(has_verb_forms(w, checker())) << w;
-  }
-  for (const char* w : {"numerous", "approximately", "moreover", "many"}) {
-    EXPECT_FALSE(has_verb_forms(w, checker())) << w;
-  }
-}
-
 }  // namespace
 }  // namespace mendwise
