@@ -542,7 +542,7 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
       std::string_view want =
           subject.number == Number::Plural ? fix->plural : fix->singular;
       if (want.empty()) continue;
-      add_edit(edits, v, std::string(want), "grammar.agreement.there",
+      add_edit(edits, v, std::string(want), "grammar-agreement-there",
                subject.number == Number::Plural
                    ? "The noun after \"there\" is plural; the verb should agree with it."
                    : "The noun after \"there\" is singular; the verb should agree with it.",
@@ -580,7 +580,7 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
         : subject.number == Number::Plural
             ? "The subject is plural; the verb should agree with it."
             : "The subject is singular; the verb should agree with it.";
-    add_edit(edits, v, std::move(replacement), "grammar.agreement", std::move(message),
+    add_edit(edits, v, std::move(replacement), "grammar-agreement", std::move(message),
              confident);
   }
 }
@@ -709,7 +709,7 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
         verb_follows = true;
       if (verb_follows) {
         std::string_view to = is(w, "its") ? "it's" : is(w, "your") ? "you're" : "who's";
-        add_edit(edits, w, std::string(to), "grammar.confusable.possessive",
+        add_edit(edits, w, std::string(to), "grammar-confusable-possessive",
                  std::string("\"") + std::string(to) + "\" (a pronoun with \"is\" or \"are\") seems meant here.",
                  true);
         continue;
@@ -718,12 +718,12 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
     if (is(w, "their") && next &&
         (is_any(*next, {"is", "are", "was", "were", "isn't", "aren't", "wasn't", "weren't"}) ||
          (next->tag == T::Modal && !is(*next, "can")))) {
-      add_edit(edits, w, "there", "grammar.confusable.their",
+      add_edit(edits, w, "there", "grammar-confusable-their",
                "\"there\" seems meant: \"their\" is a possessive.", true);
       continue;
     }
     if (is(w, "their") && next && is_any(*next, {"going", "not"})) {
-      add_edit(edits, w, "they're", "grammar.confusable.their",
+      add_edit(edits, w, "they're", "grammar-confusable-their",
                "\"they're\" (they are) seems meant: \"their\" is a possessive.", false);
       continue;
     }
@@ -741,7 +741,7 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
                                                   : "their";
         // "there" with a noun after it is sure only before the noun's verb or "own".
         bool sure = p->confident && (!is(w, "there") || p->head + 1 < s.size());
-        add_edit(edits, w, std::string(to), "grammar.confusable.possessive",
+        add_edit(edits, w, std::string(to), "grammar-confusable-possessive",
                  std::string("The possessive \"") + std::string(to) + "\" seems meant here.",
                  sure);
         continue;
@@ -749,7 +749,7 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
     }
     // then/than.
     if (is(w, "then") && comparative_before(s, i)) {
-      add_edit(edits, w, "than", "grammar.confusable.than",
+      add_edit(edits, w, "than", "grammar-confusable-than",
                "\"than\" follows a comparison; \"then\" is about time.", true);
       continue;
     }
@@ -760,7 +760,7 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
         if (s[k].tag == T::Comparative || is_any(s[k], {"more", "less", "rather", "other"}))
           compared = true;
       if (!compared)
-        add_edit(edits, w, "then", "grammar.confusable.than",
+        add_edit(edits, w, "then", "grammar-confusable-than",
                  "\"then\" (next, after that) seems meant: nothing is compared here.",
                  i > 0 && is(s[i - 1], "and"));
       continue;
@@ -775,8 +775,8 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
         !(i > 0 && !boundary_punct(w.punct_before) && is_any(s[i - 1], {"very", "so", "too", "how", "as"}) &&
           is(w, "less"))) {
       std::string_view to = is(w, "less") ? "fewer" : "many";
-      add_edit(edits, w, std::string(to), is(w, "less") ? "grammar.confusable.fewer"
-                                                        : "grammar.confusable.many",
+      add_edit(edits, w, std::string(to), is(w, "less") ? "grammar-confusable-fewer"
+                                                        : "grammar-confusable-many",
                std::string("\"") + std::string(to) + "\" goes with a plural that is counted.",
                next->confidence >= 0.8f && weight_of(next->text, T::NounPlural) >= 0.69f);
       continue;
@@ -786,10 +786,10 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
       std::string_view noun, verb, rule;
     };
     static constexpr Pair kPairs[] = {
-        {"effect", "affect", "grammar.confusable.affect"},
-        {"effects", "affects", "grammar.confusable.affect"},
-        {"advice", "advise", "grammar.confusable.advice"},
-        {"loose", "lose", "grammar.confusable.lose"},
+        {"effect", "affect", "grammar-confusable-affect"},
+        {"effects", "affects", "grammar-confusable-affect"},
+        {"advice", "advise", "grammar-confusable-advice"},
+        {"loose", "lose", "grammar-confusable-lose"},
     };
     bool done = false;
     for (const Pair& p : kPairs) {
@@ -815,7 +815,7 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
     if (done) continue;
     // accept/except.
     if (is(w, "except") && verb_context(s, i) && !is(s[i - 1], "not")) {
-      add_edit(edits, w, "accept", "grammar.confusable.accept",
+      add_edit(edits, w, "accept", "grammar-confusable-accept",
                "The verb \"accept\" (take, allow) seems meant here.",
                s[i - 1].tag == T::Modal || s[i - 1].tag == T::To ||
                    is_any(s[i - 1], {"i", "we", "they", "you"}));
@@ -823,7 +823,7 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
     }
     if (is(w, "accept") && next && is(*next, "for") && i > 0 &&
         boundary_punct(w.punct_before)) {
-      add_edit(edits, w, "except", "grammar.confusable.accept",
+      add_edit(edits, w, "except", "grammar-confusable-accept",
                "\"except for\" (leaving out) seems meant here.", false);
       continue;
     }
@@ -877,7 +877,7 @@ void check_verb_form(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
                                 weight_of(v.text, T::NounPlural) == 0.0f &&
                                 i + 1 < s.size() && s[i + 1].punct_before == '\0'));
     std::string what = kind == Modal ? "a modal verb" : kind == Do ? "\"do\"" : "\"to\"";
-    add_edit(edits, v, base, "grammar.verb_form",
+    add_edit(edits, v, base, "grammar-verb-form",
              "After " + what + " the verb takes its base form.", sure);
   }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <string>
 #include <vector>
 
 #include "pipeline/check.h"
+#include "pipeline/pipeline.h"
 
 namespace mendwise {
 namespace {
@@ -76,6 +78,54 @@ TEST(RunChecks, AReviewThatMovesAFindingKeepsTheOrder) {
 TEST(RunChecks, NoChecksNoFindings) {
   const Document document("text");
   EXPECT_TRUE(run_checks(document, {}).empty());
+}
+
+}  // namespace
+}  // namespace mendwise
+
+namespace mendwise {
+namespace {
+
+TEST(GrammarCheck, CarefulRunFixesWhatTheTaggerIsSureOf) {
+  const Pipeline pipeline(load_embedded_rules(), {});
+  const CarefulPolicy policy;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string corrected;
+  };
+  const Case kCases[] = {
+      {"agreement past a prepositional phrase", "The results of the study is clear.\n",
+       "The results of the study are clear.\n"},
+      {"plural subject with a singular object stays", "The members of the board are here.\n",
+       "The members of the board are here.\n"},
+      {"verb form after a modal", "They can goes home now.\n", "They can go home now.\n"},
+      // Code stands in the sentence as a word: "to `asyncId` is" is not "to is".
+      {"protected text is a word", "Called after the resource corresponding to `asyncId` is "
+                                   "destroyed.\n",
+       "Called after the resource corresponding to `asyncId` is destroyed.\n"},
+      {"an amount is one quantity", "Two weeks was enough.\n", "Two weeks was enough.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pipeline.run(c.text, policy, Markup::Markdown).corrected, c.corrected);
+  }
+  // The default run has no grammar layer.
+  EXPECT_EQ(pipeline.run("They can goes home now.\n").corrected, "They can goes home now.\n");
+}
+
+TEST(GrammarCheck, FindingsCarryTheirRuleAndAnExactFix) {
+  const Pipeline pipeline(load_embedded_rules(), {});
+  const CarefulPolicy policy;
+  const CorrectionResult result =
+      pipeline.run("The results of the study is clear.\n", policy, Markup::Text);
+  const auto it = std::find_if(result.matches.begin(), result.matches.end(),
+                               [](const Finding& f) { return f.rule_id == "grammar-agreement"; });
+  ASSERT_NE(it, result.matches.end());
+  EXPECT_EQ(it->original, "is");
+  EXPECT_EQ(it->suggestion, "are");
+  EXPECT_EQ(it->category, RuleCategory::Grammar);
+  EXPECT_EQ(it->applied, Applied::Yes);
 }
 
 }  // namespace
