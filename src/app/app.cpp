@@ -41,7 +41,7 @@ std::vector<Finding> filter(std::vector<Finding> matches, RuleSeverity minimum) 
 }
 
 std::optional<CarefulPolicy> careful_policy(const Settings& settings,
-                                           const PersonalDictionary& dictionary) {
+                                            const PersonalDictionary& dictionary) {
   if (!settings.careful) return std::nullopt;
   const std::vector<std::string> words = dictionary.words();
   return std::optional<CarefulPolicy>(std::in_place, words, settings.variant);
@@ -57,7 +57,9 @@ int ci_status(const std::vector<Finding>& findings) {
 }
 
 /// The reports for code-scanning tools place findings by line and column of their input.
-bool annotation_format(Format format) { return format == Format::Sarif || format == Format::Github; }
+bool annotation_format(Format format) {
+  return format == Format::Sarif || format == Format::Github;
+}
 
 /// In a careful run a fix that was held back is no change: the reports that list changes (and
 /// the review, which offers them) show the finding without it. Only the JSON report keeps it,

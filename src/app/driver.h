@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "careful/careful.h"
 #include "common/error.h"
 #include "file_handler/file_handler.h"
-#include "careful/careful.h"
 #include "markup/markup.h"
 #include "pipeline/pipeline.h"
 #include "rules/rules.h"
@@ -73,8 +73,7 @@ using BatchSink =
 /// progress line, one file at a time.
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
                                      const Settings& settings, const Careful& mode = {},
-                                     unsigned jobs = 1,
-                                     const BatchSink& sink = {});
+                                     unsigned jobs = 1, const BatchSink& sink = {});
 
 /// The record mode: JSON Lines from `input` (standard input without one) to `output`
 /// (standard output without one). `correct` gives a text's corrected text and its reported

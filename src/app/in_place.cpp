@@ -109,8 +109,10 @@ std::expected<Backup, Error> choose_backup(const std::string& input) {
              (holder.known ? "holds" : "may hold") + " the backup of " + other.string();
     }
   }
-  return backup_error(usual, "it holds the backup of another file, and so do the other "
-                                 "names tried, up to " + candidates.back().string());
+  return backup_error(usual,
+                      "it holds the backup of another file, and so do the other "
+                      "names tried, up to " +
+                          candidates.back().string());
 }
 
 }  // namespace

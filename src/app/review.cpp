@@ -176,9 +176,9 @@ std::expected<std::vector<std::size_t>, Error> review(std::string_view input,
 }  // namespace
 
 std::expected<std::vector<Finding>, Error> interactive_review(std::string_view input,
-                                                                std::span<const Finding> findings,
-                                                                bool verbose, std::FILE* in,
-                                                                std::FILE* err) {
+                                                              std::span<const Finding> findings,
+                                                              bool verbose, std::FILE* in,
+                                                              std::FILE* err) {
   std::expected<std::vector<std::size_t>, Error> picked = review(input, findings, verbose, in, err);
   if (!picked) return std::unexpected(picked.error());
   std::vector<Finding> accepted;

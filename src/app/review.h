@@ -16,9 +16,9 @@ namespace mendwise {
 /// Shows each finding on `err` (standard error), asks "Apply?" and reads the answer from `in`
 /// (standard input). Returns the accepted findings in the order they were accepted.
 std::expected<std::vector<Finding>, Error> interactive_review(std::string_view input,
-                                                                std::span<const Finding> findings,
-                                                                bool verbose, std::FILE* in = stdin,
-                                                                std::FILE* err = stderr);
+                                                              std::span<const Finding> findings,
+                                                              bool verbose, std::FILE* in = stdin,
+                                                              std::FILE* err = stderr);
 
 /// The input with the accepted suggestions applied, front to back with a running shift.
 std::string apply_selected(std::string_view input, std::span<const Finding> accepted);

@@ -21,7 +21,6 @@ MENDWISE_EMBED(embedded_supplement, "src/careful/supplement.txt")
 // '#' are comments.
 MENDWISE_EMBED(embedded_decisions, "src/careful/rule_decisions.tsv")
 
-
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {

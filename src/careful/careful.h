@@ -68,11 +68,11 @@ class CarefulPolicy {
 /// spellings are reported without a fix. `text` is the checked text, `masked` the same with
 /// the protected `spans` masked.
 std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_view masked,
-                                              std::span<const ByteSpan> spans,
-                                              const std::vector<Finding>& rule_findings,
-                                              const SpellChecker& spell_checker,
-                                              const std::unordered_set<std::string>& ignore_words,
-                                              const CarefulPolicy& policy);
+                                            std::span<const ByteSpan> spans,
+                                            const std::vector<Finding>& rule_findings,
+                                            const SpellChecker& spell_checker,
+                                            const std::unordered_set<std::string>& ignore_words,
+                                            const CarefulPolicy& policy);
 
 /// The suggestion for an unknown word when it is clearly the intended word: one edit away
 /// and ahead of every other word one edit away by the kind of slip and the letters they

@@ -69,8 +69,8 @@ void agree_articles(std::vector<Finding>& findings, std::string_view text) {
   }
 }
 
-void settle_fixes(std::vector<Finding>& findings, std::string_view text,
-                  const SpellChecker& spell, const CarefulPolicy& policy) {
+void settle_fixes(std::vector<Finding>& findings, std::string_view text, const SpellChecker& spell,
+                  const CarefulPolicy& policy) {
   std::size_t applied_end = 0;  // where the last applied fix ends in the input
   for (Finding& f : findings) {
     const bool held = f.applied == Applied::Held;  // by keep_meaning

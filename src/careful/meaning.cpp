@@ -166,8 +166,8 @@ double RewritingEvidence::paragraph_density(std::size_t offset) const {
   return in == paragraphs_.begin() ? 0 : (in - 1)->density;
 }
 
-void keep_meaning(std::vector<Finding>& findings, std::string_view text,
-                  const SpellChecker& spell, const CarefulPolicy& policy) {
+void keep_meaning(std::vector<Finding>& findings, std::string_view text, const SpellChecker& spell,
+                  const CarefulPolicy& policy) {
   const RewritingEvidence evidence(findings, text, policy);
   for (Finding& f : findings) {
     if (!f.suggestion || f.category == RuleCategory::Spelling) continue;

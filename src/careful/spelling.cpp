@@ -356,7 +356,8 @@ std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
       const Lexicon& lexicon = Lexicon::builtin();
       std::string runner_word;
       for (char32_t c : *runner) text::append_utf8(runner_word, c);
-      confident = lexicon.level_of(text::to_lower(*best)) == 1 && lexicon.level_of(runner_word) >= 2;
+      confident =
+          lexicon.level_of(text::to_lower(*best)) == 1 && lexicon.level_of(runner_word) >= 2;
     }
   }
   if (!confident) return std::nullopt;
@@ -368,9 +369,9 @@ std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
   // (dselect, fwrite, lenny, ipt, arg) than a slip, and so is a doubled first letter (mmap).
   const bool first_letter = at == 0 || (slip == Slip::Doubled && at == 1 && low[0] == low[1]);
   if (first_letter) {
-    const std::size_t needed = slip == Slip::Transposition                          ? 4
+    const std::size_t needed = slip == Slip::Transposition                      ? 4
                                : slip == Slip::Doubled || slip == Slip::Missing ? 6
-                                                                                 : 8;
+                                                                                : 8;
     if (slip == Slip::Extra || low.size() < needed) return std::nullopt;
     // A first letter typed wrong is a neighbouring key or vowel (chalanges is no phalanges).
     if (slip == Slip::Other) return std::nullopt;
@@ -381,7 +382,7 @@ std::optional<Judged> judge(std::string_view word, const SpellChecker& spell) {
 // The words that are written together with the next one by mistake (alot, everytime, infact,
 // aswell, eachother, atleast); "no", "on", "to" and "with" start too many technical names
 // (nowrap, onload, tolower) to be among them.
-constexpr std::array<std::string_view, 7> kRunOnFirsts = {"a",  "as",   "at",   "each",
+constexpr std::array<std::string_view, 7> kRunOnFirsts = {"a",     "as", "at",   "each",
                                                           "every", "in", "thank"};
 
 // `word` as two words when it is one of those run together with one of the commonest words of
@@ -427,11 +428,11 @@ std::optional<std::string> confident_fix(std::string_view word, const SpellCheck
 }
 
 std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_view masked,
-                                              std::span<const ByteSpan> spans,
-                                              const std::vector<Finding>& rule_findings,
-                                              const SpellChecker& spell,
-                                              const std::unordered_set<std::string>& ignore_words,
-                                              const CarefulPolicy& policy) {
+                                            std::span<const ByteSpan> spans,
+                                            const std::vector<Finding>& rule_findings,
+                                            const SpellChecker& spell,
+                                            const std::unordered_set<std::string>& ignore_words,
+                                            const CarefulPolicy& policy) {
   // As in the default stage, a misspelling inside a rule finding with a fix is left to it.
   const FixedSpans fixed_spans(rule_findings);
   const Lexicon& lexicon = Lexicon::builtin();
@@ -507,7 +508,8 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
     const std::string_view gap = masked.substr(begin, end - begin);
     for (std::size_t i = gap.find('\n'); i != std::string_view::npos; i = gap.find('\n', i + 1)) {
       std::size_t after = i + 1;
-      while (after < gap.size() && (gap[after] == ' ' || gap[after] == '\t' || gap[after] == '\r')) {
+      while (after < gap.size() &&
+             (gap[after] == ' ' || gap[after] == '\t' || gap[after] == '\r')) {
         ++after;
       }
       if (after < gap.size() && gap[after] == '\n') return true;
@@ -557,11 +559,11 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
     if (fixed_spans.overlaps(start, end)) continue;
     // A hyphenated or slashed compound with an unknown part is a name (libjpeg-turbo,
     // systemd-nspawn, cgi-bin): none of its parts is changed or reported.
-    const bool joined_before =
-        start > 0 && (masked[start - 1] == '-' || masked[start - 1] == '/') &&
-        word_char_before(start - 1);
-    const bool joined_after = end + 1 < masked.size() && (masked[end] == '-' || masked[end] == '/') &&
-                              word_char_at(end + 1);
+    const bool joined_before = start > 0 &&
+                               (masked[start - 1] == '-' || masked[start - 1] == '/') &&
+                               word_char_before(start - 1);
+    const bool joined_after = end + 1 < masked.size() &&
+                              (masked[end] == '-' || masked[end] == '/') && word_char_at(end + 1);
     if (joined_before || joined_after) continue;
     if (variant == Variant::Any) known = look_up(word);
     // The less common words of the lexicon hold archaic forms and misspellings common enough
@@ -607,8 +609,8 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
   SpellingFindings made;
   for (const Pending& p : pending) {
     if (!p.key.empty() && (written[p.key] > 1 || protected_words.contains(p.key))) continue;
-    findings.push_back(made.make(masked.substr(p.start, p.end - p.start), p.start,
-                                 p.fix ? *p.fix : no_fix));
+    findings.push_back(
+        made.make(masked.substr(p.start, p.end - p.start), p.start, p.fix ? *p.fix : no_fix));
   }
   return findings;
 }

@@ -53,7 +53,8 @@ const std::array<std::pair<std::string_view, RuleSeverity>, 3> kSeverityNames = 
   return names;
 }();
 
-constexpr std::array<std::pair<const char*, bool>, 2> kMarkups{{{"text", false}, {"markdown", true}}};
+constexpr std::array<std::pair<const char*, bool>, 2> kMarkups{
+    {{"text", false}, {"markdown", true}}};
 constexpr std::array<std::pair<const char*, bool>, 4> kVariants{
     {{"en-US", true}, {"en-GB", true}, {"en-CA", true}, {"en-AU", true}}};
 /// A validator that accepts exactly the table's words (case-sensitive); its error message
@@ -234,15 +235,14 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   // the manual page and the README describe them.
   flag("--careful", args.careful, "");
   CLI::Option* markup_opt = text("--markup", markup, "MARKUP", "")->check(one_of(kMarkups));
-  CLI::Option* variant_opt =
-      text("--variant", variant, "VARIANT", "")->check(one_of(kVariants));
+  CLI::Option* variant_opt = text("--variant", variant, "VARIANT", "")->check(one_of(kVariants));
   CLI::Option* lsp_opt = flag("--lsp", args.lsp, "");
   // The language server's limit on one message, out of the help like the server's flag.
   std::size_t lsp_max_body = 0;
   CLI::Option* lsp_max_body_opt = app.add_option("--lsp-max-body", lsp_max_body, "")
-                                       ->type_name("BYTES")
-                                       ->check(CLI::Range(std::size_t{1}, SIZE_MAX))
-                                       ->needs(lsp_opt);
+                                      ->type_name("BYTES")
+                                      ->check(CLI::Range(std::size_t{1}, SIZE_MAX))
+                                      ->needs(lsp_opt);
   // The record mode's options stay out of the help as well. Its output replaces the report
   // and the file edits, and it reads no original text.
   CLI::Option* jsonl_opt = flag("--jsonl", args.jsonl, "");

@@ -11,7 +11,6 @@
 
 namespace mendwise {
 
-
 struct Args {
   std::optional<std::string> input;
   std::optional<std::string> output;

@@ -101,8 +101,7 @@ std::string DiffCorrector::join_sentences(std::span<const std::string> sentences
 }
 
 DiffResult DiffCorrector::compare(std::string_view original, std::string_view humanized,
-                                        const Pipeline& pipeline,
-                                        const CarefulPolicy* careful) {
+                                  const Pipeline& pipeline, const CarefulPolicy* careful) {
   const std::vector<std::string> o_sentences = split_sentences(original);
   const std::vector<std::string> h_sentences = split_sentences(humanized);
   const std::size_t pairs = std::max(o_sentences.size(), h_sentences.size());

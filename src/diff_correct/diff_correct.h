@@ -62,8 +62,7 @@ struct DiffCorrector {
   /// Keeps each rewritten sentence unless the pipeline finds more problems in it than in the
   /// original one.
   static DiffResult compare(std::string_view original, std::string_view humanized,
-                                  const Pipeline& pipeline,
-                                  const CarefulPolicy* careful = nullptr);
+                            const Pipeline& pipeline, const CarefulPolicy* careful = nullptr);
 };
 
 }  // namespace mendwise

@@ -9,7 +9,9 @@
 namespace mendwise {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 bool closes(char c) { return c == '"' || c == '\'' || c == ')' || c == ']'; }
 

@@ -84,10 +84,10 @@ bool boundary_punct(char c) { return c != '\0' && c != '-' && c != '"'; }
 // unit of time, money, distance or size right after a number.
 bool is_amount(std::span<const TaggedWord> s, std::size_t head) {
   return head > 0 && s[head - 1].tag == Tag::Number &&
-         is_any(s[head], {"seconds", "minutes", "hours", "days", "weeks", "months", "years",
-                          "dollars", "euros", "pounds", "cents", "miles", "meters", "metres",
-                          "kilometers", "kilometres", "feet", "inches", "bytes", "kilobytes",
-                          "megabytes", "gigabytes", "percent"});
+         is_any(s[head], {"seconds", "minutes",   "hours",      "days",       "weeks",  "months",
+                          "years",   "dollars",   "euros",      "pounds",     "cents",  "miles",
+                          "meters",  "metres",    "kilometers", "kilometres", "feet",   "inches",
+                          "bytes",   "kilobytes", "megabytes",  "gigabytes",  "percent"});
 }
 
 // Context-free weight of a class for a word.
@@ -96,36 +96,40 @@ float weight_of(std::string_view word, Tag tag) { return Tagger::builtin().weigh
 // A noun that a reader may take as one thing or as many, or a word for a part or a quantity
 // whose number comes from what follows it: agreement is left alone with these as heads.
 bool number_is_open(const TaggedWord& w) {
-  return is_any(w, {"team",     "staff",    "committee", "board",   "group",    "family",
-                    "government", "majority", "minority", "number",  "police",   "public",
-                    "couple",   "management", "audience", "crowd",   "jury",     "panel",
-                    "class",    "lot",      "rest",      "half",    "percent",  "part",
-                    "total",    "variety",  "range",     "series",  "species",  "means",
-                    "data",     "media",    "none",
-                    "all",      "some",     "most",      "any",     "remainder", "bunch",
-                    "handful",  "pair",     "set",       "portion", "fraction", "proportion",
-                    "percentage", "plenty", "dozen",     "hundred", "thousand", "million",
-                    "either",   "neither",  "headquarters", "news", "politics", "physics",
-                    "economics", "statistics", "mathematics", "ethics", "dynamics",
-                    "graphics", "analytics", "diagnostics", "logistics", "linguistics"});
+  return is_any(
+      w, {"team",       "staff",      "committee",  "board",      "group",       "family",
+          "government", "majority",   "minority",   "number",     "police",      "public",
+          "couple",     "management", "audience",   "crowd",      "jury",        "panel",
+          "class",      "lot",        "rest",       "half",       "percent",     "part",
+          "total",      "variety",    "range",      "series",     "species",     "means",
+          "data",       "media",      "none",       "all",        "some",        "most",
+          "any",        "remainder",  "bunch",      "handful",    "pair",        "set",
+          "portion",    "fraction",   "proportion", "percentage", "plenty",      "dozen",
+          "hundred",    "thousand",   "million",    "either",     "neither",     "headquarters",
+          "news",       "politics",   "physics",    "economics",  "statistics",  "mathematics",
+          "ethics",     "dynamics",   "graphics",   "analytics",  "diagnostics", "logistics",
+          "linguistics"});
 }
 
 // Words that begin a clause, after which a noun phrase is a subject.
 bool opens_clause(const TaggedWord& w) {
-  return is_any(w, {"if", "because", "when", "while", "although", "though", "since", "unless",
-                    "whether", "once", "until", "after", "before", "so", "where", "that",
-                    "whereas", "and", "but", "or", "then", "now", "also", "otherwise",
-                    "therefore", "thus", "hence", "however", "whenever", "wherever"}) ||
+  return is_any(w, {"if",        "because", "when",    "while",   "although", "though",
+                    "since",     "unless",  "whether", "once",    "until",    "after",
+                    "before",    "so",      "where",   "that",    "whereas",  "and",
+                    "but",       "or",      "then",    "now",     "also",     "otherwise",
+                    "therefore", "thus",    "hence",   "however", "whenever", "wherever"}) ||
          w.tag == T::Wh;
 }
 
 bool true_preposition(const TaggedWord& w) {
-  return is_any(w, {"of", "in", "on", "at", "for", "with", "from", "by", "about", "into",
-                    "onto", "over", "under", "between", "among", "through", "during", "without",
-                    "within", "across", "along", "around", "behind", "beyond", "like", "near",
-                    "per", "via", "against", "inside", "outside", "toward", "towards", "upon",
-                    "throughout", "beneath", "above", "below", "besides", "beside", "except",
-                    "regarding", "concerning", "including", "excluding", "amongst"});
+  return is_any(
+      w, {"of",         "in",        "on",        "at",      "for",     "with",   "from",
+          "by",         "about",     "into",      "onto",    "over",    "under",  "between",
+          "among",      "through",   "during",    "without", "within",  "across", "along",
+          "around",     "behind",    "beyond",    "like",    "near",    "per",    "via",
+          "against",    "inside",    "outside",   "toward",  "towards", "upon",   "throughout",
+          "beneath",    "above",     "below",     "besides", "beside",  "except", "regarding",
+          "concerning", "including", "excluding", "amongst"});
 }
 
 enum class Number { Unknown, Singular, Plural, First };
@@ -243,9 +247,8 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
         !boundary_punct(prev.punct_before)) {
       const TaggedWord& before = s[p.start - 2];
       // A participle between noun and preposition: "the operations understood by".
-      if ((before.tag == T::VerbParticiple ||
-           (before.tag == T::VerbPast && is(prev, "by") &&
-            weight_of(before.text, T::VerbParticiple) > 0.0f)) &&
+      if ((before.tag == T::VerbParticiple || (before.tag == T::VerbPast && is(prev, "by") &&
+                                               weight_of(before.text, T::VerbParticiple) > 0.0f)) &&
           p.start >= 3 && is_noun(s[p.start - 3].tag) && !boundary_punct(before.punct_before)) {
         head = p.start - 3;
         ++depth;
@@ -317,8 +320,7 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
   out.confident = confident && h.confidence >= 0.75f && Tagger::builtin().knows(h.text);
   // A capitalised first word without a determiner may be a name ("Requests is a library").
   Phrase p = phrase_ending_at(s, head);
-  if (p.start == head && depth == 0 && h.text[0] >= 'A' && h.text[0] <= 'Z')
-    out.confident = false;
+  if (p.start == head && depth == 0 && h.text[0] >= 'A' && h.text[0] <= 'Z') out.confident = false;
   out.simple = depth == 0 && head == j &&
                (s[p.start].tag == T::Determiner || s[p.start].tag == T::PronounPossessive);
   return out;
@@ -333,14 +335,22 @@ struct Fix {
 
 // Finite forms of be, have and do, and what they become for each kind of subject.
 constexpr Fix kAuxiliaryFixes[] = {
-    {"is", "is", "are", "am"},          {"are", "is", "are", "am"},
-    {"am", "is", "are", "am"},          {"was", "was", "were", "was"},
-    {"were", "was", "were", ""},        {"has", "has", "have", "have"},
-    {"have", "has", "have", "have"},    {"does", "does", "do", "do"},
-    {"do", "does", "do", "do"},         {"isn't", "isn't", "aren't", ""},
-    {"aren't", "isn't", "aren't", ""},  {"wasn't", "wasn't", "weren't", "wasn't"},
-    {"weren't", "wasn't", "weren't", ""}, {"hasn't", "hasn't", "haven't", "haven't"},
-    {"haven't", "hasn't", "haven't", "haven't"}, {"doesn't", "doesn't", "don't", "don't"},
+    {"is", "is", "are", "am"},
+    {"are", "is", "are", "am"},
+    {"am", "is", "are", "am"},
+    {"was", "was", "were", "was"},
+    {"were", "was", "were", ""},
+    {"has", "has", "have", "have"},
+    {"have", "has", "have", "have"},
+    {"does", "does", "do", "do"},
+    {"do", "does", "do", "do"},
+    {"isn't", "isn't", "aren't", ""},
+    {"aren't", "isn't", "aren't", ""},
+    {"wasn't", "wasn't", "weren't", "wasn't"},
+    {"weren't", "wasn't", "weren't", ""},
+    {"hasn't", "hasn't", "haven't", "haven't"},
+    {"haven't", "hasn't", "haven't", "haven't"},
+    {"doesn't", "doesn't", "don't", "don't"},
     {"don't", "doesn't", "don't", "don't"},
 };
 
@@ -354,8 +364,8 @@ void add_edit(std::vector<GrammarEdit>& edits, const TaggedWord& w, std::string 
     replacement = std::move(typographic);
   }
   if (replacement == w.text) return;
-  edits.push_back({w.offset, w.length, std::move(replacement), rule, std::move(message),
-                   confident});
+  edits.push_back(
+      {w.offset, w.length, std::move(replacement), rule, std::move(message), confident});
 }
 
 bool subjunctive_context(std::span<const TaggedWord> s, std::size_t i) {
@@ -371,11 +381,11 @@ Subject existential_subject(std::span<const TaggedWord> s, std::size_t i) {
   while (k < s.size() && (s[k].tag == T::Adverb || is_any(s[k], {"been", "not", "no"}))) ++k;
   if (k >= s.size()) return out;
   Number marker = Number::Unknown;
-  if (is_any(s[k], {"a", "an", "one", "another", "each", "every", "this", "that", "much",
-                    "little", "any"})) {
-    if (k + 1 < s.size() && is_any(s[k + 1], {"few", "couple", "number", "lot", "variety",
-                                               "range", "handful", "host", "bunch", "series",
-                                               "total", "dozen", "pair", "set", "group"}))
+  if (is_any(s[k], {"a", "an", "one", "another", "each", "every", "this", "that", "much", "little",
+                    "any"})) {
+    if (k + 1 < s.size() &&
+        is_any(s[k + 1], {"few", "couple", "number", "lot", "variety", "range", "handful", "host",
+                          "bunch", "series", "total", "dozen", "pair", "set", "group"}))
       return out;
     marker = is(s[k], "any") ? Number::Unknown : Number::Singular;
   } else if (is_any(s[k], {"many", "several", "few", "various", "multiple", "these", "those",
@@ -394,8 +404,7 @@ Subject existential_subject(std::span<const TaggedWord> s, std::size_t i) {
   Number noun = Number::Unknown;
   bool noun_sure = false;
   if (h < s.size()) {
-    while (h + 1 < s.size() && is_noun(s[h + 1].tag) && !boundary_punct(s[h + 1].punct_before))
-      ++h;
+    while (h + 1 < s.size() && is_noun(s[h + 1].tag) && !boundary_punct(s[h + 1].punct_before)) ++h;
     if (h + 1 < s.size() && is_any(s[h + 1], {"and", "or"}) &&
         !boundary_punct(s[h + 1].punct_before))
       return out;  // "there is a file and a folder": left to the writer
@@ -431,7 +440,8 @@ struct VerbTable {
       if (end == std::string_view::npos) end = text.size();
       std::string_view line = text.substr(pos, end - pos);
       std::size_t tab = line.find('\t');
-      if (tab != std::string_view::npos) forms.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+      if (tab != std::string_view::npos)
+        forms.emplace_back(line.substr(0, tab), line.substr(tab + 1));
       pos = end + 1;
     }
   }
@@ -523,8 +533,9 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
         continue;
       lexical = true;
     }
-    if (!fix && i > 0 && (s[i - 1].tag == T::Modal || s[i - 1].tag == T::To ||
-                          auxiliary_of(s[i - 1].text) != Auxiliary::None))
+    if (!fix && i > 0 &&
+        (s[i - 1].tag == T::Modal || s[i - 1].tag == T::To ||
+         auxiliary_of(s[i - 1].text) != Auxiliary::None))
       continue;
     // "there is/are ...".
     std::size_t j = i;
@@ -539,8 +550,7 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
         continue;
       Subject subject = existential_subject(s, i);
       if (subject.number == Number::Unknown) continue;
-      std::string_view want =
-          subject.number == Number::Plural ? fix->plural : fix->singular;
+      std::string_view want = subject.number == Number::Plural ? fix->plural : fix->singular;
       if (want.empty()) continue;
       add_edit(edits, v, std::string(want), "grammar-agreement-there",
                subject.number == Number::Plural
@@ -553,9 +563,9 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
     if (subject.number == Number::Unknown) continue;
     std::string replacement;
     if (fix) {
-      std::string_view want = subject.number == Number::Plural   ? fix->plural
+      std::string_view want = subject.number == Number::Plural  ? fix->plural
                               : subject.number == Number::First ? fix->first
-                                                                 : fix->singular;
+                                                                : fix->singular;
       if (want.empty()) continue;
       if (is_any(v, {"were", "weren't"}) && subject.number != Number::Plural &&
           subjunctive_context(s, i))
@@ -575,13 +585,11 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
       }
     }
     bool confident = subject.confident && !lexical;
-    std::string message =
-        subject.pronoun ? "The verb does not agree with its subject pronoun."
-        : subject.number == Number::Plural
-            ? "The subject is plural; the verb should agree with it."
-            : "The subject is singular; the verb should agree with it.";
-    add_edit(edits, v, std::move(replacement), "grammar-agreement", std::move(message),
-             confident);
+    std::string message = subject.pronoun ? "The verb does not agree with its subject pronoun."
+                          : subject.number == Number::Plural
+                              ? "The subject is plural; the verb should agree with it."
+                              : "The subject is singular; the verb should agree with it.";
+    add_edit(edits, v, std::move(replacement), "grammar-agreement", std::move(message), confident);
   }
 }
 
@@ -638,19 +646,19 @@ std::optional<Possessive> possessive_meant(std::span<const TaggedWord> s, std::s
                 (true_preposition(s[i - 1]) || s[i - 1].tag == T::To ||
                  (is_verb(s[i - 1].tag) && s[i - 1].tag != T::Modal &&
                   auxiliary_of(s[i - 1].text) == Auxiliary::None));
-  bool subject = after && (after->tag == T::Verb3sg || after->tag == T::VerbPast ||
-                           after->tag == T::Modal ||
-                           (after->tag == T::Verb && s[k].tag == T::NounPlural));
+  bool subject =
+      after && (after->tag == T::Verb3sg || after->tag == T::VerbPast || after->tag == T::Modal ||
+                (after->tag == T::Verb && s[k].tag == T::NounPlural));
   if (verbal_first && !object && !subject) return std::nullopt;
   return Possessive{k, (object || subject) && s[k].confidence >= 0.7f &&
-                          (object || Tagger::builtin().knows(s[k].text))};
+                           (object || Tagger::builtin().knows(s[k].text))};
 }
 
 bool comparative_before(std::span<const TaggedWord> s, std::size_t i) {
   if (i == 0 || boundary_punct(s[i].punct_before)) return false;
   const TaggedWord& p = s[i - 1];
-  if (p.tag == T::Comparative || is_any(p, {"more", "less", "fewer", "rather", "other",
-                                           "better", "worse", "larger", "smaller"}))
+  if (p.tag == T::Comparative || is_any(p, {"more", "less", "fewer", "rather", "other", "better",
+                                            "worse", "larger", "smaller"}))
     return true;
   // "more memory then", "fewer large files then": up to two words after the comparative.
   for (std::size_t back = 1; back <= 2 && back < i; ++back) {
@@ -669,9 +677,9 @@ bool verb_context(std::span<const TaggedWord> s, std::size_t i) {
   // A base verb is expected here: after a modal, "to", "do"/"don't", or a subject pronoun.
   if (i == 0 || boundary_punct(s[i].punct_before)) return false;
   const TaggedWord& p = s[i - 1];
-  return p.tag == T::Modal || p.tag == T::To || is_any(p, {"do", "don't", "did", "didn't",
-                                                           "does", "doesn't", "not", "we",
-                                                           "they", "i", "you"});
+  return p.tag == T::Modal || p.tag == T::To ||
+         is_any(p, {"do", "don't", "did", "didn't", "does", "doesn't", "not", "we", "they", "i",
+                    "you"});
 }
 
 bool noun_context(std::span<const TaggedWord> s, std::size_t i) {
@@ -686,18 +694,17 @@ bool noun_context(std::span<const TaggedWord> s, std::size_t i) {
 void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& edits) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const TaggedWord& w = s[i];
-    const TaggedWord* next = i + 1 < s.size() && !boundary_punct(s[i + 1].punct_before)
-                                 ? &s[i + 1]
-                                 : nullptr;
+    const TaggedWord* next =
+        i + 1 < s.size() && !boundary_punct(s[i + 1].punct_before) ? &s[i + 1] : nullptr;
     // A possessive where a pronoun and verb belong: "its a", "your welcome", "their is".
     if (is_any(w, {"its", "your", "whose"}) && next) {
       bool verb_follows = next->tag == T::Determiner && !is_any(*next, {"that", "which"});
-      if (is(w, "its") && is_any(*next, {"not", "also", "still", "been", "being", "going",
-                                          "never", "already", "always", "just"}))
+      if (is(w, "its") && is_any(*next, {"not", "also", "still", "been", "being", "going", "never",
+                                         "already", "always", "just"}))
         verb_follows = true;
-      if (is(w, "your") && is_any(*next, {"not", "welcome", "also", "still", "going",
-                                           "never", "already", "always", "just", "done",
-                                           "able", "sure", "likely"}))
+      if (is(w, "your") &&
+          is_any(*next, {"not", "welcome", "also", "still", "going", "never", "already", "always",
+                         "just", "done", "able", "sure", "likely"}))
         verb_follows = true;
       if (is(w, "whose") && (next->tag == T::Determiner || is_any(*next, {"not", "going"})))
         verb_follows = true;
@@ -710,7 +717,8 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
       if (verb_follows) {
         std::string_view to = is(w, "its") ? "it's" : is(w, "your") ? "you're" : "who's";
         add_edit(edits, w, std::string(to), "grammar-confusable-possessive",
-                 std::string("\"") + std::string(to) + "\" (a pronoun with \"is\" or \"are\") seems meant here.",
+                 std::string("\"") + std::string(to) +
+                     "\" (a pronoun with \"is\" or \"are\") seems meant here.",
                  true);
         continue;
       }
@@ -735,15 +743,14 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
                               is_any(s[i - 1], {"here", "out", "up", "down", "back", "over"}))));
     if (is_any(w, {"it's", "you're", "they're", "who's"}) || there_possible) {
       if (auto p = possessive_meant(s, i)) {
-        std::string_view to = is(w, "it's")      ? "its"
-                              : is(w, "you're")   ? "your"
-                              : is(w, "who's")    ? "whose"
-                                                  : "their";
+        std::string_view to = is(w, "it's")     ? "its"
+                              : is(w, "you're") ? "your"
+                              : is(w, "who's")  ? "whose"
+                                                : "their";
         // "there" with a noun after it is sure only before the noun's verb or "own".
         bool sure = p->confident && (!is(w, "there") || p->head + 1 < s.size());
         add_edit(edits, w, std::string(to), "grammar-confusable-possessive",
-                 std::string("The possessive \"") + std::string(to) + "\" seems meant here.",
-                 sure);
+                 std::string("The possessive \"") + std::string(to) + "\" seems meant here.", sure);
         continue;
       }
     }
@@ -768,15 +775,14 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
     // less/fewer, much/many before a plural count noun.
     // "how much emissions fall": the plural is the subject of a clause, not counted.
     bool clause_follows = i + 2 < s.size() && is_verb(s[i + 2].tag) &&
-                          !boundary_punct(s[i + 2].punct_before) && i > 0 &&
-                          is(s[i - 1], "how");
+                          !boundary_punct(s[i + 2].punct_before) && i > 0 && is(s[i - 1], "how");
     if (is_any(w, {"less", "much"}) && next && next->tag == T::NounPlural && !clause_follows &&
         !number_is_open(*next) && next->confidence >= 0.6f &&
-        !(i > 0 && !boundary_punct(w.punct_before) && is_any(s[i - 1], {"very", "so", "too", "how", "as"}) &&
-          is(w, "less"))) {
+        !(i > 0 && !boundary_punct(w.punct_before) &&
+          is_any(s[i - 1], {"very", "so", "too", "how", "as"}) && is(w, "less"))) {
       std::string_view to = is(w, "less") ? "fewer" : "many";
-      add_edit(edits, w, std::string(to), is(w, "less") ? "grammar-confusable-fewer"
-                                                        : "grammar-confusable-many",
+      add_edit(edits, w, std::string(to),
+               is(w, "less") ? "grammar-confusable-fewer" : "grammar-confusable-many",
                std::string("\"") + std::string(to) + "\" goes with a plural that is counted.",
                next->confidence >= 0.8f && weight_of(next->text, T::NounPlural) >= 0.69f);
       continue;
@@ -821,8 +827,7 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
                    is_any(s[i - 1], {"i", "we", "they", "you"}));
       continue;
     }
-    if (is(w, "accept") && next && is(*next, "for") && i > 0 &&
-        boundary_punct(w.punct_before)) {
+    if (is(w, "accept") && next && is(*next, "for") && i > 0 && boundary_punct(w.punct_before)) {
       add_edit(edits, w, "except", "grammar-confusable-accept",
                "\"except for\" (leaving out) seems meant here.", false);
       continue;
@@ -841,7 +846,8 @@ void check_verb_form(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
     const TaggedWord& gov = s[g];
     const TaggedWord& v = s[i];
     enum { None, Modal, Do, To } kind = None;
-    if (gov.tag == T::Modal && gov.confidence >= 0.9f) kind = Modal;
+    if (gov.tag == T::Modal && gov.confidence >= 0.9f)
+      kind = Modal;
     else if (is_any(gov, {"did", "didn't", "does", "doesn't", "don't"}) ||
              (is(gov, "do") && g > 0 && is_any(s[g - 1], {"not", "you", "we", "they", "i"})))
       kind = Do;
@@ -873,9 +879,9 @@ void check_verb_form(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
     // After "to" a noun may follow, so the word must be no noun either, and a word must
     // follow it ("talk to resolved)" may name something).
     bool sure = weight_of(v.text, T::Verb) == 0.0f &&
-                (kind != To || (weight_of(v.text, T::Noun) == 0.0f &&
-                                weight_of(v.text, T::NounPlural) == 0.0f &&
-                                i + 1 < s.size() && s[i + 1].punct_before == '\0'));
+                (kind != To ||
+                 (weight_of(v.text, T::Noun) == 0.0f && weight_of(v.text, T::NounPlural) == 0.0f &&
+                  i + 1 < s.size() && s[i + 1].punct_before == '\0'));
     std::string what = kind == Modal ? "a modal verb" : kind == Do ? "\"do\"" : "\"to\"";
     add_edit(edits, v, base, "grammar-verb-form",
              "After " + what + " the verb takes its base form.", sure);

@@ -15,17 +15,17 @@ namespace mendwise::grammar {
 /// Word classes. Forms of be, have and do take the verb-form tags (is: Verb3sg, were:
 /// VerbPast); which auxiliary a word is comes from the word itself (`auxiliary_of`).
 enum class Tag : std::uint8_t {
-  Noun,               // singular or mass noun
+  Noun,  // singular or mass noun
   NounPlural,
   ProperNoun,
-  Verb,               // base form, and present tense other than third person singular
-  Verb3sg,            // present tense, third person singular
+  Verb,     // base form, and present tense other than third person singular
+  Verb3sg,  // present tense, third person singular
   VerbPast,
-  VerbParticiple,     // past participle
+  VerbParticiple,  // past participle
   VerbIng,
-  Modal,              // can, will, must, can't, ...
+  Modal,  // can, will, must, can't, ...
   Adjective,
-  Comparative,        // adjective or adverb in the comparative (larger, more, less)
+  Comparative,  // adjective or adverb in the comparative (larger, more, less)
   Adverb,
   Determiner,
   PronounSubject,     // I, he, she, we, they (and it, you where the subject)
@@ -35,11 +35,11 @@ enum class Tag : std::uint8_t {
   Preposition,        // also subordinating conjunctions (because, if, whether)
   Conjunction,        // and, or, but
   To,
-  Existential,        // "there" in "there is"
+  Existential,  // "there" in "there is"
   Number,
-  Fused,              // a pronoun joined with a verb: it's, you're, they're, who's, I'm
+  Fused,  // a pronoun joined with a verb: it's, you're, they're, who's, I'm
   Punct,
-  Other,              // interjections, symbols, foreign words
+  Other,  // interjections, symbols, foreign words
 };
 inline constexpr int kTagCount = static_cast<int>(Tag::Other) + 1;
 

@@ -206,10 +206,10 @@ struct Factor {
 constexpr int R(Tag t) { return static_cast<int>(t); }
 
 // Verbs, for rows that treat them alike.
-constexpr Tag kVerbs[] = {T::Verb, T::Verb3sg, T::VerbPast, T::VerbParticiple, T::VerbIng,
-                          T::Modal};
-constexpr Tag kNominal[] = {T::Noun, T::NounPlural, T::ProperNoun, T::Adjective, T::Number,
-                            T::Comparative};
+constexpr Tag kVerbs[] = {T::Verb,           T::Verb3sg, T::VerbPast,
+                          T::VerbParticiple, T::VerbIng, T::Modal};
+constexpr Tag kNominal[] = {T::Noun,      T::NounPlural, T::ProperNoun,
+                            T::Adjective, T::Number,     T::Comparative};
 
 std::array<std::array<float, kTagCount + 1>, kRows> make_transitions() {
   std::array<std::array<float, kTagCount + 1>, kRows> f;
@@ -342,8 +342,8 @@ std::array<std::array<float, kTagCount + 1>, kRows> make_transitions() {
   set(kRowThese, T::Modal, 1.5f);
   // The end of the sentence.
   for (auto& row : f) row[kColumnEnd] = 1.0f;
-  for (Tag t : {T::Determiner, T::PronounPossessive, T::To, T::Conjunction, T::Preposition,
-                T::Existential})
+  for (Tag t :
+       {T::Determiner, T::PronounPossessive, T::To, T::Conjunction, T::Preposition, T::Existential})
     f[R(t)][kColumnEnd] = 0.02f;
   f[R(T::Modal)][kColumnEnd] = 0.1f;
   f[R(T::Verb)][kColumnEnd] = 0.6f;
@@ -445,13 +445,27 @@ Tag parse_tag(std::string_view name, bool& ok) {
     Tag tag;
   };
   static constexpr Name kNames[] = {
-      {"NN", T::Noun},        {"NNS", T::NounPlural},   {"NNP", T::ProperNoun},
-      {"VB", T::Verb},        {"VBZ", T::Verb3sg},      {"VBD", T::VerbPast},
-      {"VBN", T::VerbParticiple}, {"VBG", T::VerbIng},  {"MD", T::Modal},
-      {"JJ", T::Adjective},   {"JJR", T::Comparative},  {"RB", T::Adverb},
-      {"DT", T::Determiner},  {"PRP", T::PronounSubject}, {"PRP$", T::PronounPossessive},
-      {"WH", T::Wh},          {"IN", T::Preposition},   {"CC", T::Conjunction},
-      {"TO", T::To},          {"EX", T::Existential},   {"CD", T::Number},
+      {"NN", T::Noun},
+      {"NNS", T::NounPlural},
+      {"NNP", T::ProperNoun},
+      {"VB", T::Verb},
+      {"VBZ", T::Verb3sg},
+      {"VBD", T::VerbPast},
+      {"VBN", T::VerbParticiple},
+      {"VBG", T::VerbIng},
+      {"MD", T::Modal},
+      {"JJ", T::Adjective},
+      {"JJR", T::Comparative},
+      {"RB", T::Adverb},
+      {"DT", T::Determiner},
+      {"PRP", T::PronounSubject},
+      {"PRP$", T::PronounPossessive},
+      {"WH", T::Wh},
+      {"IN", T::Preposition},
+      {"CC", T::Conjunction},
+      {"TO", T::To},
+      {"EX", T::Existential},
+      {"CD", T::Number},
       {"OTHER", T::Other},
   };
   for (const auto& n : kNames)
@@ -467,21 +481,22 @@ Tag parse_tag(std::string_view name, bool& ok) {
 
 std::string_view tag_name(Tag tag) {
   static constexpr std::string_view kNames[] = {
-      "NN", "NNS", "NNP", "VB", "VBZ", "VBD", "VBN", "VBG", "MD", "JJ", "JJR", "RB", "DT",
-      "PRPS", "PRPO", "PRP$", "WH", "IN", "CC", "TO", "EX", "CD", "FUSED", "PUNCT", "OTHER"};
+      "NN", "NNS", "NNP", "VB", "VBZ",   "VBD",   "VBN",  "VBG", "MD",
+      "JJ", "JJR", "RB",  "DT", "PRPS",  "PRPO",  "PRP$", "WH",  "IN",
+      "CC", "TO",  "EX",  "CD", "FUSED", "PUNCT", "OTHER"};
   return kNames[static_cast<int>(tag)];
 }
 
 Auxiliary auxiliary_of(std::string_view word) {
   char buf[kMaxWord];
   std::string_view w = normalise(word, buf);
-  static constexpr std::string_view kBe[] = {"be",    "am",     "is",      "are",
-                                             "was",   "were",   "been",    "being",
+  static constexpr std::string_view kBe[] = {"be",    "am",     "is",     "are",
+                                             "was",   "were",   "been",   "being",
                                              "isn't", "aren't", "wasn't", "weren't"};
-  static constexpr std::string_view kHave[] = {"have",   "has",     "had",    "having",
+  static constexpr std::string_view kHave[] = {"have",   "has",     "had",   "having",
                                                "hasn't", "haven't", "hadn't"};
-  static constexpr std::string_view kDo[] = {"do",     "does",  "did",    "done",
-                                             "doing",  "don't", "doesn't", "didn't"};
+  static constexpr std::string_view kDo[] = {"do",    "does",  "did",     "done",
+                                             "doing", "don't", "doesn't", "didn't"};
   for (auto x : kBe)
     if (w == x) return Auxiliary::Be;
   for (auto x : kHave)
@@ -526,8 +541,7 @@ Tagger::Tagger(std::string_view table) : table_(new Table) {
         total += static_cast<float>(weight);
       }
       for (std::size_t i = 0; i < e.count; ++i) e.candidates[i].weight /= total;
-      if (e.count > 0)
-        t.insert(line.substr(0, tab), static_cast<std::uint32_t>(pos), e, false);
+      if (e.count > 0) t.insert(line.substr(0, tab), static_cast<std::uint32_t>(pos), e, false);
     }
     pos = end + 1;
   }
@@ -706,8 +720,7 @@ int row_of(std::string_view word, Tag tag) {
     std::string_view w = normalise(word, buf);
     if (w == "this" || w == "that") return kRowThis;
     if (w == "these" || w == "those") return kRowThese;
-    if (w == "a" || w == "an" || w == "each" || w == "every" || w == "another")
-      return kRowOne;
+    if (w == "a" || w == "an" || w == "each" || w == "every" || w == "another") return kRowOne;
     return R(tag);
   }
   if (tag != T::Verb && tag != T::Verb3sg && tag != T::VerbPast && tag != T::VerbIng &&

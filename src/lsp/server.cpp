@@ -150,10 +150,10 @@ struct Document {
   std::string text;
   json version;  // the client's number, or null
   Markup markup = Markup::Text;
-  bool dirty = true;                // to be checked again
-  bool published = false;           // its diagnostics were sent since it changed
+  bool dirty = true;              // to be checked again
+  bool published = false;         // its diagnostics were sent since it changed
   std::vector<Finding> findings;  // those reported: after the severity and word filters
-  std::string fixed;                // the text with every fix of the run applied
+  std::string fixed;              // the text with every fix of the run applied
 };
 
 int severity_code(RuleSeverity severity) {
@@ -258,9 +258,8 @@ struct Server::State {
     });
     document.fixed = result.matches.size() == before ? std::move(result.corrected)
                                                      : apply_fixes(document.text, result.matches);
-    std::erase_if(result.matches, [&](const Finding& m) {
-      return !reported(m.severity, settings.threshold);
-    });
+    std::erase_if(result.matches,
+                  [&](const Finding& m) { return !reported(m.severity, settings.threshold); });
     // A fix the careful run held back is not offered.
     for (Finding& m : result.matches) {
       if (m.applied == Applied::Held) m.suggestion.reset();
@@ -458,9 +457,8 @@ struct Server::State {
         out.messages.push_back(notification(
             "window/showMessage",
             {{"type", kWarning},
-             {"message", "mendwise: " + std::to_string(n) + (n == 1 ? " rule" : " rules") +
-                             " of " + *options.command_line.rule_file +
-                             " left out, see the log for why"}}));
+             {"message", "mendwise: " + std::to_string(n) + (n == 1 ? " rule" : " rules") + " of " +
+                             *options.command_line.rule_file + " left out, see the log for why"}}));
       }
       return;
     }

@@ -8,11 +8,10 @@
 // is found by continuing from the one before: one pass over the text for the whole report.
 #include <algorithm>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "output/json_text.h"
 #include "output/output.h"
@@ -169,8 +168,8 @@ void append_github_property(Out& out, std::string_view text) {
 }  // namespace
 
 SarifReport::SarifReport(std::span<const Rule> rules) {
-  auto add_rule = [this](std::string_view id, std::string_view description,
-                         RuleSeverity severity, RuleCategory category) {
+  auto add_rule = [this](std::string_view id, std::string_view description, RuleSeverity severity,
+                         RuleCategory category) {
     if (std::find(rule_ids_.begin(), rule_ids_.end(), id) != rule_ids_.end()) return;
     rule_ids_.emplace_back(id);
     rules_.push_back(dump(rule_descriptor(id, description, severity, category)));
@@ -196,9 +195,8 @@ std::string SarifReport::add_artifact(const AnnotatedInput& input) {
     detail::append_json(location, uri);
     location += ',';
   } else {
-    artifacts_.push_back(
-        dump(Json{{"description", {{"text", "standard input"}}},
-                  {"roles", Json::array({"analysisTarget", "standardStream"})}}));
+    artifacts_.push_back(dump(Json{{"description", {{"text", "standard input"}}},
+                                   {"roles", Json::array({"analysisTarget", "standardStream"})}}));
   }
   location += "\"index\":" + std::to_string(index) + "}";
   return location;

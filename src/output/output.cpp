@@ -442,18 +442,17 @@ void write_html(Out& out, std::string_view original, std::string_view corrected,
 }  // namespace
 
 // Each format as one string and on a stream, both from its one writer above.
-#define MENDWISE_REPORT_FORMAT(name)                                                \
-  std::string OutputFormatter::format_##name(std::string_view original,             \
-                                             std::string_view corrected,            \
-                                             std::span<const Finding> findings) { \
-    std::string out;                                                                \
-    write_##name(out, original, corrected, findings);                               \
-    return out;                                                                     \
-  }                                                                                 \
-  void OutputFormatter::format_##name(ReportStream& out, std::string_view original, \
-                                      std::string_view corrected,                   \
-                                      std::span<const Finding> findings) {        \
-    write_##name(out, original, corrected, findings);                               \
+#define MENDWISE_REPORT_FORMAT(name)                                                              \
+  std::string OutputFormatter::format_##name(                                                     \
+      std::string_view original, std::string_view corrected, std::span<const Finding> findings) { \
+    std::string out;                                                                              \
+    write_##name(out, original, corrected, findings);                                             \
+    return out;                                                                                   \
+  }                                                                                               \
+  void OutputFormatter::format_##name(ReportStream& out, std::string_view original,               \
+                                      std::string_view corrected,                                 \
+                                      std::span<const Finding> findings) {                        \
+    write_##name(out, original, corrected, findings);                                             \
   }
 
 MENDWISE_REPORT_FORMAT(text)

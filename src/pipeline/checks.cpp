@@ -11,9 +11,8 @@ namespace mendwise {
 void RuleCheck::run(const Document& document, std::vector<Finding>& findings) const {
   std::vector<Finding> found = engine_.check(document.checked());
   if (document.protects()) {
-    std::erase_if(found, [&](const Finding& m) {
-      return document.touches_protected(m.offset, m.length);
-    });
+    std::erase_if(found,
+                  [&](const Finding& m) { return document.touches_protected(m.offset, m.length); });
   }
   if (findings.empty()) {
     findings = std::move(found);
@@ -69,7 +68,9 @@ void GrammarCheck::run(const Document& document, std::vector<Finding>& findings)
   for (const ByteSpan& sentence : document.sentences()) {
     words.clear();
     const std::string_view part = tagged_text.substr(sentence.begin, sentence.end - sentence.begin);
-    visit_words(part, [&](const WordSpan& w) { words.push_back({sentence.begin + w.offset, w.length}); });
+    visit_words(part, [&](const WordSpan& w) {
+      words.push_back({sentence.begin + w.offset, w.length});
+    });
     if (words.size() < 2) continue;
     tagger.tag(tagged_text, words, tagged);
     for (grammar::GrammarEdit& edit : grammar::check_sentence(tagged)) {
@@ -109,8 +110,8 @@ std::vector<Finding> run_checks(const Document& document, std::span<const Check*
   for (const Check* check : checks) {
     const auto made_before = static_cast<std::ptrdiff_t>(findings.size());
     check->run(document, findings);
-    const auto middle = findings.begin() + std::min(made_before,
-                                                    static_cast<std::ptrdiff_t>(findings.size()));
+    const auto middle =
+        findings.begin() + std::min(made_before, static_cast<std::ptrdiff_t>(findings.size()));
     if (!std::is_sorted(findings.begin(), middle, by_span)) {
       std::stable_sort(findings.begin(), middle, by_span);  // a check amended the findings
     }

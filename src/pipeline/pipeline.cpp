@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include "pipeline/check.h"
-
 #include "text/text.h"
 
 namespace mendwise {

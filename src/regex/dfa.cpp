@@ -53,7 +53,7 @@ constexpr int32_t kUnknown = -1;
 constexpr int32_t kMatchBit = 1 << 30;      // a match ends before the character
 constexpr int32_t kEmptyBit = 1 << 29;      // the target state has no thread in flight
 constexpr int32_t kIdMask = (1 << 24) - 1;  // the target row offset
-constexpr int32_t kGiveUp = -2;              // compute(): the cache cannot hold the states
+constexpr int32_t kGiveUp = -2;             // compute(): the cache cannot hold the states
 // The thrashing test: after this many flushes, the DFA gives up when fewer bytes than
 // kMinBytesPerState per state built were searched since the last flush.
 constexpr int kMinFlushes = 3;
@@ -258,10 +258,9 @@ int32_t start_state(DfaCache& c, uint8_t flags, std::size_t pos) {
 constexpr std::array<uint8_t, 128> kStartFlagsAfter = [] {
   std::array<uint8_t, 128> flags{};
   for (unsigned b = 0; b < 128; ++b) {
-    const bool word = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
-                      (b >= '0' && b <= '9') || b == '_';
-    flags[b] = static_cast<uint8_t>((word ? kPrevWord : 0) | (b == '\n' ? kPrevNL : 0) |
-                                    kStarting);
+    const bool word =
+        (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+    flags[b] = static_cast<uint8_t>((word ? kPrevWord : 0) | (b == '\n' ? kPrevNL : 0) | kStarting);
   }
   return flags;
 }();
@@ -272,8 +271,8 @@ uint8_t flags_before(std::string_view text, std::size_t pos) {
   auto b = static_cast<unsigned char>(text[pos - 1]);
   if (b < 0x80) return kStartFlagsAfter[b];
   char32_t prev = decode_before(text, pos);
-  return static_cast<uint8_t>((is_word_char(prev) ? kPrevWord : 0) |
-                              (prev == '\n' ? kPrevNL : 0) | kStarting);
+  return static_cast<uint8_t>((is_word_char(prev) ? kPrevWord : 0) | (prev == '\n' ? kPrevNL : 0) |
+                              kStarting);
 }
 
 // The row offset of the start state at `pos`, or kGiveUp. Inline: it is asked at every
@@ -389,8 +388,8 @@ int32_t compute(const Program& prog, DfaCache& c, int32_t id, bool have_c, char3
 // transitions, by state and character, while it has room in the budget; else computed. A
 // text that repeats a few such characters (a language written in them) then costs what
 // ASCII does, however many threads the states hold.
-int32_t wide_transition(const Program& prog, DfaCache& c, int32_t id, char32_t ch,
-                        std::size_t pos, bool& flushed) {
+int32_t wide_transition(const Program& prog, DfaCache& c, int32_t id, char32_t ch, std::size_t pos,
+                        bool& flushed) {
   const uint64_t key = static_cast<uint64_t>(id) << 21 | ch;
   if (auto it = c.wide.find(key); it != c.wide.end()) return it->second;
   const int32_t t = compute(prog, c, id, true, ch, pos, flushed);
@@ -542,8 +541,8 @@ ReverseResult dfa_reverse_scan(const Program& rev, std::string_view text, std::s
   } else {
     std::size_t q = end;
     const char32_t next = text::decode(text, q);
-    flags = static_cast<uint8_t>((is_word_char(next) ? kPrevWord : 0) |
-                                 (next == '\n' ? kPrevNL : 0));
+    flags =
+        static_cast<uint8_t>((is_word_char(next) ? kPrevWord : 0) | (next == '\n' ? kPrevNL : 0));
   }
   if (c.start_ids[flags] == kUnknown) {
     const std::vector<uint32_t> entry{rev.start};

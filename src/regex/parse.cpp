@@ -188,10 +188,10 @@ class Parser {
   Flags flags_;
   std::vector<Frame> stack_;
   Tree tree_;
-  std::vector<uint64_t> copies_, span_;  // per node: see add()
+  std::vector<uint64_t> copies_, span_;                            // per node: see add()
   std::unordered_map<uint64_t, std::vector<uint32_t>> class_ids_;  // see intern()
-  std::size_t class_ranges_ = 0;  // of the distinct classes so far
-  std::map<std::string, CharSet, std::less<>> properties_;  // by name, as ICU gave them
+  std::size_t class_ranges_ = 0;                                   // of the distinct classes so far
+  std::map<std::string, CharSet, std::less<>> properties_;         // by name, as ICU gave them
   static constexpr uint32_t kNoClass = UINT32_MAX;
   std::array<uint32_t, 128> folded_ascii_ = make_no_classes();  // class of each folded letter
 
@@ -507,8 +507,7 @@ std::optional<Parser::Failure> Parser::parse_repeat(char32_t op, std::size_t op_
   if (const uint64_t copies = copies_[f.concat.back()]; copies > kMaxRepeatCopies) {
     return Failure{op_pos, "counted repetition too large: " + written + " makes " +
                                std::to_string(copies) + " copies of an expression, more than " +
-                               std::to_string(kMaxRepeatCopies) +
-                               " (nested counts multiply)"};
+                               std::to_string(kMaxRepeatCopies) + " (nested counts multiply)"};
   }
   // Beyond RE2's rule: repetitions side by side ("x{1000}x{1000}", "(?:ab){600}") make as
   // long a chain as nested ones, which RE2 refuses by the size of its program instead.

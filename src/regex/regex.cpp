@@ -72,8 +72,7 @@ bool Regex::find_at(std::string_view text, std::size_t start, Captures& caps) co
   return search(text, start, caps, true);
 }
 
-std::size_t Regex::reverse_start(std::string_view text, std::size_t end,
-                                 std::size_t lower) const {
+std::size_t Regex::reverse_start(std::string_view text, std::size_t end, std::size_t lower) const {
   const Program* rev = detail::reverse_program(*program_);
   if (rev == nullptr) return kNoPos;
   detail::Scratch& s = detail::scratch_for(*rev);
@@ -113,8 +112,7 @@ bool Regex::search(std::string_view text, std::size_t start, Captures& caps, boo
     if (r.kind == detail::DfaResult::kMatch) {
       // With groups wanted, the VM runs anyway; usually the match begins right at the lower
       // bound, where a VM with a single start thread finds it cheaply.
-      found = groups &&
-              detail::pike_search(prog, text, r.lower, true, slots.data(), r.end, groups);
+      found = groups && detail::pike_search(prog, text, r.lower, true, slots.data(), r.end, groups);
       if (!found) {
         // The match starts where the longest match of the reversed pattern that ends there
         // reaches back to: no match starts further left, since this one is the leftmost.

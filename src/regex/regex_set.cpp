@@ -7,9 +7,10 @@
 namespace mendwise::regex {
 namespace {
 
-/// The default minimum text for marking: marking pays for its setup (the group's nibble tables, byte-wise ends) only on longer
-/// texts; shorter ones, such as the records of the JSON Lines mode, search each pattern alone.
-/// Over the paragraphs of a 20 MB corpus checked one by one this takes a fifth off the time.
+/// The default minimum text for marking: marking pays for its setup (the group's nibble tables,
+/// byte-wise ends) only on longer texts; shorter ones, such as the records of the JSON Lines mode,
+/// search each pattern alone. Over the paragraphs of a 20 MB corpus checked one by one this takes a
+/// fifth off the time.
 constexpr std::size_t kMarkMinText = 4096;
 
 }  // namespace

@@ -48,8 +48,7 @@ class RegexSet {
     int group = -1;    // its group of eight, or -1: searched on its own
     unsigned bit = 0;  // its bit in the marks of its group
   };
-  bool mark_group(std::size_t group, std::string_view text,
-                  std::vector<std::uint8_t>& marks) const;
+  bool mark_group(std::size_t group, std::string_view text, std::vector<std::uint8_t>& marks) const;
 
   std::vector<Entry> entries_;
   std::vector<std::vector<std::size_t>> groups_;  // the entries of each group, in order

@@ -10,8 +10,8 @@
 namespace mendwise {
 namespace {
 
-#include "rule_table.inc"
 #include "careful_rule_table.inc"
+#include "rule_table.inc"
 
 static_assert(std::size(kBuiltinRules) == kBuiltinRuleCount);
 

@@ -57,7 +57,7 @@ class FindingText {
   }
 
   std::string_view view() const { return {data_, size_}; }
-  operator std::string_view() const { return view(); }  // NOLINT
+  operator std::string_view() const { return view(); }          // NOLINT
   operator std::string() const { return std::string(view()); }  // NOLINT
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }

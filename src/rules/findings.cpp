@@ -16,7 +16,7 @@ std::string misspelling_description(std::string_view word) {
 }
 
 Finding misspelling(std::string_view word, std::size_t offset, FindingText description,
-                      std::optional<std::string> suggestion) {
+                    std::optional<std::string> suggestion) {
   Finding m;
   m.rule_id = FindingText::borrow(kSpellingRule);
   m.category = RuleCategory::Spelling;
@@ -32,12 +32,12 @@ Finding misspelling(std::string_view word, std::size_t offset, FindingText descr
 }  // namespace
 
 Finding spelling_finding(std::string_view word, std::size_t offset,
-                           std::optional<std::string> suggestion) {
+                         std::optional<std::string> suggestion) {
   return misspelling(word, offset, misspelling_description(word), std::move(suggestion));
 }
 
 Finding SpellingFindings::make(std::string_view word, std::size_t offset,
-                                 std::optional<std::string> suggestion) {
+                               std::optional<std::string> suggestion) {
   auto [it, added] = descriptions_.try_emplace(word);
   if (added) it->second = misspelling_description(word);
   return misspelling(word, offset, it->second, std::move(suggestion));

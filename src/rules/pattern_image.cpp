@@ -55,8 +55,9 @@ std::vector<Entry> read_entries(std::string_view file) {
 
 std::expected<regex::Regex, Error> compile_pattern(std::string_view pattern) {
   static const std::vector<Entry> entries = read_entries(pattern_image());
-  const auto it = std::lower_bound(entries.begin(), entries.end(), pattern,
-                                   [](const Entry& e, std::string_view p) { return e.pattern < p; });
+  const auto it =
+      std::lower_bound(entries.begin(), entries.end(), pattern,
+                       [](const Entry& e, std::string_view p) { return e.pattern < p; });
   if (it != entries.end() && it->pattern == pattern) {
     if (auto loaded = regex::Regex::load(pattern, it->image)) return loaded;
   }

@@ -53,8 +53,9 @@ std::vector<RuleProblem> find_rule_problems(std::span<const Rule> rules) {
       continue;
     }
     if (compiled->can_match_empty()) {
-      problems.push_back({i, "its pattern can match the empty text, so it matches between any "
-                             "two characters"});
+      problems.push_back({i,
+                          "its pattern can match the empty text, so it matches between any "
+                          "two characters"});
       continue;
     }
     if (!rule.fix) continue;
@@ -74,8 +75,8 @@ std::vector<RuleProblem> find_rule_problems(std::span<const Rule> rules) {
 
 std::string describe_rule_problem(std::string_view source, const Rule& rule,
                                   const RuleProblem& problem, bool left_out) {
-  return std::string(source) + ": rule '" + rule.id + "'" + (left_out ? " left out" : "") +
-         ": " + problem.reason;
+  return std::string(source) + ": rule '" + rule.id + "'" + (left_out ? " left out" : "") + ": " +
+         problem.reason;
 }
 
 std::vector<std::string> leave_out_problem_rules(std::vector<Rule>& rules,

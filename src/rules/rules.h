@@ -71,7 +71,7 @@ struct Finding {
 /// A finding of the spelling check ("spelling-misspelled", a warning) for `word` at `offset`;
 /// its original borrows `word`.
 Finding spelling_finding(std::string_view word, std::size_t offset,
-                           std::optional<std::string> suggestion);
+                         std::optional<std::string> suggestion);
 
 /// The spelling findings of one text, which share one description among the findings of the
 /// same word. The words are borrowed and must outlive the maker and its findings.
@@ -150,8 +150,7 @@ std::string describe_rule_problem(std::string_view source, const Rule& rule,
 
 /// Takes the rules with a problem out of `rules` (the others keep their order) and returns
 /// a report of each, made by describe_rule_problem with `left_out`.
-std::vector<std::string> leave_out_problem_rules(std::vector<Rule>& rules,
-                                                 std::string_view source);
+std::vector<std::string> leave_out_problem_rules(std::vector<Rule>& rules, std::string_view source);
 
 /// Rules with their patterns compiled once. Rules whose pattern does not compile are dropped.
 class RuleEngine {

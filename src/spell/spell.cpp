@@ -227,7 +227,6 @@ bool more_bits_than(Bits x, int bound) {
   return x != 0;
 }
 
-
 // The letter a-z (0-25) that counts a character for the shared-letters score: the first
 // character of its lower-case form, or -1 when that is not one of a-z.
 int letter_of(char32_t c) {
@@ -542,7 +541,7 @@ struct SpellChecker::Impl {
   mutable std::vector<std::vector<std::string_view>> by_length;
   // The words by number: grouped by byte length, each length in list order.
   std::span<const Entry> entries;
-  std::string_view text;  // their bytes, packed in the same order
+  std::string_view text;    // their bytes, packed in the same order
   std::size_t longest = 0;  // bytes of the longest word
   Table near;               // variants with 0 or 1 deletions
   Table far;                // variants with 2 deletions
@@ -1007,7 +1006,8 @@ const std::vector<std::vector<std::string_view>>& SpellChecker::words_by_length(
   Impl& m = *impl_;
   if (m.by_length.empty() && !m.entries.empty()) {  // taken from an image: views of its text
     m.by_length.resize(m.longest + 1);
-    for (const Entry& e : m.entries) m.by_length[e.bytes].push_back(m.text.substr(e.offset, e.bytes));
+    for (const Entry& e : m.entries)
+      m.by_length[e.bytes].push_back(m.text.substr(e.offset, e.bytes));
   }
   return m.by_length;
 }

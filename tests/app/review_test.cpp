@@ -18,9 +18,9 @@ const std::string kGreen = "\x1b[1;32m";
 const std::string kReset = "\x1b[0m";
 
 Finding finding(std::size_t offset, std::size_t length, std::string original,
-                  std::optional<std::string> suggestion,
-                  RuleSeverity severity = RuleSeverity::Warning, std::string description = "Fix it",
-                  std::string rule_id = "test-rule") {
+                std::optional<std::string> suggestion,
+                RuleSeverity severity = RuleSeverity::Warning, std::string description = "Fix it",
+                std::string rule_id = "test-rule") {
   Finding m;
   m.rule_id = std::move(rule_id);
   m.severity = severity;
@@ -407,7 +407,7 @@ TEST(ReviewDiffFindings, AcceptedFindingsRestoreTheOriginalSentence) {
   const std::string original = "The cat sat. The dog ran. It rained.";
   const std::string humanized = "The cat sat.\nThe dgo ran.\n\nIt rainned.";
   const std::vector<Finding> findings = {regression(1, "The dgo ran.", "The dog ran."),
-                                           regression(2, "It rainned.", "It rained.")};
+                                         regression(2, "It rainned.", "It rained.")};
   struct Case {
     const char* answers;
     std::string text;
@@ -449,9 +449,9 @@ TEST(ReviewDiffFindings, SecondContextHasPrefix) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* err = open_memstream(&buffer, &size);
-  auto text = review_diff_findings(
-      "The cat sat. The dog ran. It rained.", humanized,
-      std::vector<Finding>{regression(2, "It rainned.", "It rained.")}, false, in, err);
+  auto text = review_diff_findings("The cat sat. The dog ran. It rained.", humanized,
+                                   std::vector<Finding>{regression(2, "It rainned.", "It rained.")},
+                                   false, in, err);
   std::fclose(err);
   std::fclose(in);
   std::string written(buffer, size);

@@ -85,7 +85,7 @@ TEST(SentenceStart, FollowsPunctuationBlankLinesAndMarkers) {
 }
 
 Finding rule_finding(std::string id, std::size_t offset, std::string original,
-                       std::string suggestion) {
+                     std::string suggestion) {
   Finding m;
   m.rule_id = std::move(id);
   m.category = RuleCategory::Artifact;
@@ -134,7 +134,7 @@ TEST(SettleFixes, KeepsCaseInflectsAndHoldsWhatCannotBeTrusted) {
 TEST(SettleFixes, AFixOverlappingAnAppliedOneIsHeld) {
   const CarefulPolicy policy;
   std::vector<Finding> findings = {rule_finding("a", 0, "in order to", "to"),
-                                     rule_finding("b", 9, "to go", "go")};
+                                   rule_finding("b", 9, "to go", "go")};
   Finding plain;
   plain.offset = 20;
   plain.length = 3;

@@ -47,7 +47,7 @@ std::vector<Finding> decided(std::string_view text) {
 
 // The first finding of `rule` whose original holds `word`.
 const Finding* finding_of(const std::vector<Finding>& findings, std::string_view rule,
-                            std::string_view word) {
+                          std::string_view word) {
   for (const Finding& f : findings) {
     if (f.rule_id.view() == rule && f.original.view().find(word) != std::string_view::npos) {
       return &f;

@@ -70,8 +70,7 @@ const Case kCases[] = {
     {{"--batch", "docs/"}, with([](Args& a) { a.batch = "docs/"; })},
     {{"--lsp"}, with([](Args& a) { a.lsp = true; })},
     {{"--lsp", "--careful"}, with([](Args& a) { a.lsp = a.careful = true; })},
-    {{"--lsp", "--lsp-max-body", "1048576"},
-     with([](Args& a) {
+    {{"--lsp", "--lsp-max-body", "1048576"}, with([](Args& a) {
        a.lsp = true;
        a.lsp_max_body = 1048576;
      })},

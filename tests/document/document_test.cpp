@@ -26,7 +26,8 @@ TEST(Words, CutAsTheSpellingCheckCutsThem) {
       {"ASCII apostrophe inside and around", "don't 'quoted' it's", {"don't", "'quoted'", "it's"}},
       {"typographic apostrophe ends a word", "don\xE2\x80\x99t", {"don", "t"}},
       {"digits are word characters", "v2 route66 42", {"v2", "route66", "42"}},
-      {"accented and non-Latin letters", "caf\xC3\xA9 na\xC3\xAFve \xD0\xBC\xD0\xB8\xD1\x80",
+      {"accented and non-Latin letters",
+       "caf\xC3\xA9 na\xC3\xAFve \xD0\xBC\xD0\xB8\xD1\x80",
        {"caf\xC3\xA9", "na\xC3\xAFve", "\xD0\xBC\xD0\xB8\xD1\x80"}},
       {"punctuation and dashes split", "well-known/path_x", {"well", "known", "path", "x"}},
       {"word at the very end", "end", {"end"}},
@@ -93,18 +94,24 @@ TEST(Sentences, EndAtStopsBeforeCapitalsAndAtBlankLines) {
       {"blank only", " \n\n ", {}},
       {"two sentences", "One is here. Two is there!", {"One is here.", "Two is there!"}},
       {"no final stop", "First. Then more", {"First.", "Then more"}},
-      {"closing quote and bracket", "He said \"stop.\" (Then left.) Next.",
+      {"closing quote and bracket",
+       "He said \"stop.\" (Then left.) Next.",
        {"He said \"stop.\"", "(Then left.)", "Next."}},
-      {"lower case after a stop", "See e.g. this. And etc. now.", {"See e.g. this.", "And etc. now."}},
+      {"lower case after a stop",
+       "See e.g. this. And etc. now.",
+       {"See e.g. this.", "And etc. now."}},
       {"no space after a stop", "Version 2.5 is out. Go", {"Version 2.5 is out.", "Go"}},
-      {"blank line ends a paragraph", "Title\n\nBody text\nmore text", {"Title", "Body text\nmore text"}},
+      {"blank line ends a paragraph",
+       "Title\n\nBody text\nmore text",
+       {"Title", "Body text\nmore text"}},
       {"ellipsis and question", "Wait... What?! Yes", {"Wait...", "What?!", "Yes"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const Document document(c.text);
     std::vector<std::string> got;
-    for (const ByteSpan& s : document.sentences()) got.push_back(c.text.substr(s.begin, s.end - s.begin));
+    for (const ByteSpan& s : document.sentences())
+      got.push_back(c.text.substr(s.begin, s.end - s.begin));
     EXPECT_EQ(got, c.sentences);
   }
 }
@@ -126,11 +133,11 @@ TEST(SentenceStart, AfterEndsBlankLinesAndMarkers) {
     bool starts;
   };
   const Case kCases[] = {
-      {"Word here.", "Word", true},         {"One. Two", "Two", true},
-      {"one two", "two", false},            {"line\nnext", "next", false},
-      {"line.\nNext", "Next", true},        {"para\n\nNext", "Next", true},
-      {"- Item", "Item", true},             {"# Title", "Title", true},
-      {"He said \"Yes", "Yes", false},      {"End! \xE2\x80\x9CQuoted", "Quoted", true},
+      {"Word here.", "Word", true},    {"One. Two", "Two", true},
+      {"one two", "two", false},       {"line\nnext", "next", false},
+      {"line.\nNext", "Next", true},   {"para\n\nNext", "Next", true},
+      {"- Item", "Item", true},        {"# Title", "Title", true},
+      {"He said \"Yes", "Yes", false}, {"End! \xE2\x80\x9CQuoted", "Quoted", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

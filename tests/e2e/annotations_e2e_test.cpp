@@ -69,7 +69,9 @@ std::vector<std::string> validate(const Sandbox& box, const std::vector<std::str
 
 // Texts that place findings in awkward spots: after accented letters and typographic quotes,
 // on the line after a CR LF, and across a line feed.
-constexpr const char* kAccented = "Caf\xC3\xA9 \xE2\x80\x9C" "bad\xE2\x80\x9D and very plain.\n";
+constexpr const char* kAccented =
+    "Caf\xC3\xA9 \xE2\x80\x9C"
+    "bad\xE2\x80\x9D and very plain.\n";
 constexpr const char* kCrLf = "A plain line.\r\nThen a bad one.\r\n";
 constexpr const char* kAcrossLines = "bad\nvery\n";
 constexpr const char* kAcrossRules = R"([[rules]]
@@ -178,8 +180,14 @@ TEST(SarifFormat, DescribesTheRunItsRulesAndItsFindings) {
   EXPECT_EQ(region_of(results[0]),
             Json::parse(R"({"startLine":2,"startColumn":8,"endLine":2,"endColumn":11,)"
                         R"("snippet":{"text":"bad"}})"));
-  EXPECT_EQ(results[0].at("fixes").at(0).at("artifactChanges").at(0).at("replacements").at(0).at(
-                "insertedContent"),
+  EXPECT_EQ(results[0]
+                .at("fixes")
+                .at(0)
+                .at("artifactChanges")
+                .at(0)
+                .at("replacements")
+                .at(0)
+                .at("insertedContent"),
             Json::parse(R"({"text":"good"})"));
   EXPECT_EQ(run.at("artifacts"), Json::parse(R"([{"location":{"uri":"crlf.txt"},)"
                                              R"("roles":["analysisTarget"]}])"));
@@ -258,26 +266,29 @@ TEST(AnnotationFormats, BatchReportsEveryFileInOneDocument) {
     lines.push_back(github.out.substr(start, end - start));
   }
   std::sort(lines.begin(), lines.end());  // The folder's listing order is the file system's.
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{
-                "::error file=docs/a.md,line=1,col=3,endLine=1,endColumn=6,title=test-error::Bad word",
-                "::error file=docs/b.txt,line=2,col=8,endLine=2,endColumn=11,title=test-error::Bad "
-                "word",
-                "::warning file=docs/a.md,line=1,col=11,endLine=1,endColumn=15,"
-                "title=test-warning::Very"}));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          "::error file=docs/a.md,line=1,col=3,endLine=1,endColumn=6,title=test-error::Bad word",
+          "::error file=docs/b.txt,line=2,col=8,endLine=2,endColumn=11,title=test-error::Bad "
+          "word",
+          "::warning file=docs/a.md,line=1,col=11,endLine=1,endColumn=15,"
+          "title=test-warning::Very"}));
 
   const RunResult sarif = box.run({"-c", "rules.toml", "--format", "sarif", "--batch", "docs/"});
   ASSERT_EQ(sarif.status, 0) << sarif.err;
   const Json log = Json::parse(sarif.out);
   const Json& run = log.at("runs").at(0);
   std::vector<std::string> uris;
-  for (const Json& artifact : run.at("artifacts")) uris.push_back(artifact.at("location").at("uri"));
+  for (const Json& artifact : run.at("artifacts"))
+    uris.push_back(artifact.at("location").at("uri"));
   std::sort(uris.begin(), uris.end());
   EXPECT_EQ(uris, (std::vector<std::string>{"docs/a.md", "docs/b.txt", "docs/c.md"}));
   ASSERT_EQ(run.at("results").size(), 3u);
   for (const Json& result : run.at("results")) {
     // Each result names its own file, by path and by its index among the artifacts.
-    const Json& location = result.at("locations").at(0).at("physicalLocation").at("artifactLocation");
+    const Json& location =
+        result.at("locations").at(0).at("physicalLocation").at("artifactLocation");
     const Json& artifact = run.at("artifacts").at(location.at("index").get<std::size_t>());
     EXPECT_EQ(location.at("uri"), artifact.at("location").at("uri"));
   }

@@ -145,7 +145,8 @@ TEST(InPlace, AFileChangedWhileItIsCorrectedIsLeftAsItIs) {
   Sandbox box;
   box.write("rules.toml", kRules);
   std::string text;
-  for (int k = 0; k < 20000; ++k) text += "A bad and very plain day number " + std::to_string(k) + ".\n";
+  for (int k = 0; k < 20000; ++k)
+    text += "A bad and very plain day number " + std::to_string(k) + ".\n";
   box.write("a.md", text);
   std::atomic<bool> stop = false;
   std::string appended;

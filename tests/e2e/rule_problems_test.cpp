@@ -59,8 +59,8 @@ std::string messages(const std::string& between) {
   std::string out;
   for (const std::string& reason : kReasons) {
     const std::size_t bar = reason.find('|');
-    out += "[mendwise] rules.toml: " + reason.substr(0, bar) + between + reason.substr(bar + 1) +
-           "\n";
+    out +=
+        "[mendwise] rules.toml: " + reason.substr(0, bar) + between + reason.substr(bar + 1) + "\n";
   }
   return out;
 }
@@ -100,7 +100,8 @@ TEST(RuleProblems, TheCarefulRunLeavesThemOutAndSaysWhich) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, messages(" left out"));
   EXPECT_EQ(box.read("docs/a.corrected"), "A good and very xxx day.\n");
-  r = box.run({"-c", "rules.toml", "--careful", "--jsonl"}, std::string("{\"text\":\"A bad day.\"}\n"));
+  r = box.run({"-c", "rules.toml", "--careful", "--jsonl"},
+              std::string("{\"text\":\"A bad day.\"}\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, messages(" left out"));
   // Quiet: left out without a word.

@@ -93,10 +93,10 @@ TEST(Run, TheFilterLeavesTheCorrectedTextAlone) {
 /// The findings of kMixed that pass the default minimum severity.
 std::vector<Finding> mixed_findings() {
   return {
-      {"test-error", RuleCategory::Grammar, RuleSeverity::Error, Applied::NotDecided, "Bad word", 2, 3,
-       "bad", "good"},
-      {"test-warning", RuleCategory::Style, RuleSeverity::Warning, Applied::NotDecided, "Very", 10, 4,
-       "very", "really"},
+      {"test-error", RuleCategory::Grammar, RuleSeverity::Error, Applied::NotDecided, "Bad word", 2,
+       3, "bad", "good"},
+      {"test-warning", RuleCategory::Style, RuleSeverity::Warning, Applied::NotDecided, "Very", 10,
+       4, "very", "really"},
   };
 }
 

@@ -190,11 +190,16 @@ TEST(Tagger, GuessesUnknownWordsByTheirEnding) {
     Tag likeliest;
   };
   const Case kCases[] = {
-      {"flurbing", Tag::VerbIng},     {"flurbed", Tag::VerbParticiple},
-      {"flurbly", Tag::Adverb},       {"flurbs", Tag::NounPlural},
-      {"flurbable", Tag::Adjective},  {"flurbize", Tag::Verb},
-      {"flurb", Tag::Noun},           {"3.14", Tag::Number},
-      {"my_flurb", Tag::ProperNoun},  {"flurbService", Tag::ProperNoun},
+      {"flurbing", Tag::VerbIng},
+      {"flurbed", Tag::VerbParticiple},
+      {"flurbly", Tag::Adverb},
+      {"flurbs", Tag::NounPlural},
+      {"flurbable", Tag::Adjective},
+      {"flurbize", Tag::Verb},
+      {"flurb", Tag::Noun},
+      {"3.14", Tag::Number},
+      {"my_flurb", Tag::ProperNoun},
+      {"flurbService", Tag::ProperNoun},
       {"--", Tag::Punct},
   };
   for (const Case& c : kCases) {
@@ -211,18 +216,18 @@ TEST(VerbForms, BaseAndThirdPerson) {
     const char* base;
   };
   const Case kBase[] = {
-      {"went", "go"},      {"goes", "go"},     {"copies", "copy"},  {"stopped", "stop"},
-      {"used", "use"},     {"fixes", "fix"},   {"is", "be"},        {"has", "have"},
-      {"wrote", "write"},  {"written", "write"}, {"Runs", "run"},   {"created", "create"},
-      {"needed", "need"},  {"xyzzies", ""},    {"table", "table"},
+      {"went", "go"},     {"goes", "go"},       {"copies", "copy"}, {"stopped", "stop"},
+      {"used", "use"},    {"fixes", "fix"},     {"is", "be"},       {"has", "have"},
+      {"wrote", "write"}, {"written", "write"}, {"Runs", "run"},    {"created", "create"},
+      {"needed", "need"}, {"xyzzies", ""},      {"table", "table"},
   };
   for (const Case& c : kBase) {
     SCOPED_TRACE(c.form);
     EXPECT_EQ(base_form(c.form), c.base);
   }
   const Case kThird[] = {
-      {"go", "goes"},   {"copy", "copies"}, {"play", "plays"}, {"fix", "fixes"},
-      {"push", "pushes"}, {"run", "runs"},  {"be", "is"},      {"have", "has"},
+      {"go", "goes"},     {"copy", "copies"}, {"play", "plays"}, {"fix", "fixes"},
+      {"push", "pushes"}, {"run", "runs"},    {"be", "is"},      {"have", "has"},
   };
   for (const Case& c : kThird) {
     SCOPED_TRACE(c.form);
@@ -242,7 +247,7 @@ TEST(Auxiliaries, KnownByTheWord) {
 
 struct CheckCase {
   const char* sentence;
-  const char* word;         // the word an edit replaces; nullptr when the sentence must stay
+  const char* word;  // the word an edit replaces; nullptr when the sentence must stay
   const char* replacement;
   bool confident;
 };
@@ -438,13 +443,14 @@ TEST(Checks, AllChecksTogetherInTextOrderOneEditPerWord) {
 TEST(Tables, GeneratedTablesMatchTheirSources) {
   const char* home = std::getenv("HOME");
   std::filesystem::path cache =
-      std::getenv("MENDWISE_NPM_CACHE") ? std::filesystem::path(std::getenv("MENDWISE_NPM_CACHE"))
-                                        : std::filesystem::path(home ? home : "/") / ".cache/mendwise-npm";
+      std::getenv("MENDWISE_NPM_CACHE")
+          ? std::filesystem::path(std::getenv("MENDWISE_NPM_CACHE"))
+          : std::filesystem::path(home ? home : "/") / ".cache/mendwise-npm";
   if (!std::filesystem::exists(cache / "en-lexicon-1.0.11.tgz") ||
       !std::filesystem::exists("/usr/share/wordnet/verb.exc"))
     GTEST_SKIP() << "sources not at hand";
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("mendwise-gen-tags-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("mendwise-gen-tags-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string cmd = std::string(MENDWISE_SOURCE_DIR) + "/scripts/gen-tags --cache " +
                     cache.string() + " --output " + (dir / "tags.txt").string() + " --verbs " +

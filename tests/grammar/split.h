@@ -10,8 +10,8 @@
 namespace mendwise::grammar::testing {
 
 inline bool word_byte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '\'' || c == '_' || c >= 0x80;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'' ||
+         c == '_' || c >= 0x80;
 }
 
 inline bool quote_at(std::string_view text, std::size_t i) {
@@ -39,9 +39,9 @@ inline std::vector<WordSpan> split_words(std::string_view text, std::size_t from
     std::size_t start = i;
     while (i < to) {
       unsigned char d = static_cast<unsigned char>(text[i]);
-      if (quote_at(text, i) && !(text.substr(i, 3) == "\u2019" && i + 3 < to &&
-                                 word_byte(static_cast<unsigned char>(text[i + 3])) &&
-                                 !quote_at(text, i + 3)))
+      if (quote_at(text, i) &&
+          !(text.substr(i, 3) == "\u2019" && i + 3 < to &&
+            word_byte(static_cast<unsigned char>(text[i + 3])) && !quote_at(text, i + 3)))
         break;  // a closing quote; an apostrophe inside a word ("it’s") stays
       if (quote_at(text, i)) {
         i += 3;

@@ -45,20 +45,20 @@ struct Case {
 TEST(Lexicon, KnowsWordsByCaseAndVariant) {
   const Case cases[] = {
       {"cyclic", Variant::Any, 2, false},
-      {"Cyclic", Variant::Any, 2, false},   // a sentence's first word
-      {"CYCLIC", Variant::Any, 2, false},   // a heading in capitals
-      {"cYclic", Variant::Any, 0, false},   // not how anyone writes it
+      {"Cyclic", Variant::Any, 2, false},  // a sentence's first word
+      {"CYCLIC", Variant::Any, 2, false},  // a heading in capitals
+      {"cYclic", Variant::Any, 0, false},  // not how anyone writes it
       {"Paris", Variant::Any, 2, false},
       {"PARIS", Variant::Any, 2, false},
-      {"paris", Variant::Any, 0, false},    // a name needs its capital
-      {"bourne", Variant::Any, 3, false},   // listed in lower case as well
-      {"cpu", Variant::Any, 2, false},      // abbreviations in any case
+      {"paris", Variant::Any, 0, false},   // a name needs its capital
+      {"bourne", Variant::Any, 3, false},  // listed in lower case as well
+      {"cpu", Variant::Any, 2, false},     // abbreviations in any case
       {"Cpu", Variant::Any, 2, false},
       {"iPhone", Variant::Any, 5, false},
       {"iphone", Variant::Any, 0, false},
-      {"stdout", Variant::Any, 5, false},   // technical words in any case
+      {"stdout", Variant::Any, 5, false},  // technical words in any case
       {"Cron", Variant::Any, 5, false},
-      {"colour", Variant::Any, 2, false},   // no variant: every spelling is right
+      {"colour", Variant::Any, 2, false},  // no variant: every spelling is right
       {"color", Variant::Any, 1, false},
       {"colour", Variant::US, 2, true},
       {"color", Variant::US, 1, false},
@@ -100,8 +100,9 @@ TEST(Lexicon, FindsEveryEntryOfTheBuiltInLists) {
 TEST(Lexicon, KnowsTheWordsOfRealDocumentation) {
   for (const char* word :
        {"acyclic", "rehydration", "preinstalled", "preprocessing", "precompiled", "embedder",
-        "ethanol", "quadrat", "installer", "payouts", "extensible", "tuple", "cron", "stdout",
-        "eval", "fallback", "cpu", "profilers", "codecs", "systemd", "colour", "organise"}) {
+        "ethanol", "quadrat",     "installer",    "payouts",       "extensible",  "tuple",
+        "cron",    "stdout",      "eval",         "fallback",      "cpu",         "profilers",
+        "codecs",  "systemd",     "colour",       "organise"}) {
     EXPECT_TRUE(Lexicon::builtin().lookup(word)) << word;
   }
   for (const char* slip : {"recieve", "teh", "chalanges", "prople", "occured"}) {

@@ -8,8 +8,8 @@ namespace mendwise::lsp::test {
 namespace {
 
 Rule make_rule(std::string id, std::string pattern, std::optional<std::string> fix) {
-  return Rule{std::move(id),      RuleCategory::Grammar, RuleSeverity::Warning, "d",
-              std::move(pattern), std::move(fix)};
+  return Rule{std::move(id), RuleCategory::Grammar, RuleSeverity::Warning,
+              "d",           std::move(pattern),    std::move(fix)};
 }
 
 ServerOptions hostile_options() {
@@ -25,8 +25,10 @@ ServerOptions hostile_options() {
 TEST(RuleProblems, LeftOutAtInitializeAndNamedToTheClient) {
   ScratchHome home;
   Client client(hostile_options());
-  const std::vector<json> replies = client.send(
-      {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}});
+  const std::vector<json> replies = client.send({{"jsonrpc", "2.0"},
+                                                 {"id", 1},
+                                                 {"method", "initialize"},
+                                                 {"params", {{"capabilities", json::object()}}}});
   ASSERT_EQ(replies.size(), 5u);
   EXPECT_EQ(replies[0]["id"], 1);
   EXPECT_TRUE(replies[0].contains("result"));
@@ -59,7 +61,8 @@ TEST(RuleProblems, LeftOutAtInitializeAndNamedToTheClient) {
   const json actions = client.request(
       "textDocument/codeAction",
       {{"textDocument", {{"uri", uri}}},
-       {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}},
+       {"range",
+        {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}},
        {"context", {{"diagnostics", json::array()}, {"only", {"source.fixAll"}}}}})["result"];
   ASSERT_EQ(actions.size(), 1u) << actions.dump();
   EXPECT_EQ(apply_edits(text, actions[0]["edit"]["changes"][uri], Encoding::Utf16),
@@ -70,8 +73,10 @@ TEST(RuleProblems, LeftOutAtInitializeAndNamedToTheClient) {
 TEST(RuleProblems, TheBuiltInRulesAreNotChecked) {
   ScratchHome home;
   Client client;
-  const std::vector<json> replies = client.send(
-      {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}});
+  const std::vector<json> replies = client.send({{"jsonrpc", "2.0"},
+                                                 {"id", 1},
+                                                 {"method", "initialize"},
+                                                 {"params", {{"capabilities", json::object()}}}});
   EXPECT_EQ(replies.size(), 1u);
 }
 

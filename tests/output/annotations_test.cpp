@@ -2,8 +2,8 @@
 // back as JSON (its validity against the published schema is checked end to end).
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +18,8 @@ using test::finding;
 using Json = nlohmann::json;
 
 Finding at(std::string_view text, std::string_view original, RuleSeverity severity,
-             std::optional<std::string> suggestion, std::string rule_id = "rule-a",
-             std::string description = "Described") {
+           std::optional<std::string> suggestion, std::string rule_id = "rule-a",
+           std::string description = "Described") {
   const std::size_t offset = text.find(original);
   EXPECT_NE(offset, std::string_view::npos) << original;
   return finding(std::move(rule_id), RuleCategory::Style, severity, std::move(description), offset,
@@ -157,10 +157,14 @@ TEST(SarifReport, ResultsPlaceFindingsAndCarryFixes) {
     std::optional<std::string> fix;
   };
   const Expected kExpected[] = {
-      {"rule-a", 0, "error", {{"uri", "notes/caf%C3%A9%201.md"}, {"index", 0}},
-       {1, 13, 1, 16}, "teh", "the"},
-      {"rule-b", 1, "note", {{"uri", "b.txt"}, {"index", 1}}, {2, 8, 2, 11}, "teh",
-       std::nullopt},
+      {"rule-a",
+       0,
+       "error",
+       {{"uri", "notes/caf%C3%A9%201.md"}, {"index", 0}},
+       {1, 13, 1, 16},
+       "teh",
+       "the"},
+      {"rule-b", 1, "note", {{"uri", "b.txt"}, {"index", 1}}, {2, 8, 2, 11}, "teh", std::nullopt},
       {"unknown-rule", -1, "warning", {{"index", 2}}, {1, 8, 2, 5}, "the\nline", "the line"},
   };
   const Json& results = run.at("results");

@@ -120,8 +120,8 @@ void expect_page(std::string_view page, const std::vector<std::string>& expected
 
 TEST(FormatHtml, OneFindingWholePage) {
   const std::vector<Finding> findings = {finding("teh-the", RuleCategory::Spelling,
-                                                   RuleSeverity::Error, "Common misspelling", 4, 3,
-                                                   "teh", "the")};
+                                                 RuleSeverity::Error, "Common misspelling", 4, 3,
+                                                 "teh", "the")};
   const std::string page = OutputFormatter::format_html("First line.\nSee teh cat.\n",
                                                         "First line.\nSee the cat.\n", findings);
   const std::vector<std::string> expected =

@@ -87,13 +87,12 @@ TEST(FormatJson, ExactDocument) {
 TEST(FormatJson, InvalidUtf8DoesNotThrow) {
   // Callers only pass valid UTF-8; should a bad byte slip through, the report still comes out.
   std::string report;
-  ASSERT_NO_THROW(
-      report = OutputFormatter::format_json(
-          "a\xFF"
-          "b",
-          "ok",
-          std::vector<Finding>{finding("r", RuleCategory::Grammar, RuleSeverity::Error, "\xC3", 0,
-                                         1, "\x80", std::nullopt)}));
+  ASSERT_NO_THROW(report = OutputFormatter::format_json(
+                      "a\xFF"
+                      "b",
+                      "ok",
+                      std::vector<Finding>{finding("r", RuleCategory::Grammar, RuleSeverity::Error,
+                                                   "\xC3", 0, 1, "\x80", std::nullopt)}));
   EXPECT_EQ(report,
             R"({"changes":[{"category":"grammar","description":")"
             "\xEF\xBF\xBD"

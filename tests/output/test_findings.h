@@ -11,17 +11,11 @@
 namespace mendwise::test {
 
 inline Finding finding(std::string rule_id, RuleCategory category, RuleSeverity severity,
-                         std::string description, std::size_t offset, std::size_t length,
-                         std::string original, std::optional<std::string> suggestion) {
-  return Finding{std::move(rule_id),
-                   category,
-                   severity,
-                   Applied::NotDecided,
-                   std::move(description),
-                   offset,
-                   length,
-                   std::move(original),
-                   std::move(suggestion)};
+                       std::string description, std::size_t offset, std::size_t length,
+                       std::string original, std::optional<std::string> suggestion) {
+  return Finding{std::move(rule_id),     category, severity, Applied::NotDecided,
+                 std::move(description), offset,   length,   std::move(original),
+                 std::move(suggestion)};
 }
 
 /// The word forms written by the reports, spelled out here independently of the program.

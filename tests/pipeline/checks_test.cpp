@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,8 +101,9 @@ TEST(GrammarCheck, CarefulRunFixesWhatTheTaggerIsSureOf) {
        "The members of the board are here.\n"},
       {"verb form after a modal", "They can goes home now.\n", "They can go home now.\n"},
       // Code stands in the sentence as a word: "to `asyncId` is" is not "to is".
-      {"protected text is a word", "Called after the resource corresponding to `asyncId` is "
-                                   "destroyed.\n",
+      {"protected text is a word",
+       "Called after the resource corresponding to `asyncId` is "
+       "destroyed.\n",
        "Called after the resource corresponding to `asyncId` is destroyed.\n"},
       {"an amount is one quantity", "Two weeks was enough.\n", "Two weeks was enough.\n"},
   };

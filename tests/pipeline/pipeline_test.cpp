@@ -10,7 +10,7 @@ namespace mendwise {
 namespace {
 
 Finding finding(std::size_t offset, std::size_t length, std::optional<std::string> suggestion,
-                  std::string rule_id = "r") {
+                std::string rule_id = "r") {
   Finding m;
   m.rule_id = std::move(rule_id);
   m.offset = offset;

@@ -28,12 +28,13 @@ using difftest::show;
 
 const difftest::Vocabulary kWithRe2 = {
     {"a", "b", "c", "A", "é", "\\.", " ", "1", "ab", "the", "k", "s", "σ"},
-    {"[abc]", "[^a]", "[a-c]", "[é,]", "\\w", "\\s", "\\d", "\\W", "\\S", "\\D", ".", "[-\\s]",
-     "[^.]", "[\\w.]", "\\pL", "\\p{Greek}", "\\PL", "[[:alpha:]]", "[[:^digit:]]", "(?s:.)",
-     "[^\\n]"},
+    {"[abc]", "[^a]",       "[a-c]", "[é,]",        "\\w",          "\\s",    "\\d",
+     "\\W",   "\\S",        "\\D",   ".",           "[-\\s]",       "[^.]",   "[\\w.]",
+     "\\pL",  "\\p{Greek}", "\\PL",  "[[:alpha:]]", "[[:^digit:]]", "(?s:.)", "[^\\n]"},
     {"\\b", "\\B", "^", "$", "\\A", "\\z", "(?m:^)", "(?m:$)"},
-    {"a", "b", "c", "A", "B", "k", "s", "S", " ", "\n", "\t", ".", ",", "1", "_", "-", "the", "ab",
-     "é", "É", "ñ", "\u00a0", "e\u0301", "σ", "Σ", "ς", "α", "\u212A", "\u017F"},
+    {"a",  "b",      "c",       "A", "B", "k", "s",   "S",      " ",     "\n",
+     "\t", ".",      ",",       "1", "_", "-", "the", "ab",     "é",     "É",
+     "ñ",  "\u00a0", "e\u0301", "σ", "Σ", "ς", "α",   "\u212A", "\u017F"},
     18,  // the ASCII pieces
 };
 
@@ -87,8 +88,9 @@ TEST(RegexDifferential, AgreesWithRe2OnTheSharedDialect) {
   EXPECT_EQ(tally.differences, 0);
   // The texts do exercise the patterns.
   EXPECT_GT(tally.matches, static_cast<std::size_t>(tally.cases));
-  std::printf("differential (RE2): %d cases (%d patterns x %d texts), %zu matches, %d differences\n",
-              tally.cases, kPatterns, kTextsPerPattern, tally.matches, tally.differences);
+  std::printf(
+      "differential (RE2): %d cases (%d patterns x %d texts), %zu matches, %d differences\n",
+      tally.cases, kPatterns, kTextsPerPattern, tally.matches, tally.differences);
 }
 
 // Rule-like patterns over long ASCII texts made of their own words, where the prefilters and
@@ -105,11 +107,10 @@ TEST(RegexDifferential, AgreesWithRe2OnRulePatternsOverLongAsciiTexts) {
       R"((?:\w+\s){2}\w+[.!?]|\w{6})",
       R"(\b\w+\b[^!]*!|\bof\b)",
   };
-  const char* const kWords[] = {"the",     "The",       "list",   "LIST",  "of",    "items",
-                                "are",     "could",     "would",  "might", "however",
-                                "therefore", "didn't",  "nobody", "no",    "one",   "was",
-                                "used",    "taken",     "is",     "Because", "Although",
-                                "a",       "b",         "ab",     "_x",    "it's",  "1st", "!"};
+  const char* const kWords[] = {
+      "the",     "The",       "list",   "LIST",   "of", "items", "are",  "could", "would", "might",
+      "however", "therefore", "didn't", "nobody", "no", "one",   "was",  "used",  "taken", "is",
+      "Because", "Although",  "a",      "b",      "ab", "_x",    "it's", "1st",   "!"};
   const char* const kGaps[] = {" ", "  ", ", ", ". ", "\n", "-", ""};
   std::mt19937 rng(17);
   auto pick = [&](std::size_t n) {

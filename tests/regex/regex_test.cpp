@@ -1,7 +1,6 @@
 // Unit tests of the regular-expression engine: parser errors, program dumps, capture
 // semantics, iteration, Unicode classes, case folding, context before the start position.
 #include "regex/regex.h"
-#include "regex/regex_set.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "regex/regex_set.h"
 
 namespace mendwise::regex {
 namespace {
@@ -236,7 +237,8 @@ TEST(RegexLimits, AMatchSpansAtMostAThousandCharacters) {
 // program that large: k alternatives of n characters take k x n instructions, k - 1 splits,
 // and four more around them.
 TEST(RegexLimits, ProgramSizeIsCheckedBeforeBuilding) {
-  const std::string too_large = "pattern too large: the compiled program exceeds 200000 instructions";
+  const std::string too_large =
+      "pattern too large: the compiled program exceeds 200000 instructions";
   const auto alternatives = [](int count, int length) {
     std::string out;
     for (int k = 0; k < count; ++k) {
@@ -596,8 +598,10 @@ TEST(RegexMatch, SmallDfaCacheGivesTheSameMatches) {
   // half-way through a search). Either way the matches are those of the default cache.
   std::string prose;
   for (int i = 0; i < 100; ++i) {
-    prose += "The café was very busy; the list of items are long. Because it rained, however "
-             "we went out at " + std::to_string(i) + " o'clock. ";
+    prose +=
+        "The café was very busy; the list of items are long. Because it rained, however "
+        "we went out at " +
+        std::to_string(i) + " o'clock. ";
   }
   const std::string letters = std::string(3000, 'a') + "b" + std::string(500, 'a');
   struct Subject {
@@ -651,17 +655,46 @@ TEST(RegexMatch, MatchStartsFoundBackwardAreThoseOfTheVm) {
   };
   const char* const patterns[] = {
       // Alternations whose branches end alike but start at different places.
-      "ab|b", "b|ab", "a+b|b", "(?:a|aa)+b", "(a|ab)(b|)", "x|yx|xyx", "(?:yx|x)+",
+      "ab|b",
+      "b|ab",
+      "a+b|b",
+      "(?:a|aa)+b",
+      "(a|ab)(b|)",
+      "x|yx|xyx",
+      "(?:yx|x)+",
       // Lazy quantifiers: the leftmost start, not the shortest match.
-      "a+?b", "a*?b", "(a+?)(b?)", "\\w+?\\s", "[a-z]{2,}?\\b", "(?s).+?\\n",
+      "a+?b",
+      "a*?b",
+      "(a+?)(b?)",
+      "\\w+?\\s",
+      "[a-z]{2,}?\\b",
+      "(?s).+?\\n",
       // Word boundaries on both sides, in both directions, with non-ASCII letters.
-      "\\b\\w+\\b", "\\B\\w\\b", "\\b\\w", "\\w\\b", "\\bé\\w*", "\\w*é\\b", "\\B\\w+\\B",
+      "\\b\\w+\\b",
+      "\\B\\w\\b",
+      "\\b\\w",
+      "\\w\\b",
+      "\\bé\\w*",
+      "\\w*é\\b",
+      "\\B\\w+\\B",
       "(?i)\\bk\\w+",
       // Line and text anchors.
-      "(?m)^\\w+", "(?m)\\w+$", "(?m)^$", "(?m)^\\w*$", "(?m)^a|b$", "\\A\\w+", "\\w+\\z",
-      "\\A", "\\z", "(?m)$\\n?^", "^(?:\\w+\\s*)*$",
+      "(?m)^\\w+",
+      "(?m)\\w+$",
+      "(?m)^$",
+      "(?m)^\\w*$",
+      "(?m)^a|b$",
+      "\\A\\w+",
+      "\\w+\\z",
+      "\\A",
+      "\\z",
+      "(?m)$\\n?^",
+      "^(?:\\w+\\s*)*$",
       // Empty matches between the others.
-      "a*", "\\b", "(?:b|)", "x*|y",
+      "a*",
+      "\\b",
+      "(?:b|)",
+      "x*|y",
   };
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
@@ -715,8 +748,7 @@ TEST(RegexMatch, BackwardScanGivesUpWhereItsStatesDoNotFit) {
     auto re = Regex::compile("[ab]{8}a([ab]*)");
     ASSERT_TRUE(re.has_value());
     re->set_dfa_cache_bytes(budget);
-    EXPECT_EQ(show(re->find_all(text)),
-              "[3,4012](12,4012)[4014,4024](4023,4024)");
+    EXPECT_EQ(show(re->find_all(text)), "[3,4012](12,4012)[4014,4024](4023,4024)");
     EXPECT_EQ(show(re->find_all(text, Report::kWholeMatch)), "[3,4012][4014,4024]");
   }
 }
@@ -742,15 +774,26 @@ TEST(RegexSetMatch, EachPatternGetsItsOwnMatches) {
   // More than eight patterns with start tests (two groups share marking passes), mixed with
   // patterns searched on their own; some report whole matches only.
   const char* const patterns[] = {
-      "(?i)\\bin\\s+order\\s+to\\b", "(?i)\\b(could|would)\\s+of\\b", "\\d+",
-      "(?i)\\b(very|really)\\s+(\\w+)", "it's|its'", "(?i)\\bas\\s+(?:is|it)\\b",
-      "(?m)^\\w+", "(?i)\\bkelvin\\b", "\\bé\\w*", "(?i)\\b(the)\\s+(\\w+)", "_x\\d?",
-      "(?i)\\bnobody\\b", "(?i)\\b(a|an)\\s+(\\w)", "x*",
+      "(?i)\\bin\\s+order\\s+to\\b",
+      "(?i)\\b(could|would)\\s+of\\b",
+      "\\d+",
+      "(?i)\\b(very|really)\\s+(\\w+)",
+      "it's|its'",
+      "(?i)\\bas\\s+(?:is|it)\\b",
+      "(?m)^\\w+",
+      "(?i)\\bkelvin\\b",
+      "\\bé\\w*",
+      "(?i)\\b(the)\\s+(\\w+)",
+      "_x\\d?",
+      "(?i)\\bnobody\\b",
+      "(?i)\\b(a|an)\\s+(\\w)",
+      "x*",
   };
   std::string text;
   for (int i = 0; i < 50; ++i) {
-    text += "In order to win, it's very good; as is the café élan of 12 kelvin, \u212Aelvin.\n"
-            "They would of gone, really fast: nobody saw an owl _x1 or a _x. ";
+    text +=
+        "In order to win, it's very good; as is the café élan of 12 kelvin, \u212Aelvin.\n"
+        "They would of gone, really fast: nobody saw an owl _x1 or a _x. ";
   }
   RegexSet set;
   std::vector<Regex> alone;
@@ -797,7 +840,8 @@ TEST(RegexSetMatch, MarksTestTheThirdAndFourthBytesWhereEveryMatchHasThem) {
     const char* marked;  // '^' under each marked character
   };
   const Case kCases[] = {
-      {"(?i)\\bthe\\s+cat", "the cat, this THE\u00a0cat then the", "^             ^               "},
+      {"(?i)\\bthe\\s+cat", "the cat, this THE\u00a0cat then the",
+       "^             ^               "},
       // Three letters: a fourth is not tested.
       {"\\bthe\\b", "the them th", "^   ^      "},
       // A two-letter match: no third byte is needed, to the very end.

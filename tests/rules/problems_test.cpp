@@ -85,7 +85,8 @@ TEST(RuleProblems, ReportsNameTheSourceAndTheRule) {
 // The default run keeps the rules the careful run leaves out, as it always has: an empty match
 // is a finding of length 0, an unknown placeholder stays as written.
 TEST(RuleProblems, TheEngineKeepsWhatOnlyTheCarefulRunLeavesOut) {
-  const RuleEngine engine({make_rule("empty", "x*", "y"), make_rule("unknown", "ab", "{1}{2}{-1}{")});
+  const RuleEngine engine(
+      {make_rule("empty", "x*", "y"), make_rule("unknown", "ab", "{1}{2}{-1}{")});
   EXPECT_EQ(engine.size(), 2u);
   const std::vector<Finding> found = engine.check("ab");
   ASSERT_EQ(found.size(), 4u);  // empty matches at 0, 1 and 2, then "ab"

@@ -63,7 +63,8 @@ std::string read_file(const std::filesystem::path& path) {
 TEST(WordList, SizeAndLineEnds) {
   const std::string_view list = builtin_word_list();
   EXPECT_EQ(list.size(), kBuiltinWordListBytes);
-  EXPECT_EQ(static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')), kBuiltinWordCount);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')),
+            kBuiltinWordCount);
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.back(), '\n');
   EXPECT_EQ(list.find('\r'), std::string_view::npos);
@@ -124,9 +125,9 @@ TEST(WordList, GeneratorRefusesASourceWithTheWrongCounts) {
                               (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));
-  EXPECT_EQ(read_file(dir / "err"),
-            "gen-words: got 2 lines and 13 bytes, expected " + std::to_string(kBuiltinWordCount) +
-                " lines and " + std::to_string(kBuiltinWordListBytes) + " bytes\n");
+  EXPECT_EQ(read_file(dir / "err"), "gen-words: got 2 lines and 13 bytes, expected " +
+                                        std::to_string(kBuiltinWordCount) + " lines and " +
+                                        std::to_string(kBuiltinWordListBytes) + " bytes\n");
   std::filesystem::remove_all(dir);
 }
 

@@ -15,9 +15,12 @@ int main(int argc, char** argv) {
   std::string path;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--tag") tag_only = true;
-    else if (a == "--confidence") tag_only = confidence = true;
-    else path = a;
+    if (a == "--tag")
+      tag_only = true;
+    else if (a == "--confidence")
+      tag_only = confidence = true;
+    else
+      path = a;
   }
   std::stringstream ss;
   if (path.empty()) {
@@ -36,8 +39,7 @@ int main(int argc, char** argv) {
     auto words = testing::split_words(text, from, to);
     auto tagged = tagger.tag(text, words);
     if (tag_only) {
-      for (std::size_t i = 0; i < tagged.size(); ++i)
-      {
+      for (std::size_t i = 0; i < tagged.size(); ++i) {
         std::cout << (i ? " " : "") << tagged[i].text << "/" << tag_name(tagged[i].tag);
         if (confidence) std::cout << "/" << static_cast<int>(tagged[i].confidence * 100);
       }
