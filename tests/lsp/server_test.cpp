@@ -358,6 +358,24 @@ TEST(CodeActions, QuickFixesAndFixAll) {
   EXPECT_TRUE(code_actions(client, range(0, 0, 0, 0), json::array({"source.fix"})).empty());
 }
 
+TEST(CodeActions, AGrammarFindingHasItsQuickFix) {
+  ScratchHome home;
+  Client client;
+  client.initialize({{"capabilities", {{"general", {{"positionEncodings", {"utf-8"}}}}}}});
+  const std::string text = "The results of the study is clear.\n";
+  client.open(kUri, text);
+  const json diagnostics = client.diagnostics()["diagnostics"];
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump(1);
+  EXPECT_EQ(diagnostics[0]["code"], "grammar-agreement");
+  EXPECT_EQ(diagnostics[0]["range"], range(0, 25, 0, 27));
+
+  const json actions = code_actions(client, range(0, 25, 0, 25), json::array({"quickfix"}));
+  ASSERT_EQ(actions.size(), 1u) << actions.dump(1);
+  EXPECT_EQ(actions[0]["title"], "Replace with 'are'");
+  EXPECT_EQ(apply_edits(text, actions[0]["edit"]["changes"][kUri], Encoding::Utf8),
+            "The results of the study are clear.\n");
+}
+
 TEST(CodeActions, NoFixAllWhenNothingToFix) {
   ScratchHome home;
   Client client;
