@@ -1,7 +1,8 @@
 // The search for tortured phrases. Each distinct word of a text is looked up once (a binary
-// search over the compiled-in lines); a run of words is then tried term word by term word,
-// each step a prefix search in the sorted term list, and every prefix tried is remembered, so
-// the cost grows with the words of the text, not with the number of terms.
+// search over the compiled-in lines), with the block of the sorted term list whose terms start
+// with it and with each of its synonyms; a run of words is then tried term word by term word
+// inside those blocks, so the cost grows with the words of the text, not with the number of
+// terms.
 #include "rewriting/tortured.h"
 
 #include <algorithm>
@@ -136,15 +137,38 @@ std::string in_case_of(std::string_view original, std::string term) {
   return term;
 }
 
+// What `term` is, searched in `lines`, the block of the term list that would hold it.
+TermKind kind_in(std::string_view lines, std::string_view term) {
+  if (lines.empty()) return TermKind::None;
+  const std::size_t at = lower_bound(lines, term);
+  if (at >= lines.size()) return TermKind::None;
+  const std::string_view line = lines.substr(at);
+  if (key_of(line) != term) return TermKind::None;
+  return line.substr(term.size()).starts_with("\tt") ? TermKind::Technical : TermKind::General;
+}
+
 // One word of the text as the search sees it.
+// A term word a word of the text may stand for.
+struct Candidate {
+  std::string_view word;
+  bool rarer = false;     // the text's word is rarer than this one
+  bool as_head = false;   // a noun: may stand for the last word of a term
+};
+
 struct Seen {
   std::string lower;                // empty for a word that can be no term's word
   bool capital = false;             // written with a capital first letter
   bool capital_inside = false;      // written with a capital past the first letter
-  bool technical = false;           // a word of the technical vocabulary (package, metadata)
-  std::optional<TermWord> known;    // of `lower`
+  std::vector<Candidate> candidates;  // of `lower`
+  std::string_view starts;          // the lines of the terms whose first word is `lower`
   std::string singular;             // of a plural `lower`, when that is known
-  std::optional<TermWord> singular_known;
+  std::vector<Candidate> singular_candidates;
+};
+
+// Lets the word cache be searched with a string_view.
+struct Hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 class Search {
@@ -160,9 +184,9 @@ class Search {
     // How many words, up to four, from each word on are joined into one phrase.
     std::vector<std::uint8_t> run(words_.size(), 0);
     for (std::size_t i = 0; i < words_.size(); ++i) {
-      if (seen_[i].lower.empty()) continue;
+      if (seen_[i]->lower.empty()) continue;
       std::size_t n = 1;
-      while (n < 4 && i + n < words_.size() && !seen_[i + n].lower.empty() &&
+      while (n < 4 && i + n < words_.size() && !seen_[i + n]->lower.empty() &&
              joins(text_.substr(words_[i + n - 1].end(),
                                 words_[i + n].offset - words_[i + n - 1].end()))) {
         ++n;
@@ -171,10 +195,10 @@ class Search {
     }
     // The terms the text has intact: the evidence for restoring them elsewhere.
     for (std::size_t i = 0; i < words_.size(); ++i) {
-      if (run[i] < 2 || !prefix_known(seen_[i].lower + ' ')) continue;
+      if (run[i] < 2 || seen_[i]->starts.empty()) continue;
       for (std::size_t n = 2; n <= run[i]; ++n) {
         for (const std::string& written : forms(i, n)) {
-          if (term_kind(written) != TermKind::None) ++intact_[written];
+          if (kind_in(seen_[i]->starts, written) != TermKind::None) ++intact_[written];
         }
       }
     }
@@ -185,13 +209,17 @@ class Search {
     std::size_t i = 0;
     while (i < words_.size()) {
       std::size_t used = 1;
-      for (std::size_t n = run[i]; n >= 2; --n) {
-        const Outcome outcome = try_window(i, n);
-        if (outcome.term_itself) {
-          used = n;
-          break;
-        }
-        if (!outcome.term.empty()) {
+      const std::size_t longest = usable(i, run[i]);
+      if (longest >= 2) {
+        std::array<Best, 5> best;  // by the number of words of the run
+        walk(i, longest, best);
+        for (std::size_t n = longest; n >= 2; --n) {
+          if (is_term_itself(i, n)) {
+            used = n;
+            break;
+          }
+          if (best[n].term.empty()) continue;
+          const Outcome outcome = outcome_of(best[n]);
           const std::size_t begin = words_[i].offset, end = words_[i + n - 1].end();
           found.push_back({begin, end - begin,
                            in_case_of(text_.substr(begin, end - begin), outcome.term),
@@ -224,14 +252,22 @@ class Search {
   };
 
   struct Best {
-    std::string term;
+    std::string term;  // as listed
+    bool plural = false;  // the run's last word is the plural of the term's
     int changed = 0;
     TermKind kind = TermKind::None;
+    // Which of two matches of a run to take: as written before plural, fewer changes first.
+    bool better_than(const Best& other) const {
+      if (other.term.empty()) return true;
+      if (plural != other.plural) return !plural;
+      if (changed != other.changed) return changed < other.changed;
+      return term < other.term;
+    }
   };
 
-  Seen see(std::string_view word) {
-    auto it = cache_.find(std::string(word));
-    if (it != cache_.end()) return it->second;
+  const Seen* see(std::string_view word) {
+    auto it = cache_.find(word);
+    if (it != cache_.end()) return &it->second;
     Seen s;
     s.lower = lower_word(word);
     s.capital = !word.empty() && is_ascii_upper(word[0]);
@@ -239,36 +275,67 @@ class Search {
       if (is_ascii_upper(word[i])) s.capital_inside = true;
     }
     if (!s.lower.empty()) {
-      s.known = data_.word(s.lower);
-      if (s.known) {
-        const std::optional<Knowledge> knowledge = Lexicon::builtin().lookup(s.lower);
-        s.technical = knowledge && knowledge->technical;
-      }
+      s.candidates = candidates_of(s.lower);
+      s.starts = data_.terms_with_prefix(s.lower + ' ');
       std::string singular = singular_of(s.lower);
       if (!singular.empty()) {
-        s.singular_known = data_.word(singular);
-        if (s.singular_known) s.singular = std::move(singular);
+        if (const std::optional<TermWord> known = data_.word(singular)) {
+          s.singular_candidates = candidates_of(singular);
+          s.singular = std::move(singular);
+        }
       }
     }
-    cache_.emplace(std::string(word), s);
-    return s;
+    return &cache_.emplace(std::string(word), std::move(s)).first->second;
   }
 
-  // A lookup in the lists, each key asked once per text.
-  template <class Value, class Lookup>
-  static Value remembered(std::unordered_map<std::string, Value>& memo, const std::string& key,
-                          Lookup lookup) {
-    auto it = memo.find(key);
-    if (it == memo.end()) it = memo.emplace(key, lookup(key)).first;
+  // The term words `word` (lower case) may stand for, worked out once per distinct word.
+  std::vector<Candidate> candidates_of(const std::string& word) {
+    std::vector<Candidate> out;
+    if (word.size() < 4) return out;
+    const std::optional<TermWord> known = data_.word(word);
+    if (!known) return out;
+    const long own = known->frequency;
+    const std::optional<Knowledge> knowledge = Lexicon::builtin().lookup(word);
+    const bool technical = knowledge && knowledge->technical;
+    auto each = [&](std::string_view list, bool close, bool as_head) {
+      while (!list.empty()) {
+        const std::size_t space = list.find(' ');
+        const std::string_view candidate = list.substr(0, space);
+        list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
+        const std::optional<TermWord> target = data_.word(candidate);
+        const long theirs = target ? target->frequency : 0;
+        // A word that is no synset-mate must be seen in the corpus and be much rarer there
+        // (an unseen word may be common: "documentation").
+        if (close || (own > 0 && own * 3 < theirs)) {
+          out.push_back({candidate, own < theirs, as_head});
+        }
+      }
+    };
+    // A word of the technical vocabulary is written for what it means: it stands for a term
+    // word only as its synset-mate ("information" for "data"), never as a narrower word
+    // ("metadata" for "data").
+    each(known->noun_synonyms, true, true);
+    if (!technical) each(known->noun_broader, false, true);
+    each(known->adjective_synonyms, true, false);
+    if (!technical) each(known->adjective_cluster, false, false);
+    // By word, one entry a word (the lists hold each word once, but a noun list and an
+    // adjective list may both hold it).
+    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+      return a.word < b.word || (a.word == b.word && a.as_head > b.as_head);
+    });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.word == b.word; }),
+              out.end());
+    return out;
+  }
+
+  // The lines of the terms whose first word is `word` (a word of the lists' own bytes).
+  std::string_view first_lines(std::string_view word) {
+    auto it = first_lines_.find(word);
+    if (it == first_lines_.end()) {
+      it = first_lines_.emplace(word, data_.terms_with_prefix(std::string(word) + ' ')).first;
+    }
     return it->second;
-  }
-
-  bool prefix_known(const std::string& prefix) {
-    return remembered(prefixes_, prefix, [&](const std::string& p) { return data_.has_prefix(p); });
-  }
-
-  TermKind term_kind(const std::string& term) {
-    return remembered(terms_, term, [&](const std::string& t) { return data_.kind_of(t); });
   }
 
   // The words from `start` on in lower case, and again with a plural last word made singular.
@@ -276,122 +343,165 @@ class Search {
     std::vector<std::string> out(1);
     for (std::size_t k = 0; k < n; ++k) {
       if (k) out[0] += ' ';
-      out[0] += seen_[start + k].lower;
+      out[0] += seen_[start + k]->lower;
     }
-    const Seen& last = seen_[start + n - 1];
+    const Seen& last = *seen_[start + n - 1];
     if (!last.singular.empty()) {
       out.push_back(out[0].substr(0, out[0].size() - last.lower.size()) + last.singular);
     }
     return out;
   }
 
-  Outcome try_window(std::size_t start, std::size_t n) {
-    Outcome outcome;
-    for (std::size_t k = 0; k < n; ++k) {
-      const Seen& seen = seen_[start + k];
-      if (seen.capital_inside || (seen.capital && (k > 0 || !at_sentence_start(
-                                                                 text_, words_[start].offset)))) {
-        return outcome;
-      }
+  // How many words from `start` on (of `run`) may form a phrase: none where the first word is
+  // a name or a title's (a capital not at a sentence start, or past the first letter), else
+  // up to the next word with a capital.
+  std::size_t usable(std::size_t start, std::size_t run) const {
+    if (run < 2) return 0;
+    const Seen& first = *seen_[start];
+    if (first.capital_inside || (first.capital && !at_sentence_start(text_, words_[start].offset))) {
+      return 0;
     }
-    const Seen& last = seen_[start + n - 1];
+    std::size_t n = 1;
+    while (n < run && !seen_[start + n]->capital && !seen_[start + n]->capital_inside) ++n;
+    return n;
+  }
+
+  bool is_term_itself(std::size_t start, std::size_t n) const {
+    if (seen_[start]->starts.empty()) return false;
     for (const std::string& written : forms(start, n)) {
-      if (term_kind(written) != TermKind::None) {
-        outcome.term_itself = true;
-        return outcome;
-      }
+      if (kind_in(seen_[start]->starts, written) != TermKind::None) return true;
     }
-    for (int form = 0; form < 2; ++form) {
-      if (form == 1 && last.singular.empty()) break;
-      Best best;
-      std::string prefix;
-      extend(start, n, 0, form == 1, prefix, 0, false, true, best);
-      if (!best.term.empty()) {
-        outcome.term = best.term;
-        outcome.confident = intact_.contains(best.term);
-        outcome.general = best.kind == TermKind::General;
-        outcome.listed = best.term;
-        if (form == 1) {
-          const std::size_t space = best.term.rfind(' ');
-          outcome.term = best.term.substr(0, space + 1) + plural_of(best.term.substr(space + 1));
-        }
-        return outcome;
-      }
+    return false;
+  }
+
+  Outcome outcome_of(const Best& best) const {
+    Outcome outcome;
+    outcome.term = best.term;
+    outcome.confident = intact_.contains(best.term);
+    outcome.general = best.kind == TermKind::General;
+    outcome.listed = best.term;
+    if (best.plural) {
+      const std::size_t space = best.term.rfind(' ');
+      outcome.term = best.term.substr(0, space + 1) + plural_of(best.term.substr(space + 1));
     }
     return outcome;
   }
 
-  // Tries every term word for word k of the run after `prefix` (the term words chosen so far).
-  void extend(std::size_t start, std::size_t n, std::size_t k, bool singular, std::string& prefix,
-              int changed, bool rarer, bool all_rarer, Best& best) {
-    const Seen& seen = seen_[start + k];
-    const bool last = k + 1 == n;
-    const std::string& word = last && singular ? seen.singular : seen.lower;
-    const std::optional<TermWord>& known = last && singular ? seen.singular_known : seen.known;
-    const std::size_t before = prefix.size();
-    auto try_word = [&](std::string_view candidate, bool is_change, bool is_rarer) {
-      prefix.resize(before);
-      if (k) prefix += ' ';
-      prefix.append(candidate);
-      if (last) {
-        const int total_changed = changed + (is_change ? 1 : 0);
-        if (total_changed == 0 || !(rarer || is_rarer)) return;
-        const TermKind kind = term_kind(prefix);
-        if (kind == TermKind::None) return;
-        if (kind == TermKind::General &&
-            (!intact_.contains(prefix) || !(all_rarer && (is_rarer || !is_change)))) {
-          return;
-        }
-        if (best.term.empty() || total_changed < best.changed ||
-            (total_changed == best.changed && prefix < best.term)) {
-          best.term = prefix;
-          best.changed = total_changed;
-          best.kind = kind;
-        }
-        return;
-      }
+  // Every match of the runs from `start` on of two to `longest` words, the best of each length
+  // into `best`.
+  void walk(std::size_t start, std::size_t longest, std::array<Best, 5>& best) {
+    const Seen& first = *seen_[start];
+    std::string prefix;
+    // The first word: the run's own and its candidates, each with the terms it starts.
+    auto from_first = [&](std::string_view x, bool is_change, bool is_rarer) {
+      const std::string_view lines = is_change ? first_lines(x) : first.starts;
+      if (lines.empty()) return;
+      prefix.assign(x);
       prefix += ' ';
-      if (!prefix_known(prefix)) return;
-      prefix.pop_back();
-      extend(start, n, k + 1, singular, prefix, changed + (is_change ? 1 : 0),
-             rarer || is_rarer, all_rarer && (is_rarer || !is_change), best);
+      extend(start, longest, 1, prefix, lines, {is_change ? 1 : 0, is_rarer, is_rarer || !is_change},
+             best);
     };
-    try_word(word, false, false);
-    if (known && word.size() >= 4) {
-      const long own = known->frequency;
-      auto each = [&](std::string_view list, bool close) {
-        while (!list.empty()) {
-          const std::size_t space = list.find(' ');
-          const std::string_view candidate = list.substr(0, space);
-          list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
-          const std::optional<TermWord> target = data_.word(candidate);
-          const long theirs = target ? target->frequency : 0;
-          const bool is_rarer = own < theirs;
-          // A word that is no synset-mate must be seen in the corpus and be much rarer there
-          // (an unseen word may be common: "documentation").
-          if (close || (own > 0 && own * 3 < theirs)) try_word(candidate, true, is_rarer);
-        }
-      };
-      // A word of the technical vocabulary is written for what it means: it stands for a
-      // term word only as its synset-mate ("information" for "data"), never as a narrower
-      // word ("metadata" for "data").
-      each(known->noun_synonyms, true);
-      if (!seen.technical) each(known->noun_broader, false);
-      if (!last) {
-        each(known->adjective_synonyms, true);
-        if (!seen.technical) each(known->adjective_cluster, false);
-      }
+    from_first(first.lower, false, false);
+    for (const Candidate& c : first.candidates) from_first(c.word, true, c.rarer);
+  }
+
+  // The candidate for `x` among `candidates` (sorted by word), or none.
+  static const Candidate* candidate_for(const std::vector<Candidate>& candidates,
+                                        std::string_view x) {
+    auto it = std::lower_bound(
+        candidates.begin(), candidates.end(), x,
+        [](const Candidate& c, std::string_view w) { return c.word < w; });
+    return it != candidates.end() && it->word == x ? &*it : nullptr;
+  }
+
+  // How the words chosen so far differ from the run's.
+  struct Changes {
+    int changed = 0;
+    bool rarer = false;      // one changed word is rarer than the term's
+    bool all_rarer = true;   // every changed word is
+    Changes with(bool is_change, bool is_rarer) const {
+      return {changed + (is_change ? 1 : 0), rarer || is_rarer, all_rarer && (is_rarer || !is_change)};
     }
+  };
+
+  // Tries every term word for word k of the run: the words that follow `prefix` (the term
+  // words chosen so far and a space) in `lines`, the term lines that start with it. A term
+  // that ends at word k is a match of a run of k + 1 words.
+  void extend(std::size_t start, std::size_t longest, std::size_t k, std::string& prefix,
+              std::string_view lines, Changes so_far, std::array<Best, 5>& best) {
+    const Seen& seen = *seen_[start + k];
+    const std::size_t before = prefix.size();
+    std::size_t at = 0;
+    while (at < lines.size()) {
+      // The next word of this line, and the lines that share it.
+      std::size_t word_end = at + before;
+      while (word_end < lines.size() && lines[word_end] >= 'a' && lines[word_end] <= 'z') {
+        ++word_end;
+      }
+      const std::string_view x = lines.substr(at + before, word_end - at - before);
+      std::size_t group_end = at;
+      while (group_end < lines.size() && lines.substr(group_end + before).starts_with(x) &&
+             !(group_end + before + x.size() < lines.size() &&
+               lines[group_end + before + x.size()] >= 'a' &&
+               lines[group_end + before + x.size()] <= 'z')) {
+        group_end = lines.find('\n', group_end) + 1;
+      }
+      const std::string_view group = lines.substr(at, group_end - at);
+      at = group_end;
+      const Candidate* c = x == seen.lower ? nullptr : candidate_for(seen.candidates, x);
+      const bool as_written = x == seen.lower || c;
+      // The term ends here: only the group's first line can end with x.
+      const char after = group[before + x.size()];
+      if (after == '\n' || after == '\t') {
+        const TermKind kind = group.substr(before + x.size()).starts_with("\tt")
+                                  ? TermKind::Technical
+                                  : TermKind::General;
+        if (x == seen.lower || (c && c->as_head)) {
+          consider(prefix, x, kind, so_far.with(c != nullptr, c && c->rarer), false, best[k + 1]);
+        }
+        if (!seen.singular.empty()) {
+          const Candidate* sc =
+              x == seen.singular ? nullptr : candidate_for(seen.singular_candidates, x);
+          if (x == seen.singular || (sc && sc->as_head)) {
+            consider(prefix, x, kind, so_far.with(sc != nullptr, sc && sc->rarer), true,
+                     best[k + 1]);
+          }
+        }
+      }
+      if (!as_written || k + 1 >= longest) continue;
+      // The lines that go on after x and a space.
+      std::size_t from = 0;
+      while (from < group.size() && group[from + before + x.size()] != ' ') {
+        from = group.find('\n', from) + 1;
+      }
+      if (from >= group.size()) continue;
+      prefix.append(x);
+      prefix += ' ';
+      extend(start, longest, k + 1, prefix, group.substr(from),
+             so_far.with(c != nullptr, c && c->rarer), best);
+      prefix.resize(before);
+    }
+  }
+
+  // A term `prefix` + `x` matched with `changes`: kept in `best` when it counts and is better.
+  void consider(std::string& prefix, std::string_view x, TermKind kind, Changes changes,
+                bool plural, Best& best) {
+    if (changes.changed == 0 || !changes.rarer) return;
+    const std::size_t before = prefix.size();
+    prefix.append(x);
+    const bool evidence =
+        kind == TermKind::Technical || (changes.all_rarer && intact_.contains(prefix));
+    Best candidate{prefix, plural, changes.changed, kind};
     prefix.resize(before);
+    if (evidence && candidate.better_than(best)) best = std::move(candidate);
   }
 
   std::string_view text_;
   std::span<const WordSpan> words_;
   const TermData& data_;
-  std::vector<Seen> seen_;
-  std::unordered_map<std::string, Seen> cache_;
-  std::unordered_map<std::string, bool> prefixes_;
-  std::unordered_map<std::string, TermKind> terms_;
+  std::vector<const Seen*> seen_;  // for each word of the text
+  std::unordered_map<std::string, Seen, Hash, std::equal_to<>> cache_;
+  std::unordered_map<std::string_view, std::string_view> first_lines_;
   std::unordered_map<std::string, int> intact_;  // the terms the text has as they are, counted
 };
 
@@ -412,6 +522,14 @@ TermKind TermData::kind_of(std::string_view term) const {
   const std::string_view key = key_of(line);
   if (key != term) return TermKind::None;
   return line.substr(key.size()).starts_with("\tt") ? TermKind::Technical : TermKind::General;
+}
+
+std::string_view TermData::terms_with_prefix(std::string_view prefix) const {
+  const std::size_t begin = lower_bound(terms_, prefix);
+  if (begin >= terms_.size() || !terms_.substr(begin).starts_with(prefix)) return {};
+  // Every byte of a term sorts below DEL: the first key not below the prefix and DEL ends it.
+  const std::size_t end = lower_bound(terms_, std::string(prefix) + '\x7f');
+  return terms_.substr(begin, end - begin);
 }
 
 bool TermData::has_prefix(std::string_view prefix) const {

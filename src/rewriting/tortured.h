@@ -59,6 +59,9 @@ class TermData {
   TermKind kind_of(std::string_view term) const;
   /// Whether some known term starts with `prefix`.
   bool has_prefix(std::string_view prefix) const;
+  /// The lines of the term list whose term starts with `prefix` (letters and spaces), each
+  /// ended by a line feed: empty when there are none.
+  std::string_view terms_with_prefix(std::string_view prefix) const;
   /// What is known of the lower-case word `word`.
   std::optional<TermWord> word(std::string_view word) const;
 
