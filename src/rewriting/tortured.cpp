@@ -137,16 +137,6 @@ std::string in_case_of(std::string_view original, std::string term) {
   return term;
 }
 
-// What `term` is, searched in `lines`, the block of the term list that would hold it.
-TermKind kind_in(std::string_view lines, std::string_view term) {
-  if (lines.empty()) return TermKind::None;
-  const std::size_t at = lower_bound(lines, term);
-  if (at >= lines.size()) return TermKind::None;
-  const std::string_view line = lines.substr(at);
-  if (key_of(line) != term) return TermKind::None;
-  return line.substr(term.size()).starts_with("\tt") ? TermKind::Technical : TermKind::General;
-}
-
 // One word of the text as the search sees it.
 // A term word a word of the text may stand for.
 struct Candidate {
@@ -193,43 +183,57 @@ class Search {
       }
       run[i] = static_cast<std::uint8_t>(n);
     }
-    // The terms the text has intact: the evidence for restoring them elsewhere.
+    // Every run's matches, and the terms the text has intact: the evidence for restoring
+    // them elsewhere.
+    std::vector<std::pair<std::size_t, Matches>> matched;  // by the run's first word
     for (std::size_t i = 0; i < words_.size(); ++i) {
-      if (run[i] < 2 || seen_[i]->starts.empty()) continue;
+      if (run[i] < 2) continue;
+      Matches matches;
+      walk(i, run[i], matches);
+      bool any = false;
       for (std::size_t n = 2; n <= run[i]; ++n) {
-        for (const std::string& written : forms(i, n)) {
-          if (kind_in(seen_[i]->starts, written) != TermKind::None) ++intact_[written];
-        }
+        if (!matches.itself[n].empty()) ++intact_[matches.itself[n]];
+        any = any || !matches.itself[n].empty() || !matches.by_length[n].empty();
       }
+      if (any) matched.emplace_back(i, std::move(matches));
     }
     std::vector<TorturedPhrase> found;
     std::vector<std::string> general;  // for each found phrase, its words if the term is WordNet's
     std::vector<std::string> listed;   // for each found phrase, its term as listed
     std::unordered_map<std::string, int> written_count;
     std::size_t i = 0;
+    auto next = matched.begin();
     while (i < words_.size()) {
+      while (next != matched.end() && next->first < i) ++next;
+      if (next == matched.end()) break;
+      if (next->first > i) {
+        i = next->first;
+        continue;
+      }
+      const Matches& matches = next->second;
       std::size_t used = 1;
-      const std::size_t longest = usable(i, run[i]);
-      if (longest >= 2) {
-        std::array<Best, 5> best;  // by the number of words of the run
-        walk(i, longest, best);
-        for (std::size_t n = longest; n >= 2; --n) {
-          if (is_term_itself(i, n)) {
-            used = n;
-            break;
-          }
-          if (best[n].term.empty()) continue;
-          const Outcome outcome = outcome_of(best[n]);
-          const std::size_t begin = words_[i].offset, end = words_[i + n - 1].end();
-          found.push_back({begin, end - begin,
-                           in_case_of(text_.substr(begin, end - begin), outcome.term),
-                           outcome.confident});
-          general.push_back(outcome.general ? forms(i, n).back() : std::string());
-          listed.push_back(outcome.listed);
-          if (outcome.general) ++written_count[general.back()];
+      for (std::size_t n = usable(i, run[i]); n >= 2; --n) {
+        if (!matches.itself[n].empty()) {
           used = n;
           break;
         }
+        const Best* best = nullptr;
+        for (const Best& m : matches.by_length[n]) {
+          const bool evidence =
+              m.kind == TermKind::Technical || (m.all_rarer && intact_.contains(m.term));
+          if (evidence && (!best || m.better_than(*best))) best = &m;
+        }
+        if (!best) continue;
+        const Outcome outcome = outcome_of(*best);
+        const std::size_t begin = words_[i].offset, end = words_[i + n - 1].end();
+        found.push_back({begin, end - begin,
+                         in_case_of(text_.substr(begin, end - begin), outcome.term),
+                         outcome.confident});
+        general.push_back(outcome.general ? forms(i, n).back() : std::string());
+        listed.push_back(outcome.listed);
+        if (outcome.general) ++written_count[general.back()];
+        used = n;
+        break;
       }
       i += used;
     }
@@ -256,9 +260,9 @@ class Search {
     bool plural = false;  // the run's last word is the plural of the term's
     int changed = 0;
     TermKind kind = TermKind::None;
+    bool all_rarer = false;  // every changed word is rarer than the term's
     // Which of two matches of a run to take: as written before plural, fewer changes first.
     bool better_than(const Best& other) const {
-      if (other.term.empty()) return true;
       if (plural != other.plural) return !plural;
       if (changed != other.changed) return changed < other.changed;
       return term < other.term;
@@ -302,8 +306,7 @@ class Search {
         const std::size_t space = list.find(' ');
         const std::string_view candidate = list.substr(0, space);
         list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
-        const std::optional<TermWord> target = data_.word(candidate);
-        const long theirs = target ? target->frequency : 0;
+        const long theirs = frequency_of(candidate);
         // A word that is no synset-mate must be seen in the corpus and be much rarer there
         // (an unseen word may be common: "documentation").
         if (close || (own > 0 && own * 3 < theirs)) {
@@ -327,6 +330,16 @@ class Search {
                           [](const Candidate& a, const Candidate& b) { return a.word == b.word; }),
               out.end());
     return out;
+  }
+
+  // How often WordNet's corpus uses `word` (a word of the lists' own bytes).
+  long frequency_of(std::string_view word) {
+    auto it = frequencies_.find(word);
+    if (it == frequencies_.end()) {
+      const std::optional<TermWord> known = data_.word(word);
+      it = frequencies_.emplace(word, known ? known->frequency : 0).first;
+    }
+    return it->second;
   }
 
   // The lines of the terms whose first word is `word` (a word of the lists' own bytes).
@@ -366,14 +379,6 @@ class Search {
     return n;
   }
 
-  bool is_term_itself(std::size_t start, std::size_t n) const {
-    if (seen_[start]->starts.empty()) return false;
-    for (const std::string& written : forms(start, n)) {
-      if (kind_in(seen_[start]->starts, written) != TermKind::None) return true;
-    }
-    return false;
-  }
-
   Outcome outcome_of(const Best& best) const {
     Outcome outcome;
     outcome.term = best.term;
@@ -387,9 +392,14 @@ class Search {
     return outcome;
   }
 
-  // Every match of the runs from `start` on of two to `longest` words, the best of each length
-  // into `best`.
-  void walk(std::size_t start, std::size_t longest, std::array<Best, 5>& best) {
+  // What the runs from one word on match, by their number of words.
+  struct Matches {
+    std::array<std::string, 5> itself;  // the run is this term as it is
+    std::array<std::vector<Best>, 5> by_length;
+  };
+
+  // Every match of the runs from `start` on of two to `longest` words.
+  void walk(std::size_t start, std::size_t longest, Matches& best) {
     const Seen& first = *seen_[start];
     std::string prefix;
     // The first word: the run's own and its candidates, each with the terms it starts.
@@ -428,7 +438,7 @@ class Search {
   // words chosen so far and a space) in `lines`, the term lines that start with it. A term
   // that ends at word k is a match of a run of k + 1 words.
   void extend(std::size_t start, std::size_t longest, std::size_t k, std::string& prefix,
-              std::string_view lines, Changes so_far, std::array<Best, 5>& best) {
+              std::string_view lines, Changes so_far, Matches& best) {
     const Seen& seen = *seen_[start + k];
     const std::size_t before = prefix.size();
     std::size_t at = 0;
@@ -457,14 +467,14 @@ class Search {
                                   ? TermKind::Technical
                                   : TermKind::General;
         if (x == seen.lower || (c && c->as_head)) {
-          consider(prefix, x, kind, so_far.with(c != nullptr, c && c->rarer), false, best[k + 1]);
+          consider(prefix, x, kind, so_far.with(c != nullptr, c && c->rarer), false, best, k + 1);
         }
         if (!seen.singular.empty()) {
           const Candidate* sc =
               x == seen.singular ? nullptr : candidate_for(seen.singular_candidates, x);
           if (x == seen.singular || (sc && sc->as_head)) {
-            consider(prefix, x, kind, so_far.with(sc != nullptr, sc && sc->rarer), true,
-                     best[k + 1]);
+            consider(prefix, x, kind, so_far.with(sc != nullptr, sc && sc->rarer), true, best,
+                     k + 1);
           }
         }
       }
@@ -483,17 +493,18 @@ class Search {
     }
   }
 
-  // A term `prefix` + `x` matched with `changes`: kept in `best` when it counts and is better.
-  void consider(std::string& prefix, std::string_view x, TermKind kind, Changes changes,
-                bool plural, Best& best) {
-    if (changes.changed == 0 || !changes.rarer) return;
-    const std::size_t before = prefix.size();
-    prefix.append(x);
-    const bool evidence =
-        kind == TermKind::Technical || (changes.all_rarer && intact_.contains(prefix));
-    Best candidate{prefix, plural, changes.changed, kind};
-    prefix.resize(before);
-    if (evidence && candidate.better_than(best)) best = std::move(candidate);
+  // A term `prefix` + `x` matched by the run of `n` words with `changes`.
+  static void consider(std::string& prefix, std::string_view x, TermKind kind, Changes changes,
+                       bool plural, Matches& matches, std::size_t n) {
+    if (changes.changed == 0) {
+      matches.itself[n] = prefix;
+      matches.itself[n].append(x);
+      return;
+    }
+    if (!changes.rarer) return;
+    Best match{prefix, plural, changes.changed, kind, changes.all_rarer};
+    match.term.append(x);
+    matches.by_length[n].push_back(std::move(match));
   }
 
   std::string_view text_;
@@ -502,6 +513,7 @@ class Search {
   std::vector<const Seen*> seen_;  // for each word of the text
   std::unordered_map<std::string, Seen, Hash, std::equal_to<>> cache_;
   std::unordered_map<std::string_view, std::string_view> first_lines_;
+  std::unordered_map<std::string_view, long> frequencies_;
   std::unordered_map<std::string, int> intact_;  // the terms the text has as they are, counted
 };
 
