@@ -151,6 +151,8 @@ struct Seen {
   bool capital_inside = false;      // written with a capital past the first letter
   std::vector<Candidate> candidates;  // of `lower`
   std::string_view starts;          // the lines of the terms whose first word is `lower`
+  // The candidates that begin terms, each with the lines of the terms it begins.
+  std::vector<std::pair<Candidate, std::string_view>> openers;
   std::string singular;             // of a plural `lower`, when that is known
   std::vector<Candidate> singular_candidates;
 };
@@ -281,6 +283,10 @@ class Search {
     if (!s.lower.empty()) {
       s.candidates = candidates_of(s.lower);
       s.starts = data_.terms_with_prefix(s.lower + ' ');
+      for (const Candidate& c : s.candidates) {
+        const std::string_view lines = first_lines(c.word);
+        if (!lines.empty()) s.openers.emplace_back(c, lines);
+      }
       std::string singular = singular_of(s.lower);
       if (!singular.empty()) {
         if (const std::optional<TermWord> known = data_.word(singular)) {
@@ -403,16 +409,16 @@ class Search {
     const Seen& first = *seen_[start];
     std::string prefix;
     // The first word: the run's own and its candidates, each with the terms it starts.
-    auto from_first = [&](std::string_view x, bool is_change, bool is_rarer) {
-      const std::string_view lines = is_change ? first_lines(x) : first.starts;
+    auto from_first = [&](std::string_view x, bool is_change, bool is_rarer,
+                          std::string_view lines) {
       if (lines.empty()) return;
       prefix.assign(x);
       prefix += ' ';
       extend(start, longest, 1, prefix, lines, {is_change ? 1 : 0, is_rarer, is_rarer || !is_change},
              best);
     };
-    from_first(first.lower, false, false);
-    for (const Candidate& c : first.candidates) from_first(c.word, true, c.rarer);
+    from_first(first.lower, false, false, first.starts);
+    for (const auto& [c, lines] : first.openers) from_first(c.word, true, c.rarer, lines);
   }
 
   // The candidate for `x` among `candidates` (sorted by word), or none.
@@ -441,23 +447,19 @@ class Search {
               std::string_view lines, Changes so_far, Matches& best) {
     const Seen& seen = *seen_[start + k];
     const std::size_t before = prefix.size();
-    std::size_t at = 0;
-    while (at < lines.size()) {
-      // The next word of this line, and the lines that share it.
-      std::size_t word_end = at + before;
-      while (word_end < lines.size() && lines[word_end] >= 'a' && lines[word_end] <= 'z') {
-        ++word_end;
-      }
-      const std::string_view x = lines.substr(at + before, word_end - at - before);
-      std::size_t group_end = at;
-      while (group_end < lines.size() && lines.substr(group_end + before).starts_with(x) &&
-             !(group_end + before + x.size() < lines.size() &&
-               lines[group_end + before + x.size()] >= 'a' &&
-               lines[group_end + before + x.size()] <= 'z')) {
-        group_end = lines.find('\n', group_end) + 1;
-      }
-      const std::string_view group = lines.substr(at, group_end - at);
-      at = group_end;
+    // The word after the prefix in the line at `at`.
+    auto next_word = [&](std::size_t at) {
+      std::size_t end = at + before;
+      while (end < lines.size() && lines[end] >= 'a' && lines[end] <= 'z') ++end;
+      return lines.substr(at + before, end - at - before);
+    };
+    // The lines from `at` on whose next word is `x`.
+    auto group_of = [&](std::size_t at, std::string_view x) {
+      std::size_t end = at;
+      while (end < lines.size() && next_word(end) == x) end = lines.find('\n', end) + 1;
+      return lines.substr(at, end - at);
+    };
+    auto take = [&](std::string_view x, std::string_view group) {
       const Candidate* c = x == seen.lower ? nullptr : candidate_for(seen.candidates, x);
       const bool as_written = x == seen.lower || c;
       // The term ends here: only the group's first line can end with x.
@@ -478,18 +480,45 @@ class Search {
           }
         }
       }
-      if (!as_written || k + 1 >= longest) continue;
+      if (!as_written || k + 1 >= longest) return;
       // The lines that go on after x and a space.
       std::size_t from = 0;
       while (from < group.size() && group[from + before + x.size()] != ' ') {
         from = group.find('\n', from) + 1;
       }
-      if (from >= group.size()) continue;
+      if (from >= group.size()) return;
       prefix.append(x);
       prefix += ' ';
       extend(start, longest, k + 1, prefix, group.substr(from),
              so_far.with(c != nullptr, c && c->rarer), best);
       prefix.resize(before);
+    };
+    const std::size_t options =
+        2 + seen.candidates.size() + seen.singular_candidates.size();
+    if (lines.size() < 48 * options) {
+      // A small block: read it line by line.
+      for (std::size_t at = 0; at < lines.size();) {
+        const std::string_view x = next_word(at);
+        const std::string_view group = group_of(at, x);
+        at += group.size();
+        take(x, group);
+      }
+      return;
+    }
+    // A large block: search it for each word the run's word may stand for.
+    std::vector<std::string_view> words{seen.lower};
+    if (!seen.singular.empty()) words.push_back(seen.singular);
+    for (const Candidate& c : seen.candidates) words.push_back(c.word);
+    for (const Candidate& c : seen.singular_candidates) words.push_back(c.word);
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    std::string key = prefix;
+    for (std::string_view x : words) {
+      key.resize(before);
+      key.append(x);
+      const std::size_t at = lower_bound(lines, key);
+      if (at >= lines.size() || next_word(at) != x) continue;
+      take(x, group_of(at, x));
     }
   }
 
