@@ -44,6 +44,16 @@ std::size_t lower_bound(std::string_view list, std::string_view key) {
   return first;
 }
 
+// Where the line after the one at `at` starts (the end of `list` after its last line, whether or
+// not a line feed ends it).
+std::size_t past_line(std::string_view list, std::size_t at) {
+  const std::size_t end = list.find('\n', at);
+  return end == std::string_view::npos ? list.size() : end + 1;
+}
+
+// The byte at `at`, or a line feed past the end of `list` (a last line without one).
+char byte_at(std::string_view list, std::size_t at) { return at < list.size() ? list[at] : '\n'; }
+
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -456,14 +466,14 @@ class Search {
     // The lines from `at` on whose next word is `x`.
     auto group_of = [&](std::size_t at, std::string_view x) {
       std::size_t end = at;
-      while (end < lines.size() && next_word(end) == x) end = lines.find('\n', end) + 1;
+      while (end < lines.size() && next_word(end) == x) end = past_line(lines, end);
       return lines.substr(at, end - at);
     };
     auto take = [&](std::string_view x, std::string_view group) {
       const Candidate* c = x == seen.lower ? nullptr : candidate_for(seen.candidates, x);
       const bool as_written = x == seen.lower || c;
       // The term ends here: only the group's first line can end with x.
-      const char after = group[before + x.size()];
+      const char after = byte_at(group, before + x.size());
       if (after == '\n' || after == '\t') {
         const TermKind kind = group.substr(before + x.size()).starts_with("\tt")
                                   ? TermKind::Technical
@@ -483,8 +493,8 @@ class Search {
       if (!as_written || k + 1 >= longest) return;
       // The lines that go on after x and a space.
       std::size_t from = 0;
-      while (from < group.size() && group[from + before + x.size()] != ' ') {
-        from = group.find('\n', from) + 1;
+      while (from < group.size() && byte_at(group, from + before + x.size()) != ' ') {
+        from = past_line(group, from);
       }
       if (from >= group.size()) return;
       prefix.append(x);

@@ -181,6 +181,19 @@ TEST(TermData, LooksUpTermsPrefixesAndWords) {
   EXPECT_EQ(TermData::builtin().kind_of("heart attack"), TermKind::General);
 }
 
+// Lists whose last line has no line feed are read to their end.
+TEST(TermData, ReadsListsWithoutAFinalLineFeed) {
+  static const std::string terms = "fast car\tt\nred car\tt";
+  static const std::string words = "auto\t2\tcar\t\t\t\ncar\t50\tauto\t\t\t";
+  const TermData data(terms, words);
+  EXPECT_EQ(data.kind_of("red car"), TermKind::Technical);
+  EXPECT_TRUE(data.word("car"));
+  const auto found = find("a red auto", data);
+  ASSERT_EQ(found.size(), 1u) << describe("a red auto", found);
+  EXPECT_EQ(found[0].term, "red car");
+  EXPECT_TRUE(find("red car", data).empty());
+}
+
 // Which synonyms count: a synset-mate at any frequency once another word is rarer, a word of
 // an adjective cluster only when seen in the corpus and three times rarer.
 TEST(TermData, RarityDecidesWhichSynonymsCount) {
