@@ -22,8 +22,9 @@ MENDWISE_EMBED(embedded_words, "src/rewriting/words.txt")
 
 // The key of the line at the start of `line`: up to a tab or line feed.
 std::string_view key_of(std::string_view line) {
-  const std::size_t end = line.find_first_of("\t\n");
-  return end == std::string_view::npos ? line : line.substr(0, end);
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != '\t' && line[end] != '\n') ++end;
+  return line.substr(0, end);
 }
 
 // The first line start of `list` whose key is not below `key`, as a byte offset: a binary
@@ -291,30 +292,32 @@ class Search {
       if (is_ascii_upper(word[i])) s.capital_inside = true;
     }
     if (!s.lower.empty()) {
-      s.candidates = candidates_of(s.lower);
-      s.starts = data_.terms_with_prefix(s.lower + ' ');
-      for (const Candidate& c : s.candidates) {
-        const std::string_view lines = first_lines(c.word);
-        if (!lines.empty()) s.openers.emplace_back(c, lines);
-      }
       std::string singular = singular_of(s.lower);
       if (!singular.empty()) {
         if (const std::optional<TermWord> known = data_.word(singular)) {
-          s.singular_candidates = candidates_of(singular);
+          s.singular_candidates = candidates_of(singular, *known);
           s.singular = std::move(singular);
         }
+      }
+      if (const std::optional<TermWord> known = data_.word(s.lower)) {
+        s.candidates = candidates_of(s.lower, *known);
+        s.starts = data_.terms_with_prefix(s.lower + ' ');
+        for (const Candidate& c : s.candidates) {
+          const std::string_view lines = first_lines(c.word);
+          if (!lines.empty()) s.openers.emplace_back(c, lines);
+        }
+      } else if (s.singular.empty()) {
+        s.lower.clear();  // no term's word nor a synonym of one: it ends every run
       }
     }
     return &cache_.emplace(std::string(word), std::move(s)).first->second;
   }
 
   // The term words `word` (lower case) may stand for, worked out once per distinct word.
-  std::vector<Candidate> candidates_of(const std::string& word) {
+  std::vector<Candidate> candidates_of(const std::string& word, const TermWord& known) {
     std::vector<Candidate> out;
     if (word.size() < 4) return out;
-    const std::optional<TermWord> known = data_.word(word);
-    if (!known) return out;
-    const long own = known->frequency;
+    const long own = known.frequency;
     const std::optional<Knowledge> knowledge = Lexicon::builtin().lookup(word);
     const bool technical = knowledge && knowledge->technical;
     auto each = [&](std::string_view list, bool close, bool as_head) {
@@ -333,10 +336,10 @@ class Search {
     // A word of the technical vocabulary is written for what it means: it stands for a term
     // word only as its synset-mate ("information" for "data"), never as a narrower word
     // ("metadata" for "data").
-    each(known->noun_synonyms, true, true);
-    if (!technical) each(known->noun_broader, false, true);
-    each(known->adjective_synonyms, true, false);
-    if (!technical) each(known->adjective_cluster, false, false);
+    each(known.noun_synonyms, true, true);
+    if (!technical) each(known.noun_broader, false, true);
+    each(known.adjective_synonyms, true, false);
+    if (!technical) each(known.adjective_cluster, false, false);
     // By word, one entry a word (the lists hold each word once, but a noun list and an
     // adjective list may both hold it).
     std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {

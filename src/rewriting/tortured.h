@@ -51,8 +51,10 @@ class TermData {
   static const TermData& builtin();
 
   /// Lists in the format scripts/gen-terms writes: `terms` has a lower-case term a line, its
-  /// words separated by one space, then a tab and "t" for a technical term; `words` has a word, its frequency and the four lists of
-  /// TermWord a line, separated by tabs. Both sorted byte by byte.
+  /// words separated by one space, then a tab and "t" for a technical term; `words` has a word,
+  /// its frequency and the four lists of TermWord a line, separated by tabs, and a line for
+  /// every word of a term (a word it lacks is taken for no term's word). Both sorted byte by
+  /// byte.
   TermData(std::string_view terms, std::string_view words);
 
   /// What `term` (lower case, words separated by one space) is.

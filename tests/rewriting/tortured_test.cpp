@@ -184,7 +184,8 @@ TEST(TermData, LooksUpTermsPrefixesAndWords) {
 // Lists whose last line has no line feed are read to their end.
 TEST(TermData, ReadsListsWithoutAFinalLineFeed) {
   static const std::string terms = "fast car\tt\nred car\tt";
-  static const std::string words = "auto\t2\tcar\t\t\t\ncar\t50\tauto\t\t\t";
+  static const std::string words =
+      "auto\t2\tcar\t\t\t\ncar\t50\tauto\t\t\t\nfast\t40\t\t\t\t\nred\t60\t\t\t\t";
   const TermData data(terms, words);
   EXPECT_EQ(data.kind_of("red car"), TermKind::Technical);
   EXPECT_TRUE(data.word("car"));
