@@ -47,8 +47,8 @@ void BM_Tag(benchmark::State& state) {
     for (const auto& w : out) sure += w.confidence >= 0.9f;
   }
   if (tagged != s.word_count || sure * 2 < tagged) {
-    std::fprintf(stderr, "grammar_bench: %zu of %zu words tagged, %zu sure\n", tagged,
-                 s.word_count, sure);
+    std::fprintf(stderr, "grammar_bench: %zu of %zu words tagged, %zu sure\n", tagged, s.word_count,
+                 sure);
     std::abort();
   }
   for (auto _ : state) {

@@ -186,15 +186,14 @@ void hostile_cases() {
       {"1.4 MB of letters", "[a-z]{1000}", random_letters(1400 * 1024)},
       {"1.4 MB of 'é'", ".{1000}", accents},
   };
-  std::printf("Hostile cases (each engine in a child process; time limit %u s)\n",
-              kTimeoutSeconds);
+  std::printf("Hostile cases (each engine in a child process; time limit %u s)\n", kTimeoutSeconds);
   for (const Case& c : cases) {
     const Child ours = in_child([&] { return std::vector<Result>{run_ours(c.pattern, c.text)}; });
     const Child theirs = in_child([&] { return std::vector<Result>{run_re2(c.pattern, c.text)}; });
     const std::string shown =
-        c.pattern.size() > 60 ? c.pattern.substr(0, 40) + "... (" +
-                                    std::to_string(c.pattern.size()) + " bytes)"
-                              : c.pattern;
+        c.pattern.size() > 60
+            ? c.pattern.substr(0, 40) + "... (" + std::to_string(c.pattern.size()) + " bytes)"
+            : c.pattern;
     std::printf("\n%s  over %s\n  mendwise: %s\n  re2:      %s\n", shown.c_str(), c.name,
                 describe(ours).c_str(), describe(theirs).c_str());
     if (ours.finished && theirs.finished && ours.results[0].compiled &&
@@ -250,16 +249,16 @@ void builtin_set(bool each) {
   auto ratio = [&](std::size_t i) {
     return ours.results[i].search_s / std::max(theirs.results[i].search_s, 1e-9);
   };
-  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    return ratio(x) > ratio(y);
-  });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t x, std::size_t y) { return ratio(x) > ratio(y); });
   std::printf("  mendwise: compile %.4f s, search %.3f s, %zu matches, peak %.0f MB\n", c_ours,
               t_ours, m_ours, ours.peak_mb);
-  std::printf("  re2:      compile %.4f s, search %.3f s, %zu matches, peak %.0f MB\n",
-              c_theirs, t_theirs, m_theirs, theirs.peak_mb);
-  std::printf("  search time ratio mendwise/re2: %.2f; patterns whose match counts differ "
-              "(RE2's ASCII \\b and \\w): %d\n",
-              t_ours / std::max(t_theirs, 1e-9), differ);
+  std::printf("  re2:      compile %.4f s, search %.3f s, %zu matches, peak %.0f MB\n", c_theirs,
+              t_theirs, m_theirs, theirs.peak_mb);
+  std::printf(
+      "  search time ratio mendwise/re2: %.2f; patterns whose match counts differ "
+      "(RE2's ASCII \\b and \\w): %d\n",
+      t_ours / std::max(t_theirs, 1e-9), differ);
   const std::size_t shown = each ? order.size() : std::min<std::size_t>(10, order.size());
   std::printf("  %s, by time ratio:\n", each ? "every pattern" : "the ten slowest against RE2");
   for (std::size_t k = 0; k < shown; ++k) {
