@@ -39,7 +39,9 @@ std::string lower(std::string_view w) {
 bool is(const TaggedWord& w, std::string_view word) {
   if (w.text.size() != word.size()) {
     // A typographic apostrophe is three bytes where "'" is one.
-    if (w.text.size() != word.size() + 2) return false;
+    if (w.text.size() != word.size() + 2 || w.text.find('\xE2') == std::string_view::npos) {
+      return false;
+    }
     return lower(w.text) == word;
   }
   for (std::size_t i = 0; i < word.size(); ++i) {
