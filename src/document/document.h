@@ -42,7 +42,8 @@ inline constexpr std::array<bool, 128> kAsciiWordChar = [] {
 }();
 
 /// Whether the character at `at` is a word character; `next` is moved past it.
-inline bool word_char_at(std::string_view text, std::size_t at, std::size_t& next) {
+[[gnu::always_inline]] inline bool word_char_at(std::string_view text, std::size_t at,
+                                                std::size_t& next) {
   const auto b = static_cast<unsigned char>(text[at]);
   if (b < 0x80) {
     next = at + 1;
@@ -53,7 +54,8 @@ inline bool word_char_at(std::string_view text, std::size_t at, std::size_t& nex
 }
 
 /// The first word of `text` at or after `from` into `word`; false when there is none.
-inline bool find_word(std::string_view text, std::size_t from, WordSpan& word) {
+[[gnu::always_inline]] inline bool find_word(std::string_view text, std::size_t from,
+                                             WordSpan& word) {
   std::size_t pos = from;
   std::size_t next;
   while (pos < text.size() && !word_char_at(text, pos, next)) pos = next;
