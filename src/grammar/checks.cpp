@@ -36,14 +36,21 @@ std::string lower(std::string_view w) {
   return out;
 }
 
-bool is(const TaggedWord& w, std::string_view word) {
+// Whether a word written with a typographic apostrophe is `word` (three bytes where "'" is one).
+[[gnu::noinline]] bool is_with_typographic_apostrophe(const TaggedWord& w, std::string_view word) {
+  return w.text.find('\xE2') != std::string_view::npos && lower(w.text) == word;
+}
+
+// Whether the word is `word` (lower case), ignoring ASCII case: called for every word against
+// many listed words, so the common miss (another length, another first letter) is decided inline.
+[[gnu::always_inline]] inline bool is(const TaggedWord& w, std::string_view word) {
   if (w.text.size() != word.size()) {
-    // A typographic apostrophe is three bytes where "'" is one.
-    if (w.text.size() != word.size() + 2 || w.text.find('\xE2') == std::string_view::npos) {
-      return false;
-    }
-    return lower(w.text) == word;
+    return w.text.size() == word.size() + 2 && is_with_typographic_apostrophe(w, word);
   }
+  if (word.empty()) return true;
+  const char first =
+      w.text[0] >= 'A' && w.text[0] <= 'Z' ? static_cast<char>(w.text[0] + 32) : w.text[0];
+  if (first != word[0]) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
     char c = w.text[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
