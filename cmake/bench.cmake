@@ -14,5 +14,5 @@ if(NOT TARGET PkgConfig::RE2)
 endif()
 target_link_libraries(regex_re2_bench PRIVATE PkgConfig::RE2)
 target_include_directories(regex_re2_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-# The grammar module is not yet part of the program's library.
+# The grammar benchmark times the tagger and the checks through their module alone.
 target_link_libraries(grammar_bench PRIVATE mendwise_grammar)
