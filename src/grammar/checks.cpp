@@ -65,6 +65,63 @@ bool is_any(const TaggedWord& w, std::initializer_list<std::string_view> words) 
   return false;
 }
 
+// A set of words (lower case, at most one apostrophe), for the long lists the checks ask about
+// every word: one hash of the word, where `is_any` compares it with each listed word.
+class WordSet {
+ public:
+  WordSet(std::initializer_list<std::string_view> words) {
+    std::size_t size = 8;
+    while (size < words.size() * 4) size <<= 1;
+    slots_.assign(size, -1);
+    mask_ = size - 1;
+    for (std::string_view w : words) {
+      longest_ = std::max(longest_, w.size());
+      std::size_t i = hash(w) & mask_;
+      while (slots_[i] >= 0) i = (i + 1) & mask_;
+      slots_[i] = static_cast<int>(words_.size());
+      words_.push_back(w);
+    }
+  }
+
+  /// The index of the word among the listed words (ignoring ASCII case, with "’" as "'"), or
+  /// -1. Agrees with `is`.
+  int find(const TaggedWord& w) const {
+    // A typographic apostrophe takes three bytes where "'" takes one.
+    if (w.text.empty() || w.text.size() > longest_ + 2) return -1;
+    char buf[kLongest + 2];
+    std::size_t n = 0;
+    const std::string_view t = w.text;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(t[i]);
+      if (c == 0xE2 && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x80 &&
+          static_cast<unsigned char>(t[i + 2]) == 0x99) {
+        c = '\'';
+        i += 2;
+      } else if (c >= 'A' && c <= 'Z') {
+        c = static_cast<unsigned char>(c + 32);
+      }
+      buf[n++] = static_cast<char>(c);
+    }
+    const std::string_view lower(buf, n);
+    for (std::size_t i = hash(lower) & mask_; slots_[i] >= 0; i = (i + 1) & mask_)
+      if (words_[static_cast<std::size_t>(slots_[i])] == lower) return slots_[i];
+    return -1;
+  }
+  bool contains(const TaggedWord& w) const { return find(w) >= 0; }
+
+ private:
+  static constexpr std::size_t kLongest = 64;
+  static std::size_t hash(std::string_view s) {
+    std::size_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h ^ (h >> 15);
+  }
+  std::vector<std::string_view> words_;
+  std::vector<int> slots_;
+  std::size_t mask_ = 0;
+  std::size_t longest_ = 0;
+};
+
 // The replacement written in the case of the word it replaces (Its -> It's, ARE -> IS).
 std::string in_case_of(std::string_view original, std::string replacement) {
   if (original.empty() || replacement.empty()) return replacement;
@@ -89,14 +146,44 @@ bool is_verb(Tag t) {
 
 bool boundary_punct(char c) { return c != '\0' && c != '-' && c != '"'; }
 
+// Plural units of time, money, distance or size.
+const WordSet kAmounts{"seconds", "minutes",   "hours",      "days",       "weeks",  "months",
+                       "years",   "dollars",   "euros",      "pounds",     "cents",  "miles",
+                       "meters",  "metres",    "kilometers", "kilometres", "feet",   "inches",
+                       "bytes",   "kilobytes", "megabytes",  "gigabytes",  "percent"};
+// Nouns of open number, and words for a part or a quantity.
+const WordSet kOpenNumber{
+    "team",       "staff",      "committee",  "board",      "group",       "family",
+    "government", "majority",   "minority",   "number",     "police",      "public",
+    "couple",     "management", "audience",   "crowd",      "jury",        "panel",
+    "class",      "lot",        "rest",       "half",       "percent",     "part",
+    "total",      "variety",    "range",      "series",     "species",     "means",
+    "data",       "media",      "none",       "all",        "some",        "most",
+    "any",        "remainder",  "bunch",      "handful",    "pair",        "set",
+    "portion",    "fraction",   "proportion", "percentage", "plenty",      "dozen",
+    "hundred",    "thousand",   "million",    "either",     "neither",     "headquarters",
+    "news",       "politics",   "physics",    "economics",  "statistics",  "mathematics",
+    "ethics",     "dynamics",   "graphics",   "analytics",  "diagnostics", "logistics",
+    "linguistics"};
+// Words that begin a clause.
+const WordSet kClauseOpeners{"if",        "because", "when",    "while",   "although", "though",
+                             "since",     "unless",  "whether", "once",    "until",    "after",
+                             "before",    "so",      "where",   "that",    "whereas",  "and",
+                             "but",       "or",      "then",    "now",     "also",     "otherwise",
+                             "therefore", "thus",    "hence",   "however", "whenever", "wherever"};
+// Prepositions proper (not "to", not subordinating words).
+const WordSet kPrepositions{
+    "of",      "in",        "on",         "at",        "for",       "with",    "from",    "by",
+    "about",   "into",      "onto",       "over",      "under",     "between", "among",   "through",
+    "during",  "without",   "within",     "across",    "along",     "around",  "behind",  "beyond",
+    "like",    "near",      "per",        "via",       "against",   "inside",  "outside", "toward",
+    "towards", "upon",      "throughout", "beneath",   "above",     "below",   "besides", "beside",
+    "except",  "regarding", "concerning", "including", "excluding", "amongst"};
+
 // An amount taken as one quantity ("Two weeks was enough", "Five dollars is a lot"): a plural
 // unit of time, money, distance or size right after a number.
 bool is_amount(std::span<const TaggedWord> s, std::size_t head) {
-  return head > 0 && s[head - 1].tag == Tag::Number &&
-         is_any(s[head], {"seconds", "minutes",   "hours",      "days",       "weeks",  "months",
-                          "years",   "dollars",   "euros",      "pounds",     "cents",  "miles",
-                          "meters",  "metres",    "kilometers", "kilometres", "feet",   "inches",
-                          "bytes",   "kilobytes", "megabytes",  "gigabytes",  "percent"});
+  return head > 0 && s[head - 1].tag == Tag::Number && kAmounts.contains(s[head]);
 }
 
 // Context-free weight of a class for a word.
@@ -104,42 +191,12 @@ float weight_of(std::string_view word, Tag tag) { return Tagger::builtin().weigh
 
 // A noun that a reader may take as one thing or as many, or a word for a part or a quantity
 // whose number comes from what follows it: agreement is left alone with these as heads.
-bool number_is_open(const TaggedWord& w) {
-  return is_any(
-      w, {"team",       "staff",      "committee",  "board",      "group",       "family",
-          "government", "majority",   "minority",   "number",     "police",      "public",
-          "couple",     "management", "audience",   "crowd",      "jury",        "panel",
-          "class",      "lot",        "rest",       "half",       "percent",     "part",
-          "total",      "variety",    "range",      "series",     "species",     "means",
-          "data",       "media",      "none",       "all",        "some",        "most",
-          "any",        "remainder",  "bunch",      "handful",    "pair",        "set",
-          "portion",    "fraction",   "proportion", "percentage", "plenty",      "dozen",
-          "hundred",    "thousand",   "million",    "either",     "neither",     "headquarters",
-          "news",       "politics",   "physics",    "economics",  "statistics",  "mathematics",
-          "ethics",     "dynamics",   "graphics",   "analytics",  "diagnostics", "logistics",
-          "linguistics"});
-}
+bool number_is_open(const TaggedWord& w) { return kOpenNumber.contains(w); }
 
 // Words that begin a clause, after which a noun phrase is a subject.
-bool opens_clause(const TaggedWord& w) {
-  return is_any(w, {"if",        "because", "when",    "while",   "although", "though",
-                    "since",     "unless",  "whether", "once",    "until",    "after",
-                    "before",    "so",      "where",   "that",    "whereas",  "and",
-                    "but",       "or",      "then",    "now",     "also",     "otherwise",
-                    "therefore", "thus",    "hence",   "however", "whenever", "wherever"}) ||
-         w.tag == T::Wh;
-}
+bool opens_clause(const TaggedWord& w) { return kClauseOpeners.contains(w) || w.tag == T::Wh; }
 
-bool true_preposition(const TaggedWord& w) {
-  return is_any(
-      w, {"of",         "in",        "on",        "at",      "for",     "with",   "from",
-          "by",         "about",     "into",      "onto",    "over",    "under",  "between",
-          "among",      "through",   "during",    "without", "within",  "across", "along",
-          "around",     "behind",    "beyond",    "like",    "near",    "per",    "via",
-          "against",    "inside",    "outside",   "toward",  "towards", "upon",   "throughout",
-          "beneath",    "above",     "below",     "besides", "beside",  "except", "regarding",
-          "concerning", "including", "excluding", "amongst"});
-}
+bool true_preposition(const TaggedWord& w) { return kPrepositions.contains(w); }
 
 enum class Number { Unknown, Singular, Plural, First };
 
@@ -363,6 +420,11 @@ constexpr Fix kAuxiliaryFixes[] = {
     {"don't", "doesn't", "don't", "don't"},
 };
 
+// The words of kAuxiliaryFixes, in its order.
+const WordSet kFixWords{"is",      "are",    "am",      "was",     "were",   "has",
+                        "have",    "does",   "do",      "isn't",   "aren't", "wasn't",
+                        "weren't", "hasn't", "haven't", "doesn't", "don't"};
+
 void add_edit(std::vector<GrammarEdit>& edits, const TaggedWord& w, std::string replacement,
               std::string_view rule, std::string message, bool confident) {
   replacement = in_case_of(w.text, std::move(replacement));
@@ -531,9 +593,8 @@ std::string third_person(std::string_view base) {
 void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& edits) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const TaggedWord& v = s[i];
-    const Fix* fix = nullptr;
-    for (const Fix& f : kAuxiliaryFixes)
-      if (is(v, f.from)) fix = &f;
+    const int fix_index = kFixWords.find(v);
+    const Fix* fix = fix_index >= 0 ? &kAuxiliaryFixes[fix_index] : nullptr;
     bool lexical = false;
     if (!fix) {
       // A verb with the third-person -s, or a bare present, tagged so with confidence.
@@ -700,9 +761,20 @@ bool noun_context(std::span<const TaggedWord> s, std::size_t i) {
 
 }  // namespace
 
+namespace {
+
+// The words check_confusables looks at; every other word it passes over.
+const WordSet kConfusables{"its",    "your",    "whose",   "their",  "there",   "it's",
+                           "you're", "they're", "who's",   "then",   "than",    "less",
+                           "much",   "effect",  "effects", "affect", "affects", "advice",
+                           "advise", "loose",   "lose",    "except", "accept"};
+
+}  // namespace
+
 void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& edits) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const TaggedWord& w = s[i];
+    if (!kConfusables.contains(w)) continue;
     const TaggedWord* next =
         i + 1 < s.size() && !boundary_punct(s[i + 1].punct_before) ? &s[i + 1] : nullptr;
     // A possessive where a pronoun and verb belong: "its a", "your welcome", "their is".
@@ -847,6 +919,10 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
 void check_verb_form(std::span<const TaggedWord> s, std::vector<GrammarEdit>& edits) {
   for (std::size_t i = 1; i < s.size(); ++i) {
     if (boundary_punct(s[i].punct_before)) continue;
+    // Only these forms are ever replaced (below).
+    if (s[i].tag != T::Verb3sg && s[i].tag != T::NounPlural && s[i].tag != T::VerbPast &&
+        s[i].tag != T::VerbParticiple)
+      continue;
     // The governing word, past a "not" or one adverb.
     std::size_t g = i - 1;
     if ((s[g].tag == T::Adverb) && g > 0 && !boundary_punct(s[g].punct_before) &&

@@ -23,10 +23,10 @@ namespace {
 constexpr std::size_t kMaxCandidates = 6;
 constexpr std::size_t kMaxWord = 64;
 
+// A word's classes with their weights, as a lookup gives them.
 struct Entry {
-  std::uint32_t key_offset;
-  std::uint16_t key_length;
-  std::uint8_t count;
+  bool fixed = false;  // from the function words of this file, not the word table
+  std::uint8_t count = 0;
   std::array<Candidate, kMaxCandidates> candidates;
 };
 
@@ -399,42 +399,56 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 }  // namespace
 
+// The word table's entries and the function words of this file, found by their key through
+// an open-addressing index.
 struct Tagger::Table {
+  struct Slot {
+    std::uint32_t offset;  // of the key in `text`, or in `fixed_text` for a function word
+    std::uint16_t length;  // 0 marks an empty slot
+    std::uint16_t fixed;   // whether the key is in `fixed_text`
+    std::uint32_t entry;   // the index in `entries`
+  };
   std::string_view text;
-  std::vector<Entry> slots;  // open addressing; key_length 0 marks an empty slot
+  std::vector<Slot> slots;
   std::size_t mask = 0;
-  std::vector<std::string> fixed_keys;
+  std::vector<Entry> entries;
+  std::string fixed_text;
 
-  void insert(std::string_view key, std::uint32_t key_offset, Entry e, bool replace) {
-    e.key_offset = key_offset;
+  std::string_view key_of(const Slot& s) const {
+    return (s.fixed ? std::string_view(fixed_text) : text).substr(s.offset, s.length);
+  }
+
+  // Adds a key with its entry; an earlier entry with the same key is kept, except that the
+  // function words replace the word table's.
+  void insert(std::string_view key, Slot slot, const Entry& e) {
     std::size_t i = hash_bytes(key) & mask;
-    while (slots[i].key_length != 0) {
-      if (key_of(slots[i]) == key) {
-        if (replace) slots[i] = e;
+    while (slots[i].length != 0) {
+      if (slots[i].length == key.size() && key_of(slots[i]) == key) {
+        if (slot.fixed) {
+          slot.entry = slots[i].entry;
+          entries[slot.entry] = e;
+          slots[i] = slot;
+        }
         return;
       }
       i = (i + 1) & mask;
     }
-    slots[i] = e;
-  }
-
-  // Keys of the fixed table live after the word table's text, in fixed_text.
-  std::string fixed_text;
-  std::string_view key_of(const Entry& e) const {
-    if (e.key_offset >= text.size())
-      return std::string_view(fixed_text).substr(e.key_offset - text.size(), e.key_length);
-    return text.substr(e.key_offset, e.key_length);
+    slot.entry = static_cast<std::uint32_t>(entries.size());
+    entries.push_back(e);
+    slots[i] = slot;
   }
 
   const Entry* find(std::string_view key) const {
     if (key.empty()) return nullptr;
     std::size_t i = hash_bytes(key) & mask;
-    while (slots[i].key_length != 0) {
-      if (slots[i].key_length == key.size() && key_of(slots[i]) == key) return &slots[i];
+    while (slots[i].length != 0) {
+      if (slots[i].length == key.size() && key_of(slots[i]) == key) return &entries[slots[i].entry];
       i = (i + 1) & mask;
     }
     return nullptr;
   }
+
+  static void parse_classes(std::string_view rest, Entry& e);
 };
 
 namespace {
@@ -468,16 +482,49 @@ Tag parse_tag(std::string_view name, bool& ok) {
       {"CD", T::Number},
       {"OTHER", T::Other},
   };
+  // Most names are told apart by their first two letters and length.
+  ok = false;
+  if (name.size() < 2) return T::Other;
   for (const auto& n : kNames)
-    if (n.name == name) {
+    if (n.name.size() == name.size() && n.name[0] == name[0] && n.name[1] == name[1] &&
+        n.name == name) {
       ok = true;
       return n.tag;
     }
-  ok = false;
   return T::Other;
 }
 
 }  // namespace
+
+// "NN:70 JJ:30": up to kMaxCandidates classes with weights, made to sum to 1; names the
+// tagger does not use and zero weights are passed over.
+void Tagger::Table::parse_classes(std::string_view rest, Entry& e) {
+  e.fixed = false;
+  e.count = 0;
+  float total = 0;
+  const char* p = rest.data();
+  const char* const end = p + rest.size();
+  while (p < end && e.count < kMaxCandidates) {
+    const char* item = p;
+    const char* colon = nullptr;
+    while (p < end && *p != ' ') {
+      if (*p == ':' && !colon) colon = p;
+      ++p;
+    }
+    const char* item_end = p;
+    if (p < end) ++p;  // past the space
+    if (!colon) continue;
+    bool ok = false;
+    Tag tag = parse_tag(std::string_view(item, static_cast<std::size_t>(colon - item)), ok);
+    int weight = 0;
+    for (const char* c = colon + 1; c < item_end; ++c)
+      if (*c >= '0' && *c <= '9') weight = weight * 10 + (*c - '0');
+    if (!ok || weight <= 0) continue;
+    e.candidates[e.count++] = {tag, static_cast<float>(weight)};
+    total += static_cast<float>(weight);
+  }
+  for (std::size_t i = 0; i < e.count; ++i) e.candidates[i].weight /= total;
+}
 
 std::string_view tag_name(Tag tag) {
   static constexpr std::string_view kNames[] = {
@@ -487,9 +534,10 @@ std::string_view tag_name(Tag tag) {
   return kNames[static_cast<int>(tag)];
 }
 
-Auxiliary auxiliary_of(std::string_view word) {
-  char buf[kMaxWord];
-  std::string_view w = normalise(word, buf);
+namespace {
+
+// The auxiliary a word written as `normalise` writes it is a form of.
+Auxiliary auxiliary_of_lower(std::string_view w) {
   static constexpr std::string_view kBe[] = {"be",    "am",     "is",     "are",
                                              "was",   "were",   "been",   "being",
                                              "isn't", "aren't", "wasn't", "weren't"};
@@ -497,13 +545,36 @@ Auxiliary auxiliary_of(std::string_view word) {
                                                "hasn't", "haven't", "hadn't"};
   static constexpr std::string_view kDo[] = {"do",    "does",  "did",     "done",
                                              "doing", "don't", "doesn't", "didn't"};
-  for (auto x : kBe)
-    if (w == x) return Auxiliary::Be;
-  for (auto x : kHave)
-    if (w == x) return Auxiliary::Have;
-  for (auto x : kDo)
-    if (w == x) return Auxiliary::Do;
-  return Auxiliary::None;
+  // Every form is two to seven letters long and begins with one of these.
+  if (w.size() < 2 || w.size() > 7) return Auxiliary::None;
+  switch (w[0]) {
+    case 'a':
+    case 'b':
+    case 'i':
+    case 'w':
+      for (auto x : kBe)
+        if (w == x) return Auxiliary::Be;
+      return Auxiliary::None;
+    case 'h':
+      for (auto x : kHave)
+        if (w == x) return Auxiliary::Have;
+      return Auxiliary::None;
+    case 'd':
+      for (auto x : kDo)
+        if (w == x) return Auxiliary::Do;
+      return Auxiliary::None;
+    default:
+      return Auxiliary::None;
+  }
+}
+
+}  // namespace
+
+Auxiliary auxiliary_of(std::string_view word) {
+  // Typographic apostrophes take three bytes: "weren’t" is nine.
+  if (word.size() < 2 || word.size() > 9) return Auxiliary::None;
+  char buf[kMaxWord];
+  return auxiliary_of_lower(normalise(word, buf));
 }
 
 Tagger::Tagger(std::string_view table) : table_(new Table) {
@@ -512,36 +583,22 @@ Tagger::Tagger(std::string_view table) : table_(new Table) {
   std::size_t lines = std::count(table.begin(), table.end(), '\n') + std::size(kFixed);
   std::size_t size = 1;
   while (size < lines * 2) size <<= 1;
-  t.slots.assign(size, Entry{});
+  t.slots.assign(size, Table::Slot{0, 0, 0, 0});
   t.mask = size - 1;
+  t.entries.reserve(lines);
   std::size_t pos = 0;
   while (pos < table.size()) {
-    std::size_t end = table.find('\n', pos);
-    if (end == std::string_view::npos) end = table.size();
-    std::string_view line = table.substr(pos, end - pos);
-    std::size_t tab = line.find('\t');
-    if (tab != std::string_view::npos && tab > 0 && tab < 0xFFFF) {
-      Entry e{};
-      e.key_length = static_cast<std::uint16_t>(tab);
-      std::string_view rest = line.substr(tab + 1);
-      float total = 0;
-      while (!rest.empty() && e.count < kMaxCandidates) {
-        std::size_t sp = rest.find(' ');
-        std::string_view item = rest.substr(0, sp);
-        rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
-        std::size_t colon = item.find(':');
-        if (colon == std::string_view::npos) continue;
-        bool ok = false;
-        Tag tag = parse_tag(item.substr(0, colon), ok);
-        int weight = 0;
-        for (char c : item.substr(colon + 1))
-          if (c >= '0' && c <= '9') weight = weight * 10 + (c - '0');
-        if (!ok || weight <= 0) continue;
-        e.candidates[e.count++] = {tag, static_cast<float>(weight)};
-        total += static_cast<float>(weight);
-      }
-      for (std::size_t i = 0; i < e.count; ++i) e.candidates[i].weight /= total;
-      if (e.count > 0) t.insert(line.substr(0, tab), static_cast<std::uint32_t>(pos), e, false);
+    // The key up to a tab, its classes up to the end of the line.
+    std::size_t tab = pos;
+    while (tab < table.size() && table[tab] != '\t' && table[tab] != '\n') ++tab;
+    std::size_t end = tab;
+    while (end < table.size() && table[end] != '\n') ++end;
+    if (tab < end && tab > pos && tab - pos < 0xFFFF) {
+      Entry e;
+      Table::parse_classes(table.substr(tab + 1, end - tab - 1), e);
+      if (e.count > 0)
+        t.insert(table.substr(pos, tab - pos),
+                 {static_cast<std::uint32_t>(pos), static_cast<std::uint16_t>(tab - pos), 0, 0}, e);
     }
     pos = end + 1;
   }
@@ -550,10 +607,10 @@ Tagger::Tagger(std::string_view table) : table_(new Table) {
   for (const Fixed& f : kFixed) {
     std::size_t n = std::strlen(f.word);
     Entry e{};
-    e.key_length = static_cast<std::uint16_t>(n);
+    e.fixed = true;
     for (const Candidate& c : f.candidates) e.candidates[e.count++] = c;
     t.insert(std::string_view(t.fixed_text).substr(off, n),
-             static_cast<std::uint32_t>(t.text.size() + off), e, true);
+             {static_cast<std::uint32_t>(off), static_cast<std::uint16_t>(n), 1, 0}, e);
     off += n;
   }
 }
@@ -652,20 +709,20 @@ void guess(std::string_view word, std::string_view lower, bool first, Guess& g) 
   }
 }
 
-void lookup(const Tagger::Table& t, std::string_view word, bool first, Guess& g) {
+// `lower` is the word as `normalise` writes it.
+void lookup(const Tagger::Table& t, std::string_view word, std::string_view lower, bool first,
+            Guess& g) {
   g.n = 0;
   if (is_punct_word(word)) {
     g.add(T::Punct, 1);
     return;
   }
-  char buf[kMaxWord];
-  std::string_view lower = normalise(word, buf);
   bool has_upper = lower != word;
   const Entry* e = nullptr;
   if (has_upper) {
     // Function words in any case; other words as written, then lower-cased.
     const Entry* fixed = t.find(lower);
-    if (fixed && fixed->key_offset >= t.text.size()) {
+    if (fixed && fixed->fixed) {
       e = fixed;
     } else {
       // At a sentence's start the lower-case entry tells more: the capitalised one records
@@ -676,7 +733,7 @@ void lookup(const Tagger::Table& t, std::string_view word, bool first, Guess& g)
       bool capitals = word.size() > 1;
       for (char c : word)
         if (c >= 'a' && c <= 'z') capitals = false;
-      if (e && e == fixed && capitals && fixed->key_offset < t.text.size()) {
+      if (e && e == fixed && capitals && !fixed->fixed) {
         for (std::size_t i = 0; i < e->count; ++i)
           g.add(e->candidates[i].tag, e->candidates[i].weight * 0.2f);
         g.add(T::ProperNoun, 0.8f);
@@ -702,8 +759,7 @@ void lookup(const Tagger::Table& t, std::string_view word, bool first, Guess& g)
     }
     // A verb the table never saw as a noun may still be used as one ("a commit", "the
     // download"), as English verbs so often are.
-    if (!noun && e->key_offset < t.text.size() && g.n > 0 && g.c[0].tag == T::Verb)
-      g.add(T::Noun, 0.1f);
+    if (!noun && !e->fixed && g.n > 0 && g.c[0].tag == T::Verb) g.add(T::Noun, 0.1f);
     return;
   }
   // A noun's possessive ("the user's files") works as a determiner.
@@ -714,10 +770,11 @@ void lookup(const Tagger::Table& t, std::string_view word, bool first, Guess& g)
   guess(word, lower, first, g);
 }
 
-int row_of(std::string_view word, Tag tag) {
+// The transition row a word leaves with the given class; `lower` is the word as `normalise`
+// writes it and `aux` the auxiliary it is a form of.
+int row_of(std::string_view lower, Auxiliary aux, Tag tag) {
   if (tag == T::Determiner) {
-    char buf[kMaxWord];
-    std::string_view w = normalise(word, buf);
+    const std::string_view w = lower;
     if (w == "this" || w == "that") return kRowThis;
     if (w == "these" || w == "those") return kRowThese;
     if (w == "a" || w == "an" || w == "each" || w == "every" || w == "another") return kRowOne;
@@ -726,7 +783,7 @@ int row_of(std::string_view word, Tag tag) {
   if (tag != T::Verb && tag != T::Verb3sg && tag != T::VerbPast && tag != T::VerbIng &&
       tag != T::VerbParticiple)
     return R(tag);
-  switch (auxiliary_of(word)) {
+  switch (aux) {
     case Auxiliary::Be:
       return kRowBe;
     case Auxiliary::Have:
@@ -764,7 +821,8 @@ char punct_between(std::string_view text, std::size_t from, std::size_t to) {
 
 std::vector<Candidate> Tagger::candidates(std::string_view word, bool first) const {
   Guess g;
-  lookup(*table_, word, first, g);
+  char buf[kMaxWord];
+  lookup(*table_, word, normalise(word, buf), first, g);
   std::vector<Candidate> out(g.c.begin(), g.c.begin() + g.n);
   std::stable_sort(out.begin(), out.end(),
                    [](const Candidate& a, const Candidate& b) { return a.weight > b.weight; });
@@ -773,7 +831,8 @@ std::vector<Candidate> Tagger::candidates(std::string_view word, bool first) con
 
 float Tagger::weight(std::string_view word, Tag tag) const {
   Guess g;
-  lookup(*table_, word, false, g);
+  char buf[kMaxWord];
+  lookup(*table_, word, normalise(word, buf), false, g);
   for (std::size_t i = 0; i < g.n; ++i)
     if (g.c[i].tag == tag) return g.c[i].weight;
   return 0.0f;
@@ -799,16 +858,24 @@ void Tagger::tag(std::string_view text, std::span<const WordSpan> words,
   // Scratch for the forward and backward passes, reused by the thread.
   thread_local std::vector<Guess> guesses;
   thread_local std::vector<std::array<float, kMaxCandidates>> alpha, beta;
+  // The transition row each candidate of each word leaves with.
+  thread_local std::vector<std::array<int, kMaxCandidates>> rows;
   guesses.resize(n);
   alpha.resize(n);
   beta.resize(n);
+  rows.resize(n);
   out.reserve(n);
   std::size_t prev_end = words[0].offset;
   for (std::size_t i = 0; i < n; ++i) {
     std::string_view w = text.substr(words[i].offset, words[i].length);
     char p = i == 0 ? '\0' : punct_between(text, prev_end, words[i].offset);
     bool first = i == 0 || p == '.' || p == ':' || p == '"' || p == '(';
-    lookup(*table_, w, first, guesses[i]);
+    char buf[kMaxWord];
+    const std::string_view lower = normalise(w, buf);
+    lookup(*table_, w, lower, first, guesses[i]);
+    const Auxiliary aux = auxiliary_of_lower(lower);
+    for (std::size_t k = 0; k < guesses[i].n; ++k)
+      rows[i][k] = row_of(lower, aux, guesses[i].c[k].tag);
     out.push_back({words[i].offset, words[i].length, w, T::Other, 0.0f, p});
     prev_end = words[i].offset + words[i].length;
   }
@@ -816,11 +883,11 @@ void Tagger::tag(std::string_view text, std::span<const WordSpan> words,
   auto trans = [&](std::size_t i, std::size_t j, std::size_t k) {
     // From candidate j of word i-1 to candidate k of word i.
     const Guess& a = guesses[i - 1];
-    int row = row_of(out[i - 1].text, a.c[j].tag);
+    int row = rows[i - 1][j];
     // "have not decided", "can also run": the auxiliary before the adverb governs the verb.
     if (a.c[j].tag == T::Adverb && i >= 2 && out[i - 1].punct_before == '\0') {
       const Guess& aux = guesses[i - 2];
-      int r2 = aux.n ? row_of(out[i - 2].text, aux.c[0].tag) : row;
+      int r2 = aux.n ? rows[i - 2][0] : row;
       if (r2 == kRowBe || r2 == kRowHave || r2 == kRowDo || r2 == R(T::Modal)) row = r2;
     }
     float f = kTransitions[row][R(guesses[i].c[k].tag)];
@@ -848,7 +915,7 @@ void Tagger::tag(std::string_view text, std::span<const WordSpan> words,
     for (std::size_t k = 0; k < guesses[i].n; ++k) alpha[i][k] /= sum;
   }
   for (std::size_t k = 0; k < guesses[n - 1].n; ++k)
-    beta[n - 1][k] = kTransitions[row_of(out[n - 1].text, guesses[n - 1].c[k].tag)][kColumnEnd];
+    beta[n - 1][k] = kTransitions[rows[n - 1][k]][kColumnEnd];
   for (std::size_t i = n - 1; i > 0; --i) {
     float sum = 0;
     for (std::size_t j = 0; j < guesses[i - 1].n; ++j) {
