@@ -80,6 +80,9 @@ class Tagger {
 
   /// A tagger over a table in the format scripts/gen-tags writes (the text must outlive it).
   explicit Tagger(std::string_view table);
+  /// The same with the table's index taken from `image` (what `image()` gave for this table,
+  /// which must outlive the tagger), or made anew if the image does not fit the table.
+  Tagger(std::string_view table, std::string_view image);
   Tagger(const Tagger&) = delete;
   Tagger& operator=(const Tagger&) = delete;
   ~Tagger();
@@ -99,6 +102,9 @@ class Tagger {
   /// Whether the word (in any case) is in the word table or the function words, rather than
   /// guessed from its shape.
   bool knows(std::string_view word) const;
+
+  /// The index of the word table as bytes, for the build to compile in (tools/gen_tag_index).
+  std::string image() const;
 
   struct Table;
 

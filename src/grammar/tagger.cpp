@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "common/embed.h"
 #include "grammar/grammar.h"
+#include "grammar/tag_image.h"
 
 MENDWISE_EMBED(tag_table, "src/grammar/tags.txt")
 
@@ -29,6 +32,7 @@ struct Entry {
   std::uint8_t count = 0;
   std::array<Candidate, kMaxCandidates> candidates;
 };
+static_assert(std::is_trivially_copyable_v<Entry> && sizeof(Entry) == 52);
 
 using T = Tag;
 
@@ -400,7 +404,8 @@ bool ends_with(std::string_view s, std::string_view tail) {
 }  // namespace
 
 // The word table's entries and the function words of this file, found by their key through
-// an open-addressing index.
+// an open-addressing index. The index is made here (`build`) or taken from an image made at
+// build time (`view`); either way `slots`, `entries` and `fixed_text` are read through views.
 struct Tagger::Table {
   struct Slot {
     std::uint32_t offset;  // of the key in `text`, or in `fixed_text` for a function word
@@ -408,34 +413,44 @@ struct Tagger::Table {
     std::uint16_t fixed;   // whether the key is in `fixed_text`
     std::uint32_t entry;   // the index in `entries`
   };
+  static_assert(std::is_trivially_copyable_v<Slot> && sizeof(Slot) == 12);
   std::string_view text;
-  std::vector<Slot> slots;
+  std::span<const Slot> slots;
   std::size_t mask = 0;
-  std::vector<Entry> entries;
-  std::string fixed_text;
+  std::span<const Entry> entries;
+  std::string_view fixed_text;
+  // What the views show when the index is made here.
+  std::vector<Slot> slot_store;
+  std::vector<Entry> entry_store;
+  std::string fixed_store;
+
+  void build(std::string_view table);
+  bool view(std::string_view table, std::string_view image);
+  std::string image() const;
 
   std::string_view key_of(const Slot& s) const {
-    return (s.fixed ? std::string_view(fixed_text) : text).substr(s.offset, s.length);
+    return (s.fixed ? fixed_text : text).substr(s.offset, s.length);
   }
 
   // Adds a key with its entry; an earlier entry with the same key is kept, except that the
   // function words replace the word table's.
   void insert(std::string_view key, Slot slot, const Entry& e) {
+    std::vector<Slot>& to = slot_store;
     std::size_t i = hash_bytes(key) & mask;
-    while (slots[i].length != 0) {
-      if (slots[i].length == key.size() && key_of(slots[i]) == key) {
+    while (to[i].length != 0) {
+      if (to[i].length == key.size() && key_of(to[i]) == key) {
         if (slot.fixed) {
-          slot.entry = slots[i].entry;
-          entries[slot.entry] = e;
-          slots[i] = slot;
+          slot.entry = to[i].entry;
+          entry_store[slot.entry] = e;
+          to[i] = slot;
         }
         return;
       }
       i = (i + 1) & mask;
     }
-    slot.entry = static_cast<std::uint32_t>(entries.size());
-    entries.push_back(e);
-    slots[i] = slot;
+    slot.entry = static_cast<std::uint32_t>(entry_store.size());
+    entry_store.push_back(e);
+    to[i] = slot;
   }
 
   const Entry* find(std::string_view key) const {
@@ -577,15 +592,15 @@ Auxiliary auxiliary_of(std::string_view word) {
   return auxiliary_of_lower(normalise(word, buf));
 }
 
-Tagger::Tagger(std::string_view table) : table_(new Table) {
-  Table& t = *table_;
+void Tagger::Table::build(std::string_view table) {
+  Table& t = *this;
   t.text = table;
   std::size_t lines = std::count(table.begin(), table.end(), '\n') + std::size(kFixed);
   std::size_t size = 1;
   while (size < lines * 2) size <<= 1;
-  t.slots.assign(size, Table::Slot{0, 0, 0, 0});
+  t.slot_store.assign(size, Table::Slot{0, 0, 0, 0});
   t.mask = size - 1;
-  t.entries.reserve(lines);
+  t.entry_store.reserve(lines);
   std::size_t pos = 0;
   while (pos < table.size()) {
     // The key up to a tab, its classes up to the end of the line.
@@ -602,23 +617,99 @@ Tagger::Tagger(std::string_view table) : table_(new Table) {
     }
     pos = end + 1;
   }
-  for (const Fixed& f : kFixed) t.fixed_text += f.word;
+  for (const Fixed& f : kFixed) t.fixed_store += f.word;
+  t.fixed_text = t.fixed_store;
   std::size_t off = 0;
   for (const Fixed& f : kFixed) {
     std::size_t n = std::strlen(f.word);
     Entry e{};
     e.fixed = true;
     for (const Candidate& c : f.candidates) e.candidates[e.count++] = c;
-    t.insert(std::string_view(t.fixed_text).substr(off, n),
+    t.insert(t.fixed_text.substr(off, n),
              {static_cast<std::uint32_t>(off), static_cast<std::uint16_t>(n), 1, 0}, e);
     off += n;
   }
+  t.slots = t.slot_store;
+  t.entries = t.entry_store;
 }
+
+namespace {
+
+// The image of a table's index: this header, then the slots, the entries and the function
+// words' keys. The word table's keys stay in the word table, whose size the header records.
+struct ImageHeader {
+  char magic[8];
+  std::uint32_t text_size;
+  std::uint32_t slot_count;
+  std::uint32_t entry_count;
+  std::uint32_t fixed_size;
+};
+static_assert(sizeof(ImageHeader) == 24);
+constexpr char kImageMagic[8] = {'M', 'W', 'T', 'A', 'G', 'S', '1', '\0'};
+
+}  // namespace
+
+std::string Tagger::Table::image() const {
+  ImageHeader h{};
+  std::memcpy(h.magic, kImageMagic, sizeof h.magic);
+  h.text_size = static_cast<std::uint32_t>(text.size());
+  h.slot_count = static_cast<std::uint32_t>(slots.size());
+  h.entry_count = static_cast<std::uint32_t>(entries.size());
+  h.fixed_size = static_cast<std::uint32_t>(fixed_text.size());
+  std::string out(sizeof h + slots.size_bytes() + entries.size_bytes() + fixed_text.size(), '\0');
+  char* p = out.data();
+  std::memcpy(p, &h, sizeof h);
+  p += sizeof h;
+  std::memcpy(p, slots.data(), slots.size_bytes());  // a slot has no padding
+  p += slots.size_bytes();
+  // Field by field into the zeroed bytes, so that padding reads as zeros.
+  for (const Entry& e : entries) {
+    std::memcpy(p + offsetof(Entry, fixed), &e.fixed, sizeof e.fixed);
+    std::memcpy(p + offsetof(Entry, count), &e.count, sizeof e.count);
+    for (std::size_t i = 0; i < e.count; ++i) {
+      char* c = p + offsetof(Entry, candidates) + i * sizeof(Candidate);
+      std::memcpy(c + offsetof(Candidate, tag), &e.candidates[i].tag, sizeof(Tag));
+      std::memcpy(c + offsetof(Candidate, weight), &e.candidates[i].weight, sizeof(float));
+    }
+    p += sizeof(Entry);
+  }
+  std::memcpy(p, fixed_text.data(), fixed_text.size());
+  return out;
+}
+
+bool Tagger::Table::view(std::string_view table, std::string_view image) {
+  ImageHeader h;
+  if (image.size() < sizeof h || reinterpret_cast<std::uintptr_t>(image.data()) % 4 != 0)
+    return false;
+  std::memcpy(&h, image.data(), sizeof h);
+  const std::size_t size = sizeof h + std::size_t{h.slot_count} * sizeof(Slot) +
+                           std::size_t{h.entry_count} * sizeof(Entry) + h.fixed_size;
+  if (std::memcmp(h.magic, kImageMagic, sizeof h.magic) != 0 || h.text_size != table.size() ||
+      size != image.size() || h.slot_count == 0 || (h.slot_count & (h.slot_count - 1)) != 0)
+    return false;
+  const char* p = image.data() + sizeof h;
+  text = table;
+  slots = {reinterpret_cast<const Slot*>(p), h.slot_count};
+  p += std::size_t{h.slot_count} * sizeof(Slot);
+  entries = {reinterpret_cast<const Entry*>(p), h.entry_count};
+  p += std::size_t{h.entry_count} * sizeof(Entry);
+  fixed_text = std::string_view(p, h.fixed_size);
+  mask = h.slot_count - 1;
+  return true;
+}
+
+Tagger::Tagger(std::string_view table) : table_(new Table) { table_->build(table); }
+
+Tagger::Tagger(std::string_view table, std::string_view image) : table_(new Table) {
+  if (!table_->view(table, image)) table_->build(table);
+}
+
+std::string Tagger::image() const { return table_->image(); }
 
 Tagger::~Tagger() { delete table_; }
 
 const Tagger& Tagger::builtin() {
-  static const Tagger tagger(tag_table());
+  static const Tagger tagger(tag_table(), builtin_tag_image());
   return tagger;
 }
 

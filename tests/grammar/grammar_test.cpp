@@ -235,6 +235,66 @@ TEST(VerbForms, BaseAndThirdPerson) {
   }
 }
 
+// The index of a word table can be made once and compiled in: a tagger over the image reads
+// every word as a tagger that made the index itself, and an image that does not fit the table
+// (another table's, cut short, not one at all) is passed over.
+TEST(Tagger, IndexImageReadsAsTheTableItWasMadeFrom) {
+  const std::string table =
+      "blorp\tNN:60 VB:40\n"
+      "the\tVB:90 DT:10\n"
+      "Zing\tNNP:100\n"
+      "zing\tJJ:100\n"
+      "empty\tXX:10\n"
+      "runs\tVBZ:70 NNS:30\n";
+  const Tagger made(table);
+  const std::string image = made.image();
+  const std::string other_image = Tagger("blorp\tJJ:100\n").image();
+  const std::string garbage(image.size(), 'x');
+  const std::string words[] = {"blorp", "Blorp", "the",  "The",     "zing",   "Zing",  "ZING",
+                               "empty", "runs",  "it's", "unknown", "walked", "README"};
+  for (const std::string& img : {image, other_image, image.substr(0, image.size() / 2), garbage}) {
+    const Tagger viewed(table, img);
+    for (const std::string& w : words) {
+      SCOPED_TRACE(w);
+      for (bool first : {false, true}) {
+        auto a = made.candidates(w, first);
+        auto b = viewed.candidates(w, first);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+          EXPECT_EQ(a[i].tag, b[i].tag);
+          EXPECT_EQ(a[i].weight, b[i].weight);
+        }
+      }
+      EXPECT_EQ(made.knows(w), viewed.knows(w));
+    }
+  }
+}
+
+// The built-in tagger takes the image the build made from src/grammar/tags.txt: every word of
+// the table reads as in a tagger that reads the table itself.
+TEST(Tagger, BuiltInIndexMatchesItsTable) {
+  const std::string table =
+      read_file(std::filesystem::path(MENDWISE_SOURCE_DIR) / "src/grammar/tags.txt");
+  ASSERT_FALSE(table.empty());
+  const Tagger made(table);
+  std::size_t pos = 0, words = 0, differ = 0;
+  while (pos < table.size()) {
+    std::size_t end = table.find('\n', pos);
+    if (end == std::string::npos) end = table.size();
+    std::string word = table.substr(pos, table.find('\t', pos) - pos);
+    pos = end + 1;
+    ++words;
+    auto a = made.candidates(word);
+    auto b = Tagger::builtin().candidates(word);
+    bool same = a.size() == b.size();
+    for (std::size_t i = 0; same && i < a.size(); ++i)
+      same = a[i].tag == b[i].tag && a[i].weight == b[i].weight;
+    if (!same && ++differ <= 5) ADD_FAILURE() << "\"" << word << "\" reads otherwise";
+  }
+  EXPECT_GT(words, 100000u);
+  EXPECT_EQ(differ, 0u);
+}
+
 TEST(Auxiliaries, KnownByTheWord) {
   EXPECT_EQ(auxiliary_of("isn't"), Auxiliary::Be);
   EXPECT_EQ(auxiliary_of("Were"), Auxiliary::Be);
