@@ -76,6 +76,10 @@ class WordSet {
     mask_ = size - 1;
     for (std::string_view w : words) {
       longest_ = std::max(longest_, w.size());
+      const auto c = static_cast<unsigned char>(w[0]);
+      first_[c / 64] |= std::uint64_t{1} << (c % 64);
+      lengths_ |= std::uint64_t{1} << w.size();
+      if (w.find('\'') != std::string_view::npos) lengths_ |= std::uint64_t{1} << (w.size() + 2);
       std::size_t i = hash(w) & mask_;
       while (slots_[i] >= 0) i = (i + 1) & mask_;
       slots_[i] = static_cast<int>(words_.size());
@@ -88,6 +92,12 @@ class WordSet {
   int find(const TaggedWord& w) const {
     // A typographic apostrophe takes three bytes where "'" takes one.
     if (w.text.empty() || w.text.size() > longest_ + 2) return -1;
+    // Most words are told apart by their length (a typographic apostrophe adds two bytes) and
+    // first letter.
+    if (!(lengths_ >> w.text.size() & 1)) return -1;
+    const auto first = static_cast<unsigned char>(
+        w.text[0] >= 'A' && w.text[0] <= 'Z' ? w.text[0] + 32 : w.text[0]);
+    if (!(first_[first / 64] >> (first % 64) & 1)) return -1;
     char buf[kLongest + 2];
     std::size_t n = 0;
     const std::string_view t = w.text;
@@ -120,6 +130,8 @@ class WordSet {
   std::vector<int> slots_;
   std::size_t mask_ = 0;
   std::size_t longest_ = 0;
+  std::uint64_t first_[4] = {};  // the first letters of the words, a bit each
+  std::uint64_t lengths_ = 0;    // the byte lengths a listed word may be written in
 };
 
 // The replacement written in the case of the word it replaces (Its -> It's, ARE -> IS).

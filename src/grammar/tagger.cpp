@@ -951,10 +951,14 @@ void Tagger::tag(std::string_view text, std::span<const WordSpan> words,
   thread_local std::vector<std::array<float, kMaxCandidates>> alpha, beta;
   // The transition row each candidate of each word leaves with.
   thread_local std::vector<std::array<int, kMaxCandidates>> rows;
+  // The transition factors into each word, from candidate j of the word before to candidate k,
+  // worked out in the forward pass and read again in the backward one.
+  thread_local std::vector<std::array<std::array<float, kMaxCandidates>, kMaxCandidates>> factors;
   guesses.resize(n);
   alpha.resize(n);
   beta.resize(n);
   rows.resize(n);
+  factors.resize(n);
   out.reserve(n);
   std::size_t prev_end = words[0].offset;
   for (std::size_t i = 0; i < n; ++i) {
@@ -998,7 +1002,10 @@ void Tagger::tag(std::string_view text, std::span<const WordSpan> words,
     float sum = 0;
     for (std::size_t k = 0; k < guesses[i].n; ++k) {
       float s = 0;
-      for (std::size_t j = 0; j < guesses[i - 1].n; ++j) s += alpha[i - 1][j] * trans(i, j, k);
+      for (std::size_t j = 0; j < guesses[i - 1].n; ++j) {
+        const float f = factors[i][j][k] = trans(i, j, k);
+        s += alpha[i - 1][j] * f;
+      }
       alpha[i][k] = s * guesses[i].c[k].weight;
       sum += alpha[i][k];
     }
@@ -1012,7 +1019,7 @@ void Tagger::tag(std::string_view text, std::span<const WordSpan> words,
     for (std::size_t j = 0; j < guesses[i - 1].n; ++j) {
       float s = 0;
       for (std::size_t k = 0; k < guesses[i].n; ++k)
-        s += trans(i, j, k) * guesses[i].c[k].weight * beta[i][k];
+        s += factors[i][j][k] * guesses[i].c[k].weight * beta[i][k];
       beta[i - 1][j] = s;
       sum += s;
     }
