@@ -69,7 +69,17 @@ void GrammarCheck::run(const Document& document, std::vector<Finding>& findings)
     words.clear();
     const std::string_view part = tagged_text.substr(sentence.begin, sentence.end - sentence.begin);
     visit_words(part, [&](const WordSpan& w) {
-      words.push_back({sentence.begin + w.offset, w.length});
+      const std::size_t at = sentence.begin + w.offset;
+      // A typographic apostrophe between letters joins one word, as "'" does: "it’s", "won’t".
+      if (!words.empty()) {
+        grammar::WordSpan& last = words.back();
+        const std::size_t end = last.offset + last.length;
+        if (end + 3 == at && tagged_text.substr(end, 3) == "\u2019") {
+          last.length = at + w.length - last.offset;
+          return;
+        }
+      }
+      words.push_back({at, w.length});
     });
     if (words.size() < 2) continue;
     tagger.tag(tagged_text, words, tagged);

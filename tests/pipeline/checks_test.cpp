@@ -106,6 +106,15 @@ TEST(GrammarCheck, CarefulRunFixesWhatTheTaggerIsSureOf) {
        "destroyed.\n",
        "Called after the resource corresponding to `asyncId` is destroyed.\n"},
       {"an amount is one quantity", "Two weeks was enough.\n", "Two weeks was enough.\n"},
+      // A typographic apostrophe inside a word is part of it, as "'" is.
+      {"typographic apostrophe in the word", "It\u2019s own value is small.\n",
+       "Its own value is small.\n"},
+      {"typographic apostrophe before it", "This won\u2019t touch you're files.\n",
+       "This won\u2019t touch your files.\n"},
+      {"typographic apostrophe and an auxiliary", "The results don\u2019t matters.\n",
+       "The results don\u2019t matter.\n"},
+      {"closing quotes stay apart", "The \u2018results\u2019 of the study is clear.\n",
+       "The \u2018results\u2019 of the study are clear.\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
