@@ -192,6 +192,19 @@ const WordSet kPrepositions{
     "towards", "upon",      "throughout", "beneath",   "above",     "below",   "besides", "beside",
     "except",  "regarding", "concerning", "including", "excluding", "amongst"};
 
+// -ing forms of verbs that may take a clause without "that" ("Assuming the files are there").
+const WordSet kClauseTakers{
+    "assuming",   "supposing",   "considering", "seeing",    "knowing",     "ensuring",
+    "making",     "saying",      "noting",      "believing", "expecting",   "hoping",
+    "meaning",    "checking",    "verifying",   "providing", "showing",     "proving",
+    "realizing",  "realising",   "deciding",    "testing",   "confirming",  "guaranteeing",
+    "pretending", "imagining",   "claiming",    "stating",   "arguing",     "suggesting",
+    "insisting",  "remembering", "forgetting",  "finding",   "feeling",     "thinking",
+    "hearing",    "learning",    "noticing",    "observing", "predicting",  "requiring",
+    "specifying", "telling",     "asking",      "letting",   "having",      "understanding",
+    "given",      "granting",    "figuring",    "guessing",  "determining", "demonstrating",
+    "explaining", "indicating",  "reporting",   "warning",   "promising",   "agreeing"};
+
 // An amount taken as one quantity ("Two weeks was enough", "Five dollars is a lot"): a plural
 // unit of time, money, distance or size right after a number.
 bool is_amount(std::span<const TaggedWord> s, std::size_t head) {
@@ -320,6 +333,13 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
                                       !boundary_punct(s[p.start].punct_before))) {
       break;  // the subject's own noun phrase
     }
+    // "at most two splits", "at least one file": a count before the noun phrase.
+    // The count is read as a modifier inside the phrase or as a word before it.
+    const std::size_t count = is_any(s[p.start], {"most", "least"}) ? p.start : p.start - 1;
+    if (count >= 1 && count < head && is_any(s[count], {"most", "least"}) &&
+        is(s[count - 1], "at") && !boundary_punct(s[count].punct_before) &&
+        !boundary_punct(s[count + 1].punct_before) && clause_start(s, count - 1))
+      break;
     const TaggedWord& prev = s[p.start - 1];
     if ((true_preposition(prev) || prev.tag == T::To) && p.start >= 2 &&
         !boundary_punct(prev.punct_before)) {
@@ -364,6 +384,14 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
         if (s[k].tag == T::ProperNoun || is_any(s[k], {"each", "every", "no"})) return out;
       return {Number::Plural, false, false};
     }
+    // A gerund and its object as the subject: "Reading the docs is", "Using these options
+    // was". The clause is one thing whatever the number of its object; verbs whose object may be
+    // a clause without "that" ("Assuming the files are there") are left alone.
+    if (prev.tag == T::VerbIng && !boundary_punct(s[p.start].punct_before) &&
+        (s[p.start].tag == T::Determiner || s[p.start].tag == T::PronounPossessive) &&
+        clause_start(s, p.start - 1) && !true_preposition(prev) && !kClauseTakers.contains(prev))
+      // Before a determiner the -ing form is a verb even where the tagger leans less on it.
+      return {Number::Singular, prev.confidence >= 0.6f, false};
     if (is_verb(prev.tag) && prev.tag != T::Modal) {
       // The object of a relative clause: "the user who owns the files".
       std::size_t k = p.start - 1;

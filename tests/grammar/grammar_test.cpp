@@ -397,6 +397,24 @@ TEST(Checks, SubjectVerbAgreement) {
       {"If sections of that work are not derived from it, they stay.", nullptr, nullptr, false},
       {"The intersection of these two sets are computed.", "are", "is", true},
       {"It holds if the notice(s) and this notice appear in copies.", nullptr, nullptr, false},
+      // a gerund with its object as the subject: one thing
+      {"Reading the docs are a good start.", "are", "is", true},
+      {"Using these options were a mistake.", "were", "was", true},
+      {"Setting your paths of the search have no effect.", "have", "has", true},
+      {"When reading the files are slow, add memory.", "are", "is", true},
+      {"Reading the docs is a good start.", nullptr, nullptr, false},
+      {"Running processes are listed.", nullptr, nullptr, false},
+      {"Existing files are kept.", nullptr, nullptr, false},
+      {"Assuming the files are there, it works.", nullptr, nullptr, false},
+      {"Regarding the files, they are kept.", nullptr, nullptr, false},
+      {"The tests, including the slow ones, are run nightly.", nullptr, nullptr, false},
+      // "at most", "at least" before the counted noun phrase (the heads here are tagged with
+      // less confidence than a fix needs)
+      {"If it is set, at most two splits is performed.", "is", "are", false},
+      {"At least one file were read.", "were", "was", false},
+      {"At most one file is read.", nullptr, nullptr, false},
+      {"At least two files are read.", nullptr, nullptr, false},
+      {"It stops at most files are read.", nullptr, nullptr, false},
   };
   run_cases("agreement", kCases, check_agreement);
 }
