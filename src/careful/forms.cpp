@@ -28,6 +28,10 @@ using english::Inflection;
 // Below this confidence the tagger's word class decides nothing.
 constexpr float kSureTag = 0.5F;
 
+// The careful run's own rules are written for it: one that restates a built-in rule with
+// another fix ("'commence' → 'start'") comes first among the rules.
+bool own_rule(std::string_view id) { return id.starts_with("careful-"); }
+
 // A rule names one word when its fix is one plain word and its pattern has no space in it.
 bool names_a_word(const Rule& rule) {
   return (rule.category == RuleCategory::Artifact || rule.category == RuleCategory::Style) &&
@@ -41,6 +45,8 @@ std::vector<Rule> word_rules(std::span<const Rule> rules) {
   for (const Rule& rule : rules) {
     if (names_a_word(rule)) named.push_back(rule);
   }
+  std::stable_partition(named.begin(), named.end(),
+                        [](const Rule& rule) { return own_rule(rule.id); });
   return named;
 }
 
@@ -98,17 +104,20 @@ bool plain_english(const Finding& f) {
   return f.category == RuleCategory::Artifact || f.category == RuleCategory::Style;
 }
 
-// Where a word is found by a plain-English rule without a fix and by one with a fix ("Overly
-// formal verb" and "'demonstrate' → 'show'"), the finding with the fix comes first, so that it
-// is the one kept for the span.
+// Which of the plain-English findings of one span is kept: one with a fix before one without
+// ("Overly formal verb" and "'demonstrate' → 'show'"), and the careful run's own rule first.
+int rank(const Finding& f) { return !f.suggestion ? 2 : own_rule(f.rule_id.view()) ? 0 : 1; }
+
 void prefer_fixes(std::vector<Finding>& findings) {
-  for (std::size_t i = 1; i < findings.size(); ++i) {
-    Finding& before = findings[i - 1];
-    Finding& f = findings[i];
-    if (before.offset == f.offset && before.length == f.length && !before.suggestion &&
-        f.suggestion && plain_english(before) && plain_english(f)) {
-      std::swap(before, f);
+  for (auto group = findings.begin(); group != findings.end();) {
+    auto end = group + 1;
+    while (end != findings.end() && end->offset == group->offset && end->length == group->length)
+      ++end;
+    if (end - group > 1 && std::all_of(group, end, plain_english)) {
+      std::stable_sort(group, end,
+                       [](const Finding& a, const Finding& b) { return rank(a) < rank(b); });
     }
+    group = end;
   }
 }
 

@@ -398,6 +398,8 @@ const Row kRows[] = {
      "A demonstration of the effect."},
     {"careful-artifact-necessitate", "Such loads necessitate care.", "Such loads need care.",
      "Such loads are a necessity."},
+    {"careful-artifact-commence", "Work will commence soon.", "Work will start soon.",
+     "The commencement was held."},
 };
 
 std::vector<Rule> careful_run_rules() {

@@ -77,25 +77,37 @@ TEST(WordForms, EveryFormIsFoundAndTheFixKeepsIt) {
        "endeavored"},
       {"She facilitated the meeting.", "She helped the meeting.", "artifact-facilitate",
        "facilitated"},
+      // The careful run's own fix for a built-in rule's word, in every form.
+      {"Work commences at dawn.", "Work starts at dawn.", "careful-artifact-commence", "commences"},
+      {"The crew is commencing work.", "The crew is starting work.", "careful-artifact-commence",
+       "commencing"},
+      {"It commenced as a hobby.", "It started as a hobby.", "careful-artifact-commence",
+       "commenced"},
   };
   expect_rows(kRows, kLead, kLeadFixed);
 }
 
 TEST(WordForms, HeldRulesStayHeldInEveryForm) {
-  // The rule table holds "commence" (its fix is not the word writers meant): every form is
-  // reported, none rewritten.
-  const Row kRows[] = {
-      {"Work commences at dawn.", "Work commences at dawn.", "artifact-commence", "commences"},
-      {"The crew is commencing work.", "The crew is commencing work.", "artifact-commence",
-       "commencing"},
-  };
-  expect_rows(kRows, kLead, kLeadFixed);
-  const CorrectionResult result = careful_pipeline().run(
-      std::string(kLead) + "Work commences at dawn.", CarefulPolicy(), Markup::Text);
-  const Finding* f = finding_on(result, "artifact-commence", "commences");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->applied, Applied::Held);
-  EXPECT_EQ(f->suggestion, "begins");
+  // With the built-in rules alone, "commence" is named by a rule the table holds (its fix,
+  // "begin", is not the word writers meant): every form is reported, none rewritten.
+  const Pipeline builtin(load_embedded_rules(), {});
+  const CarefulPolicy policy;
+  // Signs of rewriting the built-in rules see, so that only the table holds the fix.
+  const std::string text =
+      "Moreover, we utilize numerous tools. Furthermore, they facilitate the work. "
+      "Work commences at dawn, commencing early.";
+  const CorrectionResult result = builtin.run(text, policy, Markup::Text);
+  EXPECT_EQ(result.corrected,
+            "Also, we use many tools. Also, they help the work. "
+            "Work commences at dawn, commencing early.");
+  const Finding* commences = finding_on(result, "artifact-commence", "commences");
+  const Finding* commencing = finding_on(result, "artifact-commence", "commencing");
+  ASSERT_NE(commences, nullptr);
+  ASSERT_NE(commencing, nullptr);
+  EXPECT_EQ(commences->applied, Applied::Held);
+  EXPECT_EQ(commences->suggestion, "begins");
+  EXPECT_EQ(commencing->applied, Applied::Held);
+  EXPECT_EQ(commencing->suggestion, "beginning");
 }
 
 TEST(WordForms, NounsAndCleanTextAreLeftAlone) {
