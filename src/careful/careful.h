@@ -132,6 +132,26 @@ class RewritingEvidence {
   double document_density_ = 0;
 };
 
+/// The inflected forms of the words that plain-English rules name ("'commence' → 'start'"):
+/// each word of a text that is an inflection of a word a rule's pattern matches, and that no
+/// rule with a fix has found, is found with that rule's id, message and severity, its fix in
+/// the word's form by the word's class in the sentence ("commences" -> "starts",
+/// "demonstrated" -> "showed" or "shown"). A plural noun is not found; a form that is not
+/// clearly a verb is found with its fix held.
+class RuleWordForms {
+ public:
+  /// Takes the artifact and style rules whose fix is one word and whose pattern is one word.
+  explicit RuleWordForms(std::span<const Rule> rules);
+
+  /// Adds the findings of the inflected forms in `document` to `findings`, in text order
+  /// after those already there.
+  void find(const Document& document, std::vector<Finding>& findings,
+            const SpellChecker& spell) const;
+
+ private:
+  RuleEngine engine_;
+};
+
 /// Decides, for the ordered findings of a careful run, which fixes are applied: sets
 /// `applied` on every finding, adjusts applied suggestions to the case and inflection of what
 /// they replace, and holds back fixes that `keep_meaning` held, that the rule table holds, that

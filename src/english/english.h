@@ -68,6 +68,19 @@ Inflection inflection_of(std::string_view lower, const SpellChecker& spell);
 std::optional<std::string> inflect(std::string_view base, Inflection how,
                                    const SpellChecker& spell);
 
+/// The words `lower` may be inflected from with the inflection `how`, likeliest first: the
+/// irregular base ("shown" -> "show", "began" -> "begin"), then what undoing each spelling
+/// rule leaves ("making" -> "mak", "make"; "stopped" -> "stopp", "stop"; "tries" -> "trie",
+/// "tri", "try"). Not checked against a list: the caller knows which words it looks for.
+std::vector<std::string> bases_of(std::string_view lower, Inflection how);
+
+/// The past tense (`participle` false) or the past participle of `base` (lower case): the
+/// regular "-ed" form where the list has it and the irregular forms do not differ from it, the
+/// one irregular form that is both, or the irregular participle in "-n" beside a regular past
+/// ("showed", "shown"). None where the forms cannot be told apart here ("began", "begun").
+std::optional<std::string> past_form(std::string_view base, bool participle,
+                                     const SpellChecker& spell);
+
 /// `replacement` in the inflection of the one word it replaces: "end" for "terminated" is
 /// "ended". None when that cannot be had: the list lacks the form, the replacement is
 /// inflected otherwise, or a phrase would replace an inflected word. Anything but plain words

@@ -56,20 +56,35 @@ class IrregularForms {
     return first->second.inflection;
   }
 
+  /// The bases `form` is an inflection `how` of ("show" for "shown").
+  std::vector<std::string_view> bases_of(std::string_view form, Inflection how) const {
+    return distinct(by_form_, form, how, &IrregularForm::base);
+  }
+
   /// The forms of `base` with the inflection ("began" and "begun" for a past of "begin").
   std::vector<std::string_view> forms_of(std::string_view base, Inflection how) const {
+    return distinct(by_base_, base, how, &IrregularForm::form);
+  }
+
+ private:
+  using Index = std::unordered_multimap<std::string_view, IrregularForm>;
+
+  // The `field` of each row under `key` with the inflection `how`, each once.
+  static std::vector<std::string_view> distinct(const Index& index, std::string_view key,
+                                                Inflection how,
+                                                std::string_view IrregularForm::*field) {
     std::vector<std::string_view> found;
-    const auto [first, last] = by_base_.equal_range(base);
+    const auto [first, last] = index.equal_range(key);
     for (auto it = first; it != last; ++it) {
+      const std::string_view value = it->second.*field;
       if (it->second.inflection == how &&
-          std::find(found.begin(), found.end(), it->second.form) == found.end()) {
-        found.push_back(it->second.form);
+          std::find(found.begin(), found.end(), value) == found.end()) {
+        found.push_back(value);
       }
     }
     return found;
   }
 
- private:
   std::unordered_multimap<std::string_view, IrregularForm> by_form_;
   std::unordered_multimap<std::string_view, IrregularForm> by_base_;
 };
@@ -214,6 +229,72 @@ std::optional<std::string> inflect(std::string_view base, Inflection how,
   if (regular_known) return regular;
   if (irregular.size() != 1 || !spell.contains(irregular.front())) return std::nullopt;
   return std::string(irregular.front());
+}
+
+std::vector<std::string> bases_of(std::string_view w, Inflection how) {
+  std::vector<std::string> bases;
+  for (std::string_view base : irregular_forms().bases_of(w, how)) bases.emplace_back(base);
+  auto add = [&](std::string base) {
+    if (base.size() >= 2 && std::find(bases.begin(), bases.end(), base) == bases.end()) {
+      bases.push_back(std::move(base));
+    }
+  };
+  // A stem that ends in a doubled consonant may have doubled it for the suffix.
+  auto add_stem = [&](std::string_view stem) {
+    add(std::string(stem));
+    if (stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] &&
+        is_consonant(stem.back())) {
+      add(std::string(stem.substr(0, stem.size() - 1)));
+    }
+  };
+  switch (how) {
+    case Inflection::Ing:
+      if (w.ends_with("ing") && w.size() > 4) {
+        const std::string_view stem = w.substr(0, w.size() - 3);
+        add_stem(stem);
+        add(std::string(stem) + 'e');
+        if (stem.ends_with('y')) add(std::string(stem.substr(0, stem.size() - 1)) + "ie");
+      }
+      break;
+    case Inflection::Ed:
+      if (w.ends_with("ed") && w.size() > 3) {
+        const std::string_view stem = w.substr(0, w.size() - 2);
+        add_stem(stem);
+        add(std::string(w.substr(0, w.size() - 1)));
+        if (stem.ends_with('i')) add(std::string(stem.substr(0, stem.size() - 1)) + 'y');
+      }
+      break;
+    case Inflection::S:
+      if (w.ends_with('s') && w.size() > 2) {
+        add(std::string(w.substr(0, w.size() - 1)));
+        if (w.ends_with("es")) add(std::string(w.substr(0, w.size() - 2)));
+        if (w.ends_with("ies")) add(std::string(w.substr(0, w.size() - 3)) + 'y');
+      }
+      break;
+    case Inflection::None:
+      break;
+  }
+  return bases;
+}
+
+std::optional<std::string> past_form(std::string_view base, bool participle,
+                                     const SpellChecker& spell) {
+  if (base.empty()) return std::nullopt;
+  const std::string regular = regular_form(base, Inflection::Ed);
+  const bool regular_known = spell.contains(regular);
+  const std::vector<std::string_view> irregular = irregular_forms().forms_of(base, Inflection::Ed);
+  if (irregular.empty()) return regular_known ? std::optional<std::string>(regular) : std::nullopt;
+  for (std::string_view root : kParticipleIsBase) {
+    if (base.ends_with(root)) return std::nullopt;  // "ran" or "run"
+  }
+  if (irregular.size() > 1) return std::nullopt;  // "began" or "begun"
+  const std::string_view form = irregular.front();
+  if (!regular_known) {  // "made", "built": past and participle alike
+    return spell.contains(form) ? std::optional<std::string>(form) : std::nullopt;
+  }
+  // "showed" and "shown", "proved" and "proven"; else the rules' form ("learned", "learnt").
+  if (form.ends_with('n') && participle && spell.contains(form)) return std::string(form);
+  return regular;
 }
 
 std::optional<std::string> inflected_like(std::string_view original, const std::string& replacement,

@@ -68,6 +68,19 @@ class CarefulSpellingCheck final : public Check {
   const CarefulPolicy& policy_;
 };
 
+/// The inflected forms of the words the plain-English rules name (see RuleWordForms).
+class WordFormsCheck final : public Check {
+ public:
+  WordFormsCheck(const RuleWordForms& forms, const SpellChecker& spell)
+      : forms_(forms), spell_(spell) {}
+  std::string_view name() const override { return "word-forms"; }
+  void run(const Document& document, std::vector<Finding>& findings) const override;
+
+ private:
+  const RuleWordForms& forms_;
+  const SpellChecker& spell_;
+};
+
 /// Holds back the fixes found so far that would change the meaning of their sentence (see
 /// keep_meaning).
 class MeaningCheck final : public Check {

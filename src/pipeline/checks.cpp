@@ -41,6 +41,10 @@ void CarefulSpellingCheck::run(const Document& document, std::vector<Finding>& f
   std::move(found.begin(), found.end(), std::back_inserter(findings));
 }
 
+void WordFormsCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  forms_.find(document, findings, spell_);
+}
+
 void MeaningCheck::run(const Document& document, std::vector<Finding>& findings) const {
   keep_meaning(findings, document.checked(), spell_, policy_);
 }

@@ -14,7 +14,7 @@
 namespace mendwise {
 
 Pipeline::Pipeline(std::vector<Rule> rules, std::span<const std::string> ignore_words)
-    : rule_engine_(std::move(rules)) {
+    : word_forms_(rules), rule_engine_(std::move(rules)) {
   for (const std::string& word : ignore_words) ignore_words_.insert(text::to_lower(word));
 }
 
@@ -35,11 +35,13 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   // The rule findings are reviewed before the spelling check, which leaves words inside a
   // rule's fix to the rule.
   const RuleCheck rules(rule_engine_);
+  const WordFormsCheck forms(word_forms_, spell_checker_);
   const MeaningCheck meaning(spell_checker_, careful);
   const ArticleCheck articles;
   const GrammarCheck grammar;
   const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful);
-  const std::array<const Check*, 5> checks = {&rules, &meaning, &articles, &grammar, &spelling};
+  const std::array<const Check*, 6> checks = {&rules,    &forms,   &meaning,
+                                              &articles, &grammar, &spelling};
   CorrectionResult result;
   result.matches = run_checks(document, checks);
   settle_fixes(result.matches, document.checked(), spell_checker_, careful);

@@ -34,6 +34,7 @@ class Pipeline {
   CorrectionResult run(std::string_view text, const CarefulPolicy& careful, Markup markup) const;
 
  private:
+  RuleWordForms word_forms_;  // of the rules, for a careful run
   RuleEngine rule_engine_;
   SpellChecker spell_checker_;
   std::unordered_set<std::string> ignore_words_;

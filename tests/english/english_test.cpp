@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -261,6 +262,56 @@ TEST(Inflection, IrregularFormsWhereTheRulesFindNothing) {
   for (const Replaced& c : kReplaced) {
     SCOPED_TRACE(std::string(c.original) + " -> " + c.replacement);
     EXPECT_EQ(inflected_like(c.original, c.replacement, checker()), c.result);
+  }
+}
+
+// The way back from a form to the words it may come from, and the past tense apart from the
+// participle: what lets a fix for "demonstrate" take the form of "demonstrated".
+TEST(Inflection, BasesOfAFormAndPastApartFromParticiple) {
+  struct Bases {
+    const char* form;
+    Inflection how;
+    const char* base;  // among the bases
+    const char* not_base;
+  };
+  const Bases kBases[] = {
+      {"commencing", Inflection::Ing, "commence", "commencing"},
+      {"stopping", Inflection::Ing, "stop", "stopping"},
+      {"demonstrated", Inflection::Ed, "demonstrate", "demonstrated"},
+      {"necessitated", Inflection::Ed, "necessitate", "necessity"},
+      {"tried", Inflection::Ed, "try", "tried"},
+      {"shown", Inflection::Ed, "show", "shown"},
+      {"began", Inflection::Ed, "begin", "began"},
+      {"leverages", Inflection::S, "leverage", "leverages"},
+      {"tries", Inflection::S, "try", "tries"},
+      {"children", Inflection::S, "child", "children"},
+  };
+  for (const Bases& c : kBases) {
+    SCOPED_TRACE(c.form);
+    const std::vector<std::string> bases = bases_of(c.form, c.how);
+    EXPECT_NE(std::find(bases.begin(), bases.end(), c.base), bases.end());
+    EXPECT_EQ(std::find(bases.begin(), bases.end(), c.not_base), bases.end());
+  }
+  EXPECT_TRUE(bases_of("start", Inflection::None).empty());
+
+  struct Past {
+    const char* base;
+    std::optional<std::string> past, participle;
+  };
+  const Past kPast[] = {
+      {"show", "showed", "shown"},
+      {"start", "started", "started"},
+      {"need", "needed", "needed"},
+      {"make", "made", "made"},
+      {"try", "tried", "tried"},
+      {"learn", "learned", "learned"},
+      {"begin", std::nullopt, std::nullopt},  // began or begun: the irregular forms do not say
+      {"run", std::nullopt, std::nullopt},
+  };
+  for (const Past& c : kPast) {
+    SCOPED_TRACE(c.base);
+    EXPECT_EQ(past_form(c.base, false, checker()), c.past);
+    EXPECT_EQ(past_form(c.base, true, checker()), c.participle);
   }
 }
 

@@ -394,6 +394,12 @@ const Row kRows[] = {
      "It works, nevertheless."},
     {"careful-artifact-consequently", "Consequently, we left.", "So we left.",
      "We left consequently."},
+    {"careful-artifact-demonstrate", "We demonstrate the effect.", "We show the effect.",
+     "A demonstration of the effect."},
+    {"careful-artifact-necessitate", "Such loads necessitate care.", "Such loads need care.",
+     "Such loads are a necessity."},
+    {"careful-artifact-commence", "Work will commence soon.", "Work will start soon.",
+     "The commencement was held."},
 };
 
 std::vector<Rule> careful_run_rules() {
