@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -155,7 +157,7 @@ std::expected<int, Error> run_records(const Args& args, const Settings& settings
                                       const PersonalDictionary& dictionary) {
   const Pipeline pipeline(std::move(rules), settings.ignore_words);
   const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
-  const driver::Careful mode{careful ? &*careful : nullptr, settings.markup};
+  const driver::Careful mode{careful ? &*careful : nullptr, settings.markup, &settings.rule_levels};
   int ci = 0;
   driver::JsonlRun run{args.input, args.output, args.jsonl_field, settings.quiet, {}};
   run.correct = [&](std::string_view text) {
@@ -195,6 +197,81 @@ std::expected<LoadedRules, Error> load_run_rules(const Settings& settings, bool 
   loaded.rules = load_embedded_rules();
   if (settings.careful || server) loaded.careful = load_careful_rules();
   return loaded;
+}
+
+/// A project's own rule files, added to the rules of the run, and the check that each rule its
+/// [rules] table names is one. Errors name the configuration file and line.
+std::expected<void, Error> add_project_rules(const Settings& settings, const Config& project,
+                                             std::vector<Rule>& rules) {
+  for (const std::filesystem::path& file : settings.extra_rules) {
+    auto more = load_rules(file);
+    if (!more) {
+      return make_error(project.where("extra_rules") + ": rule file " + file.string() + ": " +
+                        more.error().message);
+    }
+    rules.insert(rules.end(), std::make_move_iterator(more->begin()),
+                 std::make_move_iterator(more->end()));
+  }
+  for (const auto& [id, level] : settings.rule_levels) {
+    if (made_by_a_check(id) ||
+        std::any_of(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == id; })) {
+      continue;
+    }
+    return make_error(project.where("rules." + id) + ": no rule has the id '" + id + "'");
+  }
+  return {};
+}
+
+/// The folder a run's project configuration is looked for from: the input file's, the batch
+/// folder, else the current folder.
+std::filesystem::path project_folder(const Args& args) {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (args.batch) return here / *args.batch;
+  if (args.input) return (here / *args.input).parent_path();
+  return here;
+}
+
+/// The settings of the run. The default run reads the configuration as it always has. A
+/// careful run, and a run that the project configuration asks to be careful, read the
+/// project configuration (the nearest ".mendwiserc" from the input's folder up, else the
+/// user's file) strictly instead: what it gets wrong is an error of the run.
+std::expected<Settings, Error> settle(const Args& args, const Config& config, Config& project) {
+  const SettingsLayer command_line = command_line_settings(args);
+  Settings settings = resolve_settings(Settings{}, config, command_line);
+  if (args.lsp || args.list_rules || (args.add_word && !args.batch)) return settings;
+  const std::optional<std::filesystem::path> file = Config::project_file(project_folder(args));
+  if (!settings.careful) {
+    // A project file asks for the careful run by its `careful` key, whatever else it says.
+    const std::optional<Config> asked = file ? Config::parse_file(*file) : std::nullopt;
+    if (!asked || !asked->careful.value_or(false)) return settings;
+  }
+  std::expected<Config, Error> found = Config{};
+  if (file) found = Config::read_project(*file);
+  if (!found) return std::unexpected(found.error());
+  project = std::move(*found);
+  auto careful = resolve_project_settings(Settings{}, project, command_line);
+  if (!careful) return std::unexpected(careful.error());
+  careful->careful = true;
+  return careful;
+}
+
+/// --add-word: into the project word list of the current folder's project when it names one,
+/// else into the personal word file.
+std::expected<int, Error> add_word(const Settings& settings, std::string_view word) {
+  std::optional<std::filesystem::path> list;
+  std::error_code ec;
+  if (auto found = Config::find_project(std::filesystem::current_path(ec)); found && found->words) {
+    list = found->folder() / *found->words;
+  }
+  PersonalDictionary dictionary(list);
+  dictionary.add_word(word);
+  if (!settings.quiet) {
+    write_err(list ? "Added '" + std::string(word) + "' to the project word list " +
+                         list->string() + "\n"
+                   : "Added '" + std::string(word) + "' to personal dictionary\n");
+  }
+  return 0;
 }
 
 /// Serve the language server. It reads the workspace's configuration itself, at
@@ -277,7 +354,7 @@ CorrectionResult correct(const Args& args, const Settings& settings, const Pipel
     return result;
   }
   if (careful) {
-    const driver::Careful mode{careful, settings.markup};
+    const driver::Careful mode{careful, settings.markup, &settings.rule_levels};
     return driver::correct(pipeline, texts.input, mode, args.input.value_or(""));
   }
   return pipeline.run(texts.input);
@@ -383,7 +460,10 @@ std::expected<int, Error> run(const Args& args) {
     return 0;
   }
 
-  const Settings settings = resolve_settings(Settings{}, config, command_line_settings(args));
+  Config project;
+  auto settled = settle(args, config, project);
+  if (!settled) return std::unexpected(settled.error());
+  const Settings& settings = *settled;
   auto loaded = load_run_rules(settings, args.lsp);
   if (!loaded) return std::unexpected(loaded.error());
   if (args.lsp) return serve_language(args, std::move(*loaded));
@@ -392,12 +472,16 @@ std::expected<int, Error> run(const Args& args) {
   rules.insert(rules.end(), std::make_move_iterator(loaded->careful.begin()),
                std::make_move_iterator(loaded->careful.end()));
   if (args.list_rules) return list_rules(settings, rules);
+  if (auto added = add_project_rules(settings, project, rules); !added) {
+    return std::unexpected(added.error());
+  }
 
-  PersonalDictionary dictionary;
+  PersonalDictionary dictionary(settings.word_list);
   if (args.batch) {
     leave_out_untrusted(settings, rules);
     const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
-    const driver::Careful mode{careful ? &*careful : nullptr, settings.markup};
+    const driver::Careful mode{careful ? &*careful : nullptr, settings.markup,
+                               &settings.rule_levels};
     if (annotation_format(settings.format)) {
       return annotated_batch(*args.batch, std::move(rules), settings, mode);
     }
@@ -405,11 +489,7 @@ std::expected<int, Error> run(const Args& args) {
     if (!done) return std::unexpected(done.error());
     return 0;
   }
-  if (args.add_word) {
-    dictionary.add_word(*args.add_word);
-    if (!settings.quiet) write_err("Added '" + *args.add_word + "' to personal dictionary\n");
-    return 0;
-  }
+  if (args.add_word) return add_word(settings, *args.add_word);
   if (args.jsonl) {
     leave_out_untrusted(settings, rules);
     return run_records(args, settings, std::move(rules), dictionary);

@@ -244,7 +244,9 @@ std::expected<void, Error> correct_in_parallel(const std::vector<fs::path>& path
 CorrectionResult correct(const Pipeline& pipeline, std::string_view text, const Careful& mode,
                          std::string_view path) {
   if (!mode.policy) return pipeline.run(text);
-  return pipeline.run(text, *mode.policy, mode.markup.value_or(markup_for_path(path)));
+  const Markup markup = mode.markup.value_or(markup_for_path(path));
+  return mode.levels ? pipeline.run(text, *mode.policy, markup, *mode.levels)
+                     : pipeline.run(text, *mode.policy, markup);
 }
 
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,

@@ -56,6 +56,8 @@ std::expected<void, Error> edit_in_place(const InPlaceEdit& edit);
 struct Careful {
   const CarefulPolicy* policy = nullptr;
   std::optional<Markup> markup;
+  /// The project's rules switched off or given another severity.
+  const RuleLevels* levels = nullptr;
 };
 
 /// One text corrected as `mode` says; `path` names the input ("" for standard input).

@@ -103,11 +103,12 @@ bool ends_with_ignoring_case(std::string_view s, std::string_view suffix) {
   });
 }
 
-/// Plain text and Markdown, by language or by file name.
+/// Plain text and Markdown, by language or by file name; a git commit message is plain text.
 bool supported(std::string_view language, std::string_view uri) {
   return language == "plaintext" || language == "markdown" || language == "text" ||
+         language == "git-commit" || language == "gitcommit" ||
          ends_with_ignoring_case(uri, ".txt") || ends_with_ignoring_case(uri, ".md") ||
-         ends_with_ignoring_case(uri, ".markdown");
+         ends_with_ignoring_case(uri, ".markdown") || uri.ends_with("/COMMIT_EDITMSG");
 }
 
 Markup markup_of(std::string_view language, std::string_view uri) {
@@ -218,7 +219,15 @@ struct Server::State {
   PersonalDictionary dictionary;
   std::set<std::string> session_words;  // lower-cased: ignored or added in this session
   std::map<std::string, Document, std::less<>> documents;
-  std::vector<std::string> left_out_rules;  // reports of the rules left out at `initialize`
+  std::vector<std::string> left_out_rules;   // reports of the rules left out at `initialize`
+  std::vector<std::string> config_problems;  // what the project configuration gets wrong
+
+  void problem(std::string message) {
+    if (std::find(config_problems.begin(), config_problems.end(), message) ==
+        config_problems.end()) {
+      config_problems.push_back(std::move(message));
+    }
+  }
 
   void mark_all() {
     for (auto& [uri, document] : documents) {
@@ -230,7 +239,17 @@ struct Server::State {
   // Settings: the command line and the configuration file, then the client's options.
   void settle() {
     const SettingsLayer clients[] = {client_layer(init_options), client_layer(client_settings)};
-    settings = resolve_settings(server_defaults(), config, options.command_line, clients);
+    // A project configuration that gets a value wrong is shown, and read as the command-line
+    // run reads a configuration instead.
+    auto project =
+        resolve_project_settings(server_defaults(), config, options.command_line, clients);
+    if (!project) problem(project.error().message);
+    settings = project ? *std::move(project)
+                       : resolve_settings(server_defaults(), config, options.command_line, clients);
+    if (dictionary.target() != settings.word_list.value_or(dictionary.word_file())) {
+      dictionary = PersonalDictionary(settings.word_list);
+      policy.reset();
+    }
     const bool careful = settings.careful;
     if (careful && (!policy || policy->variant() != settings.variant)) {
       policy.emplace(dictionary.words(), settings.variant);
@@ -240,17 +259,32 @@ struct Server::State {
       if (careful) {
         rules.insert(rules.end(), options.careful_rules.begin(), options.careful_rules.end());
       }
+      for (const fs::path& file : settings.extra_rules) {
+        auto more = load_rules(file);
+        if (!more) {
+          problem(config.where("extra_rules") + ": rule file " + file.string() + ": " +
+                  more.error().message);
+          continue;
+        }
+        rules.insert(rules.end(), more->begin(), more->end());
+      }
       pipeline.reset();  // one pipeline at a time
       pipeline.emplace(std::move(rules), settings.ignore_words);
       pipeline_careful = careful;
+    }
+    for (const auto& [id, level] : settings.rule_levels) {
+      if (!pipeline->knows_rule(id)) {
+        problem(config.where("rules." + id) + ": no rule has the id '" + id + "'");
+      }
     }
     mark_all();
   }
 
   void check(Document& document) {
-    CorrectionResult result = settings.careful
-                                  ? pipeline->run(document.text, *policy, document.markup)
-                                  : pipeline->run(document.text);
+    CorrectionResult result =
+        settings.careful
+            ? pipeline->run(document.text, *policy, document.markup, settings.rule_levels)
+            : pipeline->run(document.text);
     const std::size_t before = result.matches.size();
     std::erase_if(result.matches, [&](const Finding& m) {
       return m.category == RuleCategory::Spelling &&
@@ -260,10 +294,8 @@ struct Server::State {
                                                      : apply_fixes(document.text, result.matches);
     std::erase_if(result.matches,
                   [&](const Finding& m) { return !reported(m.severity, settings.threshold); });
-    // A fix the careful run held back is not offered.
-    for (Finding& m : result.matches) {
-      if (m.applied == Applied::Held) m.suggestion.reset();
-    }
+    // A fix the careful run held back stays with its finding: it is offered, but not
+    // preferred, and "fix all" (document.fixed) leaves it out.
     // The findings are kept until the next check, beyond the text they were made from.
     own_texts(result.matches);
     document.findings = std::move(result.matches);
@@ -315,7 +347,12 @@ struct Server::State {
     } else if (const json& path = member(params, {"rootPath"}); path.is_string()) {
       root = fs::path(path.get<std::string>());
     }
-    config = root ? Config::load(*root) : Config::load();
+    // The project configuration: the nearest ".mendwiserc" from the workspace folder up, else
+    // the user's file. One that cannot be read is shown, and the plain reading used instead.
+    std::error_code ec;
+    auto project = Config::find_project(root ? *root : fs::current_path(ec));
+    if (!project) problem(project.error().message);
+    config = project ? *std::move(project) : root ? Config::load(*root) : Config::load();
     if (const auto& rule_file = options.command_line.rule_file) {
       left_out_rules = leave_out_problem_rules(options.rules, *rule_file);
     }
@@ -383,19 +420,26 @@ struct Server::State {
       if (!wanted(only, "quickfix")) break;
       const json diagnostics = json::array({diagnostic(index, m)});
       if (m.suggestion) {
-        const std::string title = m.suggestion->empty() ? "Remove '" + std::string(m.original) + "'"
-                                                        : "Replace with '" + *m.suggestion + "'";
+        // A fix the careful run was not sure of is offered apart: never preferred, so that an
+        // editor's "fix all preferred" does not apply it.
+        const bool held = m.applied == Applied::Held;
+        const std::string title =
+            (m.suggestion->empty() ? "Remove '" + std::string(m.original) + "'"
+                                   : "Replace with '" + *m.suggestion + "'") +
+            (held ? " (not certain)" : "");
         json edit = {{"range", range(index, m.offset, m.offset + m.length)},
                      {"newText", *m.suggestion}};
         actions.push_back({{"title", title},
                            {"kind", "quickfix"},
                            {"diagnostics", diagnostics},
-                           {"isPreferred", true},
+                           {"isPreferred", !held},
                            {"edit", {{"changes", {{uri, json::array({std::move(edit)})}}}}}});
       }
       if (m.category == RuleCategory::Spelling) {
         const std::pair<const char*, std::string> commands[] = {
-            {kAddWordCommand, "Add '" + std::string(m.original) + "' to the personal dictionary"},
+            {kAddWordCommand,
+             "Add '" + std::string(m.original) + "' to the " +
+                 (settings.word_list ? "project word list" : "personal dictionary")},
             {kIgnoreWordCommand, "Ignore '" + std::string(m.original) + "' in this workspace"}};
         for (const auto& [command, title] : commands) {
           actions.push_back(
@@ -432,7 +476,8 @@ struct Server::State {
                                          : "cannot ignore the word: ") +
              *refused;
     }
-    if (command == kAddWordCommand) dictionary.add_word(word);
+    // Both are kept for later sessions: in the project word list, else the personal word file.
+    dictionary.add_word(word);
     session_words.insert(text::to_lower(word));
     mark_all();
     return std::nullopt;
@@ -450,6 +495,12 @@ struct Server::State {
       for (const std::string& report : left_out_rules) {
         out.messages.push_back(
             notification("window/logMessage", {{"type", kWarning}, {"message", report}}));
+        out.log.push_back("mendwise: " + report);
+      }
+      for (const std::string& report : config_problems) {
+        constexpr int kError = 1;
+        out.messages.push_back(notification(
+            "window/showMessage", {{"type", kError}, {"message", "mendwise: " + report}}));
         out.log.push_back("mendwise: " + report);
       }
       if (!left_out_rules.empty()) {

@@ -4,6 +4,7 @@
 #include "personal_dictionary/personal_dictionary.h"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -52,6 +53,9 @@ std::optional<std::string> word_refusal(std::string_view word) {
 
 PersonalDictionary::PersonalDictionary() : config_dir_(locate_config_dir()) {}
 
+PersonalDictionary::PersonalDictionary(std::optional<fs::path> project_list)
+    : config_dir_(locate_config_dir()), project_list_(std::move(project_list)) {}
+
 void PersonalDictionary::add_word(std::string_view word) {
   // Bytes that are not UTF-8 would make the whole word file unreadable for every later run.
   if (!text::is_valid_utf8(word)) return;
@@ -60,17 +64,28 @@ void PersonalDictionary::add_word(std::string_view word) {
 }
 
 std::vector<std::string> PersonalDictionary::words() const {
-  auto bytes = read_file_bytes(word_file());
-  if (!bytes || !text::is_valid_utf8(*bytes)) return {};
-  return split_entries(*bytes);
+  std::vector<std::string> entries;
+  for (const std::optional<fs::path>& file :
+       {std::optional<fs::path>(word_file()), project_list_}) {
+    if (!file) continue;
+    auto bytes = read_file_bytes(*file);
+    if (!bytes || !text::is_valid_utf8(*bytes)) continue;
+    std::vector<std::string> more = split_entries(*bytes);
+    entries.insert(entries.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
+  }
+  return entries;
 }
 
 void PersonalDictionary::save_personal_dict() const {
   std::error_code ec;
-  fs::create_directories(config_dir_, ec);
-  if (ec) return;
+  const fs::path file = target();
+  const fs::path folder = project_list_ ? file.parent_path() : config_dir_;
+  if (!folder.empty()) {
+    fs::create_directories(folder, ec);
+    if (ec) return;
+  }
 
-  const fs::path file = word_file();
   std::string content;
   if (auto bytes = read_file_bytes(file)) {
     if (!text::is_valid_utf8(*bytes)) return;

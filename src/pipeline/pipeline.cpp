@@ -12,9 +12,77 @@
 #include "text/text.h"
 
 namespace mendwise {
+namespace {
+
+std::set<std::string, std::less<>> ids_of(const std::vector<Rule>& rules) {
+  std::set<std::string, std::less<>> ids;
+  for (const Rule& rule : rules) ids.insert(rule.id);
+  return ids;
+}
+
+/// Takes out the findings that a suppression comment or a rule switched off covers. Run right
+/// after the rules, so that a rule finding taken out neither makes the articles agree with its
+/// fix nor keeps other checks off its words, and again over everything at the end.
+class SuppressionCheck final : public Check {
+ public:
+  SuppressionCheck(const Suppressions& suppressions, const RuleLevels& levels)
+      : suppressions_(suppressions), levels_(levels) {}
+  std::string_view name() const override { return "suppressions"; }
+  void run(const Document&, std::vector<Finding>& findings) const override {
+    std::erase_if(findings, [&](const Finding& f) {
+      if (auto level = levels_.find(f.rule_id.view()); level != levels_.end() && !level->second) {
+        return true;
+      }
+      return suppressions_.covers(f);
+    });
+  }
+
+ private:
+  const Suppressions& suppressions_;
+  const RuleLevels& levels_;
+};
+
+/// The spelling check's id (see spelling_finding).
+constexpr std::string_view kSpellingRuleId = "spelling-misspelled";
+
+/// The severities a project gives; a rule switched off may still have a finding of its own
+/// here (kUnknownRuleId, made after the checks).
+void set_levels(const RuleLevels& levels, std::vector<Finding>& findings) {
+  if (levels.empty()) return;
+  std::erase_if(findings, [&](Finding& f) {
+    auto level = levels.find(f.rule_id.view());
+    if (level == levels.end()) return false;
+    if (level->second) f.severity = *level->second;
+    return !level->second;
+  });
+}
+
+}  // namespace
+
+void Pipeline::report_unknown_rules(const Suppressions& suppressions, std::string_view text,
+                                    std::vector<Finding>& findings) const {
+  bool added = false;
+  for (const NamedRule& named : suppressions.named) {
+    if (knows_rule(named.id)) continue;
+    Finding& f = findings.emplace_back();
+    f.rule_id = std::string(kUnknownRuleId);
+    f.category = RuleCategory::Style;
+    f.description = "Unknown rule '" + named.id + "' in a suppression comment";
+    f.offset = named.offset;
+    f.length = named.id.size();
+    f.original = std::string(text.substr(named.offset, named.id.size()));
+    f.applied = Applied::NoFix;
+    added = true;
+  }
+  if (added) {
+    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+      return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
+    });
+  }
+}
 
 Pipeline::Pipeline(std::vector<Rule> rules, std::span<const std::string> ignore_words)
-    : word_forms_(rules), rule_engine_(std::move(rules)) {
+    : word_forms_(rules), rule_ids_(ids_of(rules)), rule_engine_(std::move(rules)) {
   for (const std::string& word : ignore_words) ignore_words_.insert(text::to_lower(word));
 }
 
@@ -29,22 +97,35 @@ CorrectionResult Pipeline::run(std::string_view text) const {
   return result;
 }
 
-CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& careful,
-                               Markup markup) const {
+bool made_by_a_check(std::string_view id) {
+  // The grammar layer's ids are made by its checks, a family of their own.
+  return id == kSpellingRuleId || id == kUnknownRuleId || id.starts_with("grammar-");
+}
+
+bool Pipeline::knows_rule(std::string_view id) const {
+  return rule_ids_.contains(id) || made_by_a_check(id);
+}
+
+CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& careful, Markup markup,
+                               const RuleLevels& levels) const {
   const Document document(text, markup);
+  const Suppressions suppressions = find_suppressions(text, markup);
   // The rule findings are reviewed before the spelling check, which leaves words inside a
   // rule's fix to the rule.
   const RuleCheck rules(rule_engine_);
   const WordFormsCheck forms(word_forms_, spell_checker_);
+  const SuppressionCheck suppress(suppressions, levels);
   const MeaningCheck meaning(spell_checker_, careful);
   const ArticleCheck articles;
   const GrammarCheck grammar;
   const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful);
-  const std::array<const Check*, 6> checks = {&rules,    &forms,   &meaning,
-                                              &articles, &grammar, &spelling};
+  const std::array<const Check*, 8> checks = {&rules,    &forms,   &suppress, &meaning,
+                                              &articles, &grammar, &spelling, &suppress};
   CorrectionResult result;
   result.matches = run_checks(document, checks);
   settle_fixes(result.matches, document.checked(), spell_checker_, careful);
+  report_unknown_rules(suppressions, text, result.matches);
+  set_levels(levels, result.matches);
   result.corrected = apply_fixes(text, result.matches);
   repoint_texts(result.matches, document.checked(), text);
   return result;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/error.h"
 #include "config/config.h"
 #include "lexicon/lexicon.h"
 #include "markup/markup.h"
+#include "pipeline/pipeline.h"
 #include "rules/rules.h"
 
 namespace mendwise {
@@ -70,6 +74,13 @@ struct Settings {
   /// How a careful run finds protected text; none lets each input's file name decide.
   std::optional<Markup> markup;
   std::vector<std::string> ignore_words;
+  // From a project configuration only (see resolve_project_settings).
+  /// The project word list: known to the spelling check, and where added words go.
+  std::optional<std::filesystem::path> word_list;
+  /// Rule files whose rules are added to the others.
+  std::vector<std::filesystem::path> extra_rules;
+  /// Rules switched off or given another severity.
+  RuleLevels rule_levels;
   bool operator==(const Settings&) const = default;
 };
 
@@ -88,6 +99,9 @@ struct SettingsLayer {
   std::optional<Variant> variant;
   std::optional<Markup> markup;
   std::optional<std::vector<std::string>> ignore_words;
+  std::optional<std::filesystem::path> word_list;
+  std::optional<std::vector<std::filesystem::path>> extra_rules;
+  std::optional<RuleLevels> rule_levels;
   bool operator==(const SettingsLayer&) const = default;
 };
 
@@ -96,7 +110,7 @@ Settings server_defaults();
 
 /// What the configuration file says, read as the command-line run and the language server
 /// read it: only the listed formats, a misnamed variant as any variant, and nothing a file
-/// does not set.
+/// does not set. A project configuration's paths are taken relative to its folder.
 SettingsLayer config_layer(const Config& config);
 
 /// The settings of a run: `defaults`, then the configuration file, then the command line,
@@ -106,5 +120,14 @@ SettingsLayer config_layer(const Config& config);
 Settings resolve_settings(const Settings& defaults, const Config& config,
                           const SettingsLayer& command_line,
                           std::span<const SettingsLayer> later = {});
+
+/// resolve_settings over a project configuration (Config::find_project), for the careful run
+/// and the language server, which report what the plain reading passes over. Errors, each
+/// naming the file and line: a severity, format or variant that is no such name, and a word
+/// list that is there but cannot be read (a missing one is empty until a word is added).
+std::expected<Settings, Error> resolve_project_settings(const Settings& defaults,
+                                                        const Config& project,
+                                                        const SettingsLayer& command_line,
+                                                        std::span<const SettingsLayer> later = {});
 
 }  // namespace mendwise

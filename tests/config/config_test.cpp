@@ -353,5 +353,120 @@ TEST(SplitWordList, SplitsAtEveryCommaAndTrimsUnicodeWhiteSpace) {
   }
 }
 
+// The project reading: the keys of the plain reading and the project's own, each strictly.
+TEST(ConfigReadProject, ReadsEveryKey) {
+  TempDir dir;
+  const fs::path file = dir / ".mendwiserc";
+  write_file(file,
+             "careful = true\nvariant = \"en-GB\"\nwords = \"words.txt\"\n"
+             "extra_rules = [\"a.toml\", \"b.toml\"]\n"
+             "ignore_words = \"foo, bar\"\nseverity = \"error\"\n\n"
+             "[rules]\nartifact-utilize = \"off\"\n"
+             "spelling-misspelled = \"error\"\n");
+  auto read = Config::read_project(file);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->careful, true);
+  EXPECT_EQ(read->variant, "en-GB");
+  EXPECT_EQ(read->words, "words.txt");
+  EXPECT_EQ(read->extra_rules, (Words{"a.toml", "b.toml"}));
+  EXPECT_EQ(read->ignore_words, (Words{"foo", "bar"}));
+  EXPECT_EQ(read->severity, "error");
+  const std::map<std::string, std::string, std::less<>> rules = {{"artifact-utilize", "off"},
+                                                                 {"spelling-misspelled", "error"}};
+  EXPECT_EQ(read->rules, rules);
+  EXPECT_EQ(read->path, file);
+  EXPECT_EQ(read->folder(), dir.path());
+  EXPECT_EQ(read->where("words"), file.string() + ":3");
+  EXPECT_EQ(read->where("rules.spelling-misspelled"), file.string() + ":10");
+  // The plain reading leaves the project's keys out.
+  auto plain = Config::parse_file(file);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->words);
+  EXPECT_TRUE(plain->extra_rules.empty());
+  EXPECT_TRUE(plain->rules.empty());
+}
+
+TEST(ConfigReadProject, ErrorsNameTheFileAndLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // after "<file>:"
+  };
+  const Case kCases[] = {
+      {"unknown key", "careful = true\nbogus = 1\n", "2: unknown key 'bogus'"},
+      {"unknown table", "\n[colours]\nred = 1\n", "2: unknown key 'colours'"},
+      {"flag of another type", "quiet = 1\n", "1: 'quiet' must be true or false"},
+      {"string of another type", "words = [\"a\"]\n", "1: 'words' must be a string"},
+      {"word list of numbers", "ignore_words = [\"a\", 2]\n",
+       "1: 'ignore_words' must be a string or an array of strings"},
+      {"rule files of another type", "extra_rules = 3\n",
+       "1: 'extra_rules' must be a string or an array of strings"},
+      {"rules not a table", "rules = \"off\"\n", "1: 'rules' must be a table of rule ids"},
+      {"malformed rule level", "[rules]\nartifact-utilize = \"loud\"\n",
+       "2: rule 'artifact-utilize': the value must be \"off\", \"suggestion\", \"warning\" "
+       "or \"error\""},
+      {"rule level of another type", "[rules]\n\nartifact-utilize = false\n",
+       "3: rule 'artifact-utilize': the value must be \"off\", \"suggestion\", \"warning\" "
+       "or \"error\""},
+      {"syntax error", "quiet = true\ncareful = tru\n",
+       "2: Error while parsing boolean: expected 'true', saw 'tru '"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / ".mendwiserc";
+    write_file(file, c.text);
+    auto read = Config::read_project(file);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, file.string() + ":" + c.error);
+  }
+  TempDir dir;
+  const fs::path bad = dir / ".mendwiserc";
+  write_file(bad, "careful = \"\xFF\"\n");
+  ASSERT_FALSE(Config::read_project(bad));
+  EXPECT_EQ(Config::read_project(bad).error().message, bad.string() + " is not valid UTF-8");
+}
+
+TEST(ConfigFindProject, TheNearestFileUpTheTreeWins) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").c_str());
+  const fs::path deep = dir / "a" / "b" / "c";
+  fs::create_directories(deep);
+  fs::create_directories(dir / "xdg" / "mendwise");
+  write_file(dir / "xdg" / "mendwise" / "mendwise.toml", "variant = \"en-US\"\n");
+  // No project file: the user's file.
+  auto found = Config::find_project(deep);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->variant, "en-US");
+  EXPECT_EQ(found->path, dir / "xdg" / "mendwise" / "mendwise.toml");
+  // Two up the tree: the nearer one, whole (its keys only).
+  write_file(dir / "a" / ".mendwiserc", "careful = true\nvariant = \"en-GB\"\n");
+  write_file(dir / "a" / "b" / ".mendwiserc", "careful = false\n");
+  found = Config::find_project(deep);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->careful, false);
+  EXPECT_FALSE(found->variant);
+  EXPECT_EQ(found->path, dir / "a" / "b" / ".mendwiserc");
+  // A folder of that name is passed over; a file that cannot be used is an error.
+  fs::create_directories(deep / ".mendwiserc");
+  EXPECT_EQ(Config::project_file(deep), dir / "a" / "b" / ".mendwiserc");
+  write_file(dir / "a" / "b" / ".mendwiserc", "careful = maybe\n");
+  EXPECT_FALSE(Config::find_project(deep));
+  // A relative folder is taken from the current folder.
+  ScopedCwd cwd(dir / "a");
+  EXPECT_EQ(Config::project_file("."), dir / "a" / ".mendwiserc");
+}
+
+TEST(ConfigFindProject, NoFileAnywhereIsTheEmptyConfiguration) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").c_str());
+  fs::create_directories(dir / "here");
+  if (Config::project_file(dir.path().parent_path()))
+    GTEST_SKIP() << "a .mendwiserc above the temporary folder";
+  auto found = Config::find_project(dir / "here");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, Config{});
+}
+
 }  // namespace
 }  // namespace mendwise

@@ -411,13 +411,137 @@ TEST(Commands, AddAndIgnoreWords) {
                                                       {"arguments", {"wibblefrotz"}}});
   EXPECT_EQ(reply["result"], nullptr);
   EXPECT_TRUE(client.diagnostics()["diagnostics"].empty());
-  // Ignoring leaves the word file alone.
+  // An ignored word is kept for later sessions too: without a project word list, in the
+  // personal word file.
   EXPECT_EQ(mendwise::testing::read_file(home.dir() / "xdg" / "mendwise" / "mendwise_words.txt"),
-            "recieve");
+            "recieve\nwibblefrotz");
 
   EXPECT_EQ(error_code(client.request("workspace/executeCommand",
                                       {{"command", "mendwise.addToDictionary"}})),
             kInvalidParams);
+}
+
+// Project configuration, suppressions and fixes not certain enough to apply.
+
+// "utilize" is held in a careful run: a plain-English revert waits for signs of automatic
+// rewriting. Its fix is offered, but not as the preferred one, and not by "fix all".
+TEST(CodeActions, AHeldFixIsOfferedButNotPreferred) {
+  ScratchHome home;
+  Client client;
+  client.initialize({{"capabilities", {{"general", {{"positionEncodings", {"utf-8"}}}}}}});
+  client.open(kUri, "We utilize teh tools.\n");
+  ASSERT_EQ(client.diagnostics()["diagnostics"].size(), 2u);
+  json actions = code_actions(client, range(0, 4, 0, 4), json::array({"quickfix"}));
+  ASSERT_EQ(actions.size(), 1u) << actions.dump(1);
+  EXPECT_EQ(actions[0]["title"], "Replace with 'use' (not certain)");
+  EXPECT_EQ(actions[0]["isPreferred"], false);
+  EXPECT_EQ(actions[0]["diagnostics"][0]["code"], "artifact-utilize");
+  EXPECT_EQ(actions[0]["edit"]["changes"][kUri],
+            json::array({{{"range", range(0, 3, 0, 10)}, {"newText", "use"}}}));
+  // The confident fix stays preferred; "fix all" takes it and leaves the held one.
+  actions = code_actions(client, range(0, 11, 0, 11));
+  ASSERT_EQ(actions.size(), 4u) << actions.dump(1);
+  EXPECT_EQ(actions[0]["title"], "Replace with 'the'");
+  EXPECT_EQ(actions[0]["isPreferred"], true);
+  EXPECT_EQ(actions[3]["kind"], "source.fixAll.mendwise");
+  EXPECT_EQ(
+      apply_edits("We utilize teh tools.\n", actions[3]["edit"]["changes"][kUri], Encoding::Utf8),
+      "We utilize the tools.\n");
+}
+
+// The project's word list takes added and ignored words, and a later session knows them.
+TEST(Commands, WordsGoToTheProjectWordList) {
+  ScratchHome home;
+  mendwise::testing::write_file(home.dir() / ".mendwiserc", "words = \"team-words.txt\"\n");
+  const json init = {{"rootUri", home.work_uri()}};
+  const std::string text = "Wibblefrotz and Zorblaxian met.\n";
+  {
+    Client client;
+    client.initialize(init);
+    client.open(kUri, text);
+    ASSERT_EQ(client.diagnostics()["diagnostics"].size(), 2u);
+    const json actions = code_actions(client, range(0, 0, 0, 0), json::array({"quickfix"}));
+    ASSERT_EQ(actions.size(), 2u) << actions.dump(1);
+    EXPECT_EQ(actions[0]["title"], "Add 'Wibblefrotz' to the project word list");
+    for (const char* command : {"mendwise.addToDictionary", "mendwise.ignoreInWorkspace"}) {
+      const json word = command[9] == 'a' ? "Wibblefrotz" : "Zorblaxian";
+      EXPECT_EQ(client.request("workspace/executeCommand",
+                               {{"command", command}, {"arguments", {word}}})["result"],
+                nullptr);
+    }
+    EXPECT_TRUE(client.diagnostics()["diagnostics"].empty());
+  }
+  EXPECT_EQ(mendwise::testing::read_file(home.dir() / "team-words.txt"), "wibblefrotz\nzorblaxian");
+  EXPECT_FALSE(std::filesystem::exists(home.dir() / "xdg" / "mendwise" / "mendwise_words.txt"));
+  Client later;
+  later.initialize(init);
+  later.open(kUri, text);
+  EXPECT_TRUE(later.diagnostics()["diagnostics"].empty());
+}
+
+// The configuration of the folder above the workspace: its rule levels and the suppression
+// comments of the documents.
+TEST(Diagnostics, ProjectRulesAndSuppressions) {
+  ScratchHome home;
+  mendwise::testing::write_file(home.dir() / ".mendwiserc",
+                                "[rules]\ngrammar-preposition-could-of = \"error\"\n"
+                                "spelling-misspelled = \"off\"\n");
+  Client client;
+  client.initialize({{"rootUri", home.work_uri()}});
+  client.open(kUri,
+              "I seen teh cat. It could of been.\n"
+              "<!-- mendwise-disable-next-line grammar-preposition-could-of, typo-rule -->\n"
+              "It could of been.\n");
+  const json list = client.diagnostics()["diagnostics"];
+  ASSERT_EQ(list.size(), 2u) << list.dump(1);
+  EXPECT_EQ(list[0]["code"], "grammar-preposition-could-of");
+  EXPECT_EQ(list[0]["severity"], 1);
+  EXPECT_EQ(list[1]["code"], "suppression-unknown-rule");
+  EXPECT_EQ(list[1]["range"], range(1, 62, 1, 71));
+}
+
+// A project configuration that gets something wrong is shown once the client has its answer,
+// and the server goes on as with the plain reading of the workspace's file.
+TEST(Diagnostics, ProjectConfigurationErrorsAreShown) {
+  struct Case {
+    const char* name;
+    std::string rc;
+    std::string message;  // after "mendwise: <file>:"
+  };
+  const Case kCases[] = {
+      {"unknown key", "careful = false\ncolour = true\n", "2: unknown key 'colour'"},
+      {"malformed level", "[rules]\nartifact-utilize = 3\n",
+       "2: rule 'artifact-utilize': the value must be \"off\", \"suggestion\", \"warning\" or "
+       "\"error\""},
+      {"unknown rule", "careful = false\n[rules]\nno-such-rule = \"off\"\n",
+       "3: no rule has the id 'no-such-rule'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchHome home;
+    const std::filesystem::path rc = home.dir() / "work" / ".mendwiserc";
+    mendwise::testing::write_file(rc, c.rc);
+    Client client;
+    const std::vector<json> sent =
+        client.send({{"jsonrpc", "2.0"},
+                     {"id", 1},
+                     {"method", "initialize"},
+                     {"params", {{"rootUri", home.work_uri()}, {"capabilities", json::object()}}}});
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["method"], "window/showMessage");
+    EXPECT_EQ(sent[1]["params"]["type"], 1);
+    EXPECT_EQ(sent[1]["params"]["message"], "mendwise: " + rc.string() + ":" + c.message);
+  }
+}
+
+TEST(Documents, GitCommitMessagesArePlainText) {
+  ScratchHome home;
+  Client client;
+  client.initialize();
+  client.open("file:///repo/.git/COMMIT_EDITMSG", "Fix teh build\n# Please enter\n", "git-commit");
+  const json list = client.diagnostics()["diagnostics"];
+  ASSERT_EQ(list.size(), 1u) << list.dump(1);
+  EXPECT_EQ(list[0]["code"], "spelling-misspelled");
 }
 
 }  // namespace

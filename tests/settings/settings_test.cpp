@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "file_handler/test_util.h"
 
 namespace mendwise {
 namespace {
@@ -269,6 +270,69 @@ TEST(ResolveSettings, ServerLayersComeAfterTheCommandLine) {
     EXPECT_EQ(s.careful, c.careful);
     EXPECT_EQ(s.threshold, c.threshold);
     EXPECT_EQ(s.variant, c.variant);
+  }
+}
+
+// A project configuration: relative paths from its folder, its rule levels, and the values
+// the plain reading passes over reported with the file and line.
+TEST(ResolveProjectSettings, PathsAndLevels) {
+  testing::TempDir dir;
+  const std::filesystem::path file = dir / ".mendwiserc";
+  testing::write_file(file,
+                      "words = \"lists/words.txt\"\nextra_rules = \"own.toml\"\n"
+                      "[rules]\nartifact-utilize = \"off\"\nspelling-misspelled = \"error\"\n");
+  auto config = Config::read_project(file);
+  ASSERT_TRUE(config) << config.error().message;
+  // The word list need not be there yet: the first added word makes it.
+  auto settings = resolve_project_settings(server_defaults(), *config, {});
+  ASSERT_TRUE(settings) << settings.error().message;
+  EXPECT_EQ(settings->word_list, dir / "lists" / "words.txt");
+  EXPECT_EQ(settings->extra_rules, std::vector<std::filesystem::path>{dir / "own.toml"});
+  const RuleLevels levels = {{"artifact-utilize", std::nullopt},
+                             {"spelling-misspelled", RuleSeverity::Error}};
+  EXPECT_EQ(settings->rule_levels, levels);
+  EXPECT_TRUE(settings->careful);
+}
+
+TEST(ResolveProjectSettings, BadValuesAndUnreadableWordLists) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string word_file;  // written at "words.txt" when not empty
+    bool word_folder;       // a folder at "words.txt"
+    std::string error;      // after "<file>:"
+  };
+  const Case kCases[] = {
+      {"severity", "severity = \"fatal\"\n", "", false,
+       "1: 'severity' is \"fatal\"; it must be \"error\", \"warning\" or \"suggestion\""},
+      {"format", "\nformat = \"JSON\"\n", "", false,
+       "2: 'format' is \"JSON\"; it must be \"text\", \"color\", \"diff\", \"json\" or "
+       "\"html\""},
+      {"variant", "variant = \"en-XX\"\n", "", false,
+       "1: 'variant' is \"en-XX\"; it must be an English variant such as \"en-US\" or "
+       "\"en-GB\""},
+      {"word list not UTF-8", "words = \"words.txt\"\n", "ok\n\xFF\n", false,
+       "1: the word list {dir}/words.txt is not valid UTF-8"},
+      {"word list a folder", "careful = true\nwords = \"words.txt\"\n", "", true,
+       "2: cannot read the word list {dir}/words.txt: File '{dir}/words.txt' is not a "
+       "regular file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::filesystem::path file = dir / ".mendwiserc";
+    testing::write_file(file, c.text);
+    if (!c.word_file.empty()) testing::write_file(dir / "words.txt", c.word_file);
+    if (c.word_folder) std::filesystem::create_directories(dir / "words.txt");
+    auto config = Config::read_project(file);
+    ASSERT_TRUE(config) << config.error().message;
+    auto settings = resolve_project_settings(server_defaults(), *config, {});
+    ASSERT_FALSE(settings);
+    std::string expected = file.string() + ":" + c.error;
+    for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;) {
+      expected.replace(at, 5, dir.path().string());
+    }
+    EXPECT_EQ(settings.error().message, expected);
   }
 }
 
