@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -154,10 +156,17 @@ void correct_in_order(const std::vector<std::string>& files, const std::vector<R
     return;
   }
 
+  // A file's findings borrow the rule texts of the pipeline that corrected it, so every
+  // worker's pipeline stays until the caller has taken the last file, after the worker ended.
+  std::mutex made;
+  std::vector<std::unique_ptr<const Pipeline>> pipelines;
   // Enough files ahead to keep every worker busy, few enough to bound the texts held.
   OrderedWork<InputFile> pending(files.size(), jobs, std::size_t{8} * jobs, [&] {
-    auto pipeline = std::make_shared<const Pipeline>(rules, ignore_words);
-    return [&, pipeline](std::size_t i) { return work(*pipeline, files[i]); };
+    auto pipeline = std::make_unique<const Pipeline>(rules, ignore_words);
+    const Pipeline* used = pipeline.get();
+    const std::lock_guard lock(made);
+    pipelines.push_back(std::move(pipeline));
+    return [&, used](std::size_t i) { return work(*used, files[i]); };
   });
   for (std::size_t i = 0; i < files.size();) {
     for (InputFile& file : pending.take_from(i)) {

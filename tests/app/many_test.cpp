@@ -19,6 +19,7 @@ struct Seen {
   std::string path;
   std::string error;  // empty when the file was read
   std::string corrected;
+  std::string rules;  // the findings' rule ids, which borrow from the pipeline's rules
   friend bool operator==(const Seen&, const Seen&) = default;
 };
 
@@ -27,8 +28,10 @@ std::vector<Seen> run(const std::vector<std::string>& files, unsigned jobs,
   static const std::vector<Rule> rules = load_embedded_rules();
   std::vector<Seen> seen;
   correct_in_order(files, rules, {}, {}, jobs, [&](InputFile&& file) {
+    std::string ids;
+    for (const Finding& m : file.result.matches) ids += std::string(m.rule_id) + " ";
     seen.push_back({file.path, file.error ? file.error->message : "",
-                    file.error ? "" : file.result.corrected});
+                    file.error ? "" : file.result.corrected, ids});
     return seen.size() < stop_after;
   });
   return seen;
@@ -57,6 +60,7 @@ TEST(CorrectInOrder, AFileGoneAfterTheListingFailsAloneInItsPlace) {
     } else {
       EXPECT_EQ(one[i].error, "");
       EXPECT_TRUE(one[i].corrected.starts_with("We use it ")) << one[i].corrected;
+      EXPECT_TRUE(one[i].rules.starts_with("artifact-utilize ")) << one[i].rules;
     }
   }
   for (unsigned jobs : {2u, 5u, 16u}) {
