@@ -38,7 +38,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "configuring with BUILD_TESTING=OFF failed:\n${out}${err}")
 endif()
 file(READ ${SCRATCH}/build.ninja rules)
-if(NOT rules MATCHES "\nbuild mendwise: " OR rules MATCHES "\nbuild e2e_test: ")
+if(NOT rules MATCHES "\nbuild mendwise: " OR rules MATCHES "EXECUTABLE target e2e_test\n")
   message(FATAL_ERROR "BUILD_TESTING=OFF: no mendwise target, or a test target, in build.ninja")
 endif()
 execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${SCRATCH} -N
