@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,19 @@ void place_sentences(std::vector<Finding>& findings, std::string_view input) {
   }
 }
 
+/// The one code-scanning report over several files: the SARIF log, or the GitHub commands.
+std::expected<void, Error> write_annotations(Format format, const SarifReport& sarif,
+                                             const std::string& github) {
+  ReportStream out(write_out);
+  if (format == Format::Github) {
+    out += github;
+  } else {
+    sarif.finish(out);
+    out += '\n';
+  }
+  return out.finish();
+}
+
 /// Batch mode with a code-scanning report: every file is corrected as usual, and standard
 /// output carries one report over all of them instead of the progress lines. The findings
 /// pass the minimum severity, and --ci takes its status from all the files' findings.
@@ -137,14 +151,9 @@ std::expected<int, Error> annotated_batch(const std::string& folder, std::vector
   auto done = driver::run_batch(folder, std::move(rules), settings, mode, 1, sink);
   if (!done) return std::unexpected(done.error());
   if (!settings.quiet) {
-    ReportStream out(write_out);
-    if (settings.format == Format::Github) {
-      out += github;
-    } else {
-      sarif.finish(out);
-      out += '\n';
+    if (auto w = write_annotations(settings.format, sarif, github); !w) {
+      return std::unexpected(w.error());
     }
-    if (auto w = out.finish(); !w) return std::unexpected(w.error());
   }
   return settings.ci ? status : 0;
 }
@@ -449,6 +458,115 @@ std::expected<int, Error> run_one(const Args& args, const Settings& settings,
   return settings.ci ? ci_status(findings) : 0;
 }
 
+/// A run over several inputs goes where the command line opted in to it: with more than one
+/// input, or with one folder.
+bool several_inputs(const Args& args) {
+  if (!args.more_inputs.empty()) return true;
+  const bool opted_in = args.careful || args.jobs != 0 || annotation_format(args.format);
+  std::error_code ec;
+  return opted_in && args.input && std::filesystem::is_directory(*args.input, ec);
+}
+
+/// The report of one of several inputs, headed by the file's name: a line "==> path <==" and
+/// the report, or for JSON one line {"file": path, "report": the report}.
+void report_of_file(ReportStream& out, const Settings& settings, const driver::InputFile& file,
+                    const std::vector<Finding>& findings) {
+  const bool json = settings.format == Format::Json;
+  if (json) {
+    out += "{\"file\":";
+    out += nlohmann::json(file.path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += ",\"report\":";
+  } else {
+    out += "==> " + file.path + " <==\n";
+  }
+  report(out, settings.format, settings.no_color, *file.text, file.result.corrected, findings);
+  out += json ? "}\n" : "\n";
+}
+
+/// A run over several inputs: each file read, corrected, filtered and then edited in place
+/// or reported on its own, in the order the command line names them, with `--jobs` files
+/// corrected at once. A file that cannot be read or written is reported and the run goes on
+/// with the next; the status is then 1, else the worst CI status of all files with --ci.
+std::expected<int, Error> run_many(const Args& args, const Settings& settings,
+                                   std::vector<Rule> rules, const PersonalDictionary& dictionary) {
+  if (args.output || args.original || args.interactive) {
+    return make_error("--output, --original and --interactive take one input file, not several");
+  }
+  leave_out_untrusted(settings, rules);
+  std::vector<std::string> inputs{*args.input};
+  inputs.insert(inputs.end(), args.more_inputs.begin(), args.more_inputs.end());
+  const std::vector<std::string> files = driver::list_inputs(inputs, settings.quiet);
+  const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
+  const driver::Careful mode{careful ? &*careful : nullptr, settings.markup};
+
+  const bool annotated = annotation_format(settings.format);
+  SarifReport sarif(rules);
+  std::string github;
+  int ci = 0;
+  bool failed = false;
+  std::size_t issues = 0;
+  std::optional<Error> stopped;  // a report that could not be written
+  auto take = [&](driver::InputFile&& file) {
+    auto fail = [&](const std::string& message) {
+      write_err("Error: " + message + "\n");
+      failed = true;
+      return true;
+    };
+    if (file.error) {
+      if (file.error->kind == ErrorKind::NotUtf8) {
+        return fail("Input '" + file.path +
+                    "' is not valid UTF-8. MendWise only supports text files.");
+      }
+      return fail("Cannot read input '" + file.path + "': " + file.error->message);
+    }
+    if (file.text->empty()) {
+      if (!settings.quiet) write_err(file.path + ": Empty input — nothing to do.\n");
+      return true;
+    }
+    std::vector<Finding> findings = filter(std::move(file.result.matches), settings.threshold);
+    if (careful && (settings.format != Format::Json || args.in_place)) hide_held_fixes(findings);
+    issues += findings.size();
+    const int status = ci_status(findings);
+    if (status == 1 || ci == 0) ci = status;  // An error outranks a warning.
+    if (args.in_place) {
+      auto edited = driver::edit_in_place({file.path, *file.text, file.result.corrected, file.stamp,
+                                           settings.no_backup, settings.quiet, settings.verbose});
+      return edited ? true : fail(file.path + ": " + edited.error().message);
+    }
+    if (settings.quiet) return true;
+    if (annotated) {
+      const AnnotatedInput input{file.path, *file.text, findings};
+      if (settings.format == Format::Github) {
+        github += format_github(input);
+      } else {
+        sarif.add(input);
+      }
+      return true;
+    }
+    ReportStream out(write_out);
+    report_of_file(out, settings, file, findings);
+    if (auto w = out.finish(); !w) {
+      stopped = w.error();
+      return false;
+    }
+    return true;
+  };
+  driver::correct_in_order(files, rules, settings.ignore_words, mode,
+                           driver::effective_jobs(args.jobs), take);
+  if (stopped) return std::unexpected(*stopped);
+  if (annotated && !settings.quiet && !args.in_place) {
+    if (auto w = write_annotations(settings.format, sarif, github); !w) {
+      return std::unexpected(w.error());
+    }
+  }
+  if (settings.verbose && !settings.quiet) {
+    write_err("[mendwise] " + std::to_string(issues) + " issues found in " +
+              std::to_string(files.size()) + " files\n");
+  }
+  if (failed) return 1;
+  return settings.ci ? ci : 0;
+}
+
 /// One run after the command line was parsed: settle the settings, take the informational
 /// branches, load the rules, then serve, list, run a batch or records, add a word, or run over
 /// one input. Returns the exit status or the run's error.
@@ -485,7 +603,8 @@ std::expected<int, Error> run(const Args& args) {
     if (annotation_format(settings.format)) {
       return annotated_batch(*args.batch, std::move(rules), settings, mode);
     }
-    auto done = driver::run_batch(*args.batch, std::move(rules), settings, mode, args.jobs);
+    auto done = driver::run_batch(*args.batch, std::move(rules), settings, mode,
+                                  driver::effective_jobs(args.jobs));
     if (!done) return std::unexpected(done.error());
     return 0;
   }
@@ -494,6 +613,7 @@ std::expected<int, Error> run(const Args& args) {
     leave_out_untrusted(settings, rules);
     return run_records(args, settings, std::move(rules), dictionary);
   }
+  if (several_inputs(args)) return run_many(args, settings, std::move(rules), dictionary);
   const bool terminal = ::isatty(0) == 1;
   if (!args.input && !args.output && terminal) {
     if (!settings.quiet) {

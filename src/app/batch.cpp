@@ -18,15 +18,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "app/driver.h"
+#include "app/ordered.h"
 #include "file_handler/file_handler.h"
 #include "pipeline/pipeline.h"
 
@@ -92,6 +91,44 @@ std::expected<fs::path, Error> output_for(const fs::path& path) {
   return output;
 }
 
+// The outputs of this run and the source each holds. Two sources of one folder can map to one
+// output ("a.md" and "a.txt" both to "a.corrected"): the later one's output goes there, and
+// the earlier one's is moved to its own full name with "corrected" added ("a.md.corrected",
+// or "a.md.2.corrected" when that name is taken too), so no corrected text is lost.
+class Outputs {
+ public:
+  explicit Outputs(bool quiet) : quiet_(quiet) {}
+
+  // Called before `source`'s output is put in place at `output`.
+  std::expected<void, Error> make_room(const fs::path& source, const fs::path& output) {
+    const auto held = owner_.find(output);
+    if (held == owner_.end()) {
+      owner_.emplace(output, source);
+      return {};
+    }
+    const fs::path earlier = held->second;
+    fs::path kept = earlier.string() + ".corrected";
+    for (int n = 2; owner_.contains(kept); ++n) {
+      kept = earlier.string() + "." + std::to_string(n) + ".corrected";
+    }
+    std::error_code ec;
+    fs::rename(output, kept, ec);
+    if (ec) return make_error(ec.message());
+    owner_.emplace(kept, earlier);
+    held->second = source;
+    if (!quiet_) {
+      write_err(earlier.string() + " and " + source.string() + " both map to " +
+                output.string() + "; the output of " + earlier.string() + " is kept in " +
+                kept.string() + "\n");
+    }
+    return {};
+  }
+
+ private:
+  bool quiet_;
+  std::map<fs::path, fs::path> owner_;
+};
+
 // The progress lines, in listing order, one per output written.
 class Progress {
  public:
@@ -144,55 +181,16 @@ std::expected<Staged, Error> stage_file(const Pipeline& pipeline, const fs::path
 // folder become durable together).
 std::expected<void, Error> correct_in_parallel(const std::vector<fs::path>& paths,
                                                const std::vector<Rule>& rules, const Careful& mode,
-                                               unsigned jobs, Progress& progress) {
+                                               unsigned jobs, Progress& progress,
+                                               Outputs& outputs) {
   using Result = std::expected<Staged, Error>;
-  std::vector<std::optional<Result>> results(paths.size());
-  std::mutex mutex;
-  std::condition_variable done;  // a result is in
-  std::condition_variable room;  // results were taken, or the run stops
-  std::size_t next = 0;          // the next file a worker takes
-  std::size_t taken = 0;         // results taken by this thread so far
-  bool stop = false;
   // Enough files ahead to keep every worker busy while this thread syncs, few enough to
-  // bound the memory and the staged files held.
-  const std::size_t ahead = std::size_t{16} * jobs;
-
-  auto work = [&] {
-    const Pipeline pipeline(rules, {});
-    for (;;) {
-      std::size_t i = 0;
-      {
-        std::unique_lock lock(mutex);
-        room.wait(lock, [&] { return stop || next >= paths.size() || next < taken + ahead; });
-        if (stop || next >= paths.size()) return;
-        i = next++;
-      }
-      Result result = stage_file(pipeline, paths[i], mode);
-      {
-        const std::lock_guard lock(mutex);
-        results[i] = std::move(result);
-      }
-      done.notify_one();
-    }
-  };
-  std::vector<std::jthread> workers;
-  // Stops the workers (after the file each is on) and waits for them, however this ends;
-  // outputs staged and never put in place are then removed with `results`.
-  struct Stop {
-    std::mutex& mutex;
-    bool& stop;
-    std::condition_variable& room;
-    std::vector<std::jthread>& workers;
-    ~Stop() {
-      {
-        const std::lock_guard lock(mutex);
-        stop = true;
-      }
-      room.notify_all();
-      workers.clear();
-    }
-  } stopper{mutex, stop, room, workers};
-  for (unsigned j = 0; j < jobs && j < paths.size(); ++j) workers.emplace_back(work);
+  // bound the memory and the staged files held. Outputs staged and never put in place are
+  // removed when the work stops, however this ends.
+  OrderedWork<Result> work(paths.size(), jobs, std::size_t{16} * jobs, [&] {
+    auto pipeline = std::make_shared<const Pipeline>(rules, std::vector<std::string>{});
+    return [&, pipeline](std::size_t i) { return stage_file(*pipeline, paths[i], mode); };
+  });
 
   std::vector<Result> ready;
   std::vector<fs::path> folders;  // of the outputs renamed since the last sync
@@ -201,22 +199,16 @@ std::expected<void, Error> correct_in_parallel(const std::vector<fs::path>& path
     folders.clear();
   };
   for (std::size_t i = 0; i < paths.size();) {
-    ready.clear();
-    {
-      std::unique_lock lock(mutex);
-      done.wait(lock, [&] { return results[i].has_value(); });
-      for (std::size_t k = i; k < paths.size() && results[k]; ++k) {
-        ready.push_back(std::move(*results[k]));
-        results[k].reset();
-      }
-      taken += ready.size();
-    }
-    room.notify_all();
+    ready = work.take_from(i);
     for (Result& result : ready) {
       const fs::path& path = paths[i++];
       if (!result) {
         sync();
         return std::unexpected(result.error());
+      }
+      if (auto room = outputs.make_room(path, result->output); !room) {
+        sync();
+        return room;
       }
       auto renamed = result->replacement.finish();
       if (!renamed) {
@@ -255,6 +247,7 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return make_error(std::strerror(errno));
   Progress progress(settings.quiet);
+  Outputs outputs(settings.quiet);
 
   // A report that takes every file's findings is built in listing order on this thread.
   if (jobs <= 1 || sink) {
@@ -268,6 +261,7 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
       if (!file) return std::unexpected(file.error());
       const auto output = output_for(**path);
       if (!output) return std::unexpected(output.error());
+      if (auto room = outputs.make_room(**path, *output); !room) return room;
       if (auto w = replace_file(*output, file->result.corrected); !w) return w;
       if (sink) {
         progress.counted();
@@ -289,7 +283,8 @@ std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule
       if (!*path) break;
       paths.push_back(std::move(**path));
     }
-    if (auto done = correct_in_parallel(paths, rules, mode, jobs, progress); !done) return done;
+    if (auto done = correct_in_parallel(paths, rules, mode, jobs, progress, outputs); !done)
+      return done;
     if (listing_error) return std::unexpected(*listing_error);
   }
 

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,32 @@ using BatchSink =
 std::expected<void, Error> run_batch(const std::string& folder, std::vector<Rule> rules,
                                      const Settings& settings, const Careful& mode = {},
                                      unsigned jobs = 1, const BatchSink& sink = {});
+
+/// The files of a run over several inputs, in the order the command line names them: a file
+/// as named, a folder as its supported files at any depth (as git lists them in a git work
+/// tree, so .gitignore is honoured), each path once. A folder without one gets the batch
+/// mode's message on standard error unless `quiet`.
+std::vector<std::string> list_inputs(const std::vector<std::string>& inputs, bool quiet);
+
+/// One input of a run over several, read and corrected; or the error that reading it gave.
+struct InputFile {
+  std::string path;
+  /// Held apart so that its characters stay in place while the findings borrow them.
+  std::unique_ptr<const std::string> text;
+  FileStamp stamp;
+  std::optional<Error> error;
+  /// Nothing for an empty text.
+  CorrectionResult result;
+};
+
+/// Reads and corrects `files` on `jobs` threads and hands each to `take` on this thread, in
+/// the order of `files`, until `take` answers false.
+void correct_in_order(const std::vector<std::string>& files, const std::vector<Rule>& rules,
+                      const std::vector<std::string>& ignore_words, const Careful& mode,
+                      unsigned jobs, const std::function<bool(InputFile&&)>& take);
+
+/// The number of jobs to run: `jobs`, or the machine's number of cores for 0.
+unsigned effective_jobs(unsigned jobs);
 
 /// The record mode: JSON Lines from `input` (standard input without one) to `output`
 /// (standard output without one). `correct` gives a text's corrected text and its reported

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "common/error.h"
@@ -180,10 +181,11 @@ void refuse_options_as_values(const CLI::App& app, const std::vector<std::string
   }
 }
 
-}  // namespace
-
-std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* argv) {
+/// The parse of one command line. With `many`, INPUT takes any number of words; without, a
+/// second one is a usage error.
+std::variant<Args, ParserExit> parse_in_mode(int argc, const char* const* argv, bool many) {
   Args args;
+  std::vector<std::string> inputs;
   std::string input, output, config, original, batch, ignore_words, add_word, markup, variant;
   std::string format = "text", severity = "warning";
 
@@ -202,7 +204,11 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
     return app.add_flag(names, value, help);
   };
 
-  CLI::Option* input_opt = path("INPUT", input, "INPUT", "");
+  CLI::Option* input_opt = many ? app.add_option("INPUT", inputs, "")
+                                      ->type_name("INPUT")
+                                      ->check(kNotEmpty)
+                                      ->expected(0, -1)
+                                : path("INPUT", input, "INPUT", "");
   CLI::Option* output_opt = path("-o,--output", output, "OUTPUT", "Write output to file");
   CLI::Option* config_opt =
       path("-c,--config", config, "CONFIG", "Custom rules directory (TOML files)");
@@ -250,8 +256,19 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   for (const char* other : {"--in-place", "--batch", "--original", "--interactive"}) {
     jsonl_opt->excludes(other);
   }
-  // Batch mode's number of threads, also out of the help.
+  // The number of threads of batch mode and of a run over several inputs, also out of the help.
   app.add_option("--jobs", args.jobs, "")->type_name("JOBS")->check(CLI::Range(1u, 1024u));
+  // The help with the options above: out of the help itself, and, like it, it wins over the
+  // rest of the command line.
+  bool extended = false;
+  app.add_flag_callback(
+         "--help-all",
+         [&extended] {
+           extended = true;
+           throw CLI::CallForAllHelp();
+         },
+         "")
+      ->trigger_on_parse();
   // Declared last so that the help lists them after the table.
   app.set_help_flag("-h", "Print help (see more with '--help')");
   app.set_help_all_flag("--help", "Print help");
@@ -282,7 +299,13 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
     return ParserExit{0, app.help(), ""};
   } catch (const CLI::CallForAllHelp&) {
     app.description(kLongAbout);
-    return ParserExit{0, app.help(), ""};
+    return ParserExit{0, extended ? app.help() + extended_help() : app.help(), ""};
+  } catch (const CLI::ExtrasError& e) {
+    // A second input where the command line opted in to several: parse again, taking them.
+    if (!many && input_opt->count() > 0 && more_inputs_allowed({argv + 1, argv + argc})) {
+      return parse_in_mode(argc, argv, true);
+    }
+    return ParserExit{2, "", std::string("error: ") + e.what() + "\n\n" + kUsageHint};
   } catch (const CLI::ParseError& e) {
     return ParserExit{2, "", std::string("error: ") + e.what() + "\n\n" + kUsageHint};
   }
@@ -290,7 +313,18 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   auto take = [](const CLI::Option* opt, std::string& value, std::optional<std::string>& field) {
     if (opt->count() > 0) field = std::move(value);
   };
-  take(input_opt, input, args.input);
+  // CLI11 checks no empty word of a list; an empty path is refused as for one input.
+  if (std::ranges::find(inputs, std::string()) != inputs.end()) {
+    return ParserExit{
+        2, "",
+        "error: INPUT: a value is required but none was supplied\n\n" + std::string(kUsageHint)};
+  }
+  if (many && !inputs.empty()) {
+    args.input = std::move(inputs.front());
+    args.more_inputs.assign(std::make_move_iterator(inputs.begin() + 1),
+                            std::make_move_iterator(inputs.end()));
+  }
+  if (!many) take(input_opt, input, args.input);
   take(output_opt, output, args.output);
   take(config_opt, config, args.config);
   take(original_opt, original, args.original);
@@ -303,6 +337,65 @@ std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* a
   args.format = lookup(kFormats, format);
   args.severity = lookup(kSeverityNames, severity);
   return args;
+}
+
+}  // namespace
+
+std::variant<Args, ParserExit> parse_command_line(int argc, const char* const* argv) {
+  return parse_in_mode(argc, argv, false);
+}
+
+bool more_inputs_allowed(const std::vector<std::string>& words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (word == "--") break;
+    if (word == "--careful" || word == "--jobs" || word.starts_with("--jobs=")) return true;
+    std::string_view format;
+    if (word == "--format" && i + 1 < words.size()) format = words[i + 1];
+    if (word.starts_with("--format=")) format = word.substr(9);
+    if (format == "sarif" || format == "github") return true;
+  }
+  return false;
+}
+
+std::string extended_help() {
+  struct Line {
+    const char* names;
+    const char* help;
+  };
+  // Laid out as the help lays out its options: names from the third column, help from the
+  // fortieth.
+  static constexpr Line kLines[] = {
+      {"    --careful", "Only confident corrections; code, links, names and markup untouched"},
+      {"    --markup <MARKUP>", "How --careful reads the input [text, markdown]"},
+      {"    --variant <VARIANT>", "English spelling to expect [en-US, en-GB, en-CA, en-AU]"},
+      {"    --format <FORMAT>",
+       "Also sarif or github: reports for code scanning, one over all inputs"},
+      {"    --jobs <JOBS>",
+       "Files corrected at once by --batch and several inputs [default: cores]"},
+      {"    --lsp", "Serve the Language Server Protocol on standard input and output"},
+      {"    --lsp-max-body <BYTES>", "Largest message the language server reads"},
+      {"    --jsonl", "Correct the records of JSON Lines input, one per line"},
+      {"    --jsonl-field <JSONL_FIELD>", "Member that holds a record's text [default: text]"},
+      {"    --help-all", "Print this help"},
+  };
+  std::string text =
+      "\n"
+      "Options beyond the original set:\n";
+  for (const Line& line : kLines) {
+    std::string names = std::string("  ") + line.names;
+    names.resize(std::max<std::size_t>(names.size() + 1, 40), ' ');
+    text += names + line.help + "\n";
+  }
+  text +=
+      "\n"
+      "Several inputs, with --careful, --jobs, or --format sarif or github:\n"
+      "mendwise --careful -i docs/*.md          # fix every file in-place\n"
+      "mendwise --format github --ci docs README.md # one CI report over a folder and a file\n"
+      "Folders are searched for .md, .txt, .htm, .html, .json and .csv files (in a git work\n"
+      "tree, as git lists them: .gitignore is honoured). Each file gets its own report, headed\n"
+      "by its name; the exit status is the worst of all files.\n";
+  return text;
 }
 
 SettingsLayer command_line_settings(const Args& args) {

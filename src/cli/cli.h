@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "settings/settings.h"
 
@@ -44,9 +45,11 @@ struct Args {
   /// Record mode: JSON Lines in and out, the text in the member named `jsonl_field`.
   bool jsonl = false;
   std::string jsonl_field = "text";
-  /// Batch mode: how many files are corrected at once (the order of the outputs and progress
-  /// lines does not change).
-  unsigned jobs = 1;
+  /// The inputs after the first, for a run that opted in to several (see `more_inputs_allowed`).
+  std::vector<std::string> more_inputs;
+  /// How many files batch mode and a run over several inputs correct at once (the order of
+  /// the outputs and progress lines does not change); 0: as many as the machine has cores.
+  unsigned jobs = 0;
   friend bool operator==(const Args&, const Args&) = default;
 };
 
@@ -59,6 +62,16 @@ using ParseOutcome = std::variant<Args, int>;
 SettingsLayer command_line_settings(const Args& args);
 
 ParseOutcome parse_args(int argc, const char* const* argv);
+
+/// Whether a command line may name several inputs: only with an option beyond the original
+/// set (--careful, --jobs, or a report format for code-scanning tools), so that a plain run
+/// with two words still gets the usage error it always got. `words` are the arguments
+/// without the program name.
+bool more_inputs_allowed(const std::vector<std::string>& words);
+
+/// The section that --help-all adds after the help: the options beyond the original set,
+/// in the help's layout.
+std::string extended_help();
 
 /// The end of a call that parsing alone decides: help (status 0, text for standard output)
 /// or a command-line error with a usage hint (status 2, text for standard error).

@@ -120,6 +120,27 @@ const Case kCases[] = {
     {{"--add-word="}, with([](Args& a) { a.add_word = ""; })},
     {{"--add-word", "[a,b]"}, with([](Args& a) { a.add_word = "[a,b]"; })},
     {{"--add-word", "{}"}, with([](Args& a) { a.add_word = "{}"; })},
+    // Several inputs, where an option beyond the original set opted in to them; in order.
+    {{"--careful", "a.md", "docs", "b.txt"}, with([](Args& a) {
+       a.careful = true;
+       a.input = "a.md";
+       a.more_inputs = {"docs", "b.txt"};
+     })},
+    {{"a.md", "--jobs", "2", "b.md"}, with([](Args& a) {
+       a.jobs = 2;
+       a.input = "a.md";
+       a.more_inputs = {"b.md"};
+     })},
+    {{"--format=github", "--", "-a.md", "-b.md"}, with([](Args& a) {
+       a.format = Format::Github;
+       a.input = "-a.md";
+       a.more_inputs = {"-b.md"};
+     })},
+    // One input with the same options is the run over one input.
+    {{"--careful", "a.md"}, with([](Args& a) {
+       a.careful = true;
+       a.input = "a.md";
+     })},
     // Options and the positional argument in any order.
     {{"--ci", "a.md", "-o", "b.md", "--format", "json"}, with([](Args& a) {
        a.ci = true;
@@ -157,8 +178,17 @@ const ErrorCase kErrors[] = {
     {{"--in_place"}, "error: The following argument was not expected: --in_place"},
     {{"-V"}, "error: The following argument was not expected: -V"},
     {{"-x"}, "error: The following argument was not expected: -x"},
-    // A second positional argument.
+    // A second positional argument, without an option that opts in to several.
     {{"a.md", "b.md"}, "error: The following argument was not expected: b.md"},
+    {{"--ci", "-i", "--format", "json", "a.md", "b.md"},
+     "error: The following argument was not expected: b.md"},
+    {{"--", "--careful", "b.md"}, "error: The following arguments were not expected: b.md --"},
+    {{"--ignore-words=--careful", "a.md", "b.md"},
+     "error: The following argument was not expected: b.md"},
+    // With several inputs allowed, an unknown option or an empty input is still an error.
+    {{"--careful", "a.md", "--bogus", "b.md"},
+     "error: The following argument was not expected: --bogus"},
+    {{"--careful", "a.md", ""}, "error: INPUT: a value is required but none was supplied"},
     // Missing values.
     {{"-o"}, "error: --output: 1 required OUTPUT missing"},
     {{"--format"}, "error: --format: 1 required FORMAT missing"},
@@ -281,6 +311,65 @@ const HelpCase kHelp[] = {
     {{"--bogus", "--help"}, kLongAbout},
     {{"-qh"}, kAbout},
 };
+
+// --help-all: the help of --help, then one more section in the same layout, listing options
+// the parser takes.
+TEST(ParseArgs, HelpAllAddsTheOtherOptionsInTheSameLayout) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help-all"}, {"--bogus", "a", "b", "--help-all"}}) {
+    SCOPED_TRACE(joined(args));
+    auto parsed = parse(args);
+    ASSERT_TRUE(std::holds_alternative<ParserExit>(parsed));
+    const auto& exit = std::get<ParserExit>(parsed);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.err, "");
+    EXPECT_EQ(exit.out, std::string(kLongAbout) + kHelpBody + extended_help());
+  }
+  const std::string section = extended_help();
+  ASSERT_TRUE(section.starts_with("\nOptions beyond the original set:\n")) << section;
+  int options = 0;
+  std::size_t start = section.find(":\n") + 2;
+  for (std::size_t end; (end = section.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = section.substr(start, end - start);
+    if (line.empty()) break;  // the end of the option lines
+    SCOPED_TRACE(line);
+    ++options;
+    // The option's names from the third column, its help from the fortieth, as in the help.
+    ASSERT_TRUE(line.starts_with("      --"));
+    ASSERT_GT(line.size(), 40u);
+    EXPECT_EQ(line[38], ' ');
+    EXPECT_NE(line[40], ' ');
+    const std::string name = line.substr(6, line.find(' ', 6) - 6);
+    // Every option listed is one the parser knows.
+    if (name == "--help-all") continue;
+    const bool takes_value = line.find(" <", 6) < 38;
+    std::vector<std::string> words{name};
+    if (takes_value) words.push_back(name == "--format" ? "sarif" : "1");
+    if (name == "--markup") words.back() = "text";
+    if (name == "--variant") words.back() = "en-GB";
+    if (name == "--lsp-max-body") words.insert(words.begin(), "--lsp");
+    if (name == "--jsonl-field") words.insert(words.begin(), "--jsonl");
+    auto option = parse(words);
+    EXPECT_TRUE(std::holds_alternative<Args>(option)) << std::get<ParserExit>(option).err;
+  }
+  EXPECT_GE(options, 9);
+}
+
+TEST(ParseArgs, SeveralInputsNeedAnOptionBeyondTheOriginalSet) {
+  struct Case {
+    std::vector<std::string> words;
+    bool allowed;
+  };
+  const Case kAllowed[] = {
+      {{"--careful"}, true},         {{"--jobs", "1"}, true},      {{"--jobs=4"}, true},
+      {{"--format", "sarif"}, true}, {{"--format=github"}, true},  {{"--format", "json"}, false},
+      {{"--ci", "-i", "-q"}, false}, {{"--", "--careful"}, false}, {{}, false},
+  };
+  for (const Case& c : kAllowed) {
+    SCOPED_TRACE(joined(c.words));
+    EXPECT_EQ(more_inputs_allowed(c.words), c.allowed);
+  }
+}
 
 TEST(ParseArgs, PrintsHelpOnStandardOutputWithStatus0) {
   for (const HelpCase& c : kHelp) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -41,6 +42,13 @@ for name in sys.argv[2:]:
     else:
         print("ok")
 )PY";
+
+/// Why the schema check cannot run here, or nothing when it can.
+std::string missing_validator() {
+  const std::string probe = std::string(kPython) + " -c 'import jsonschema' >/dev/null 2>&1";
+  if (std::system(probe.c_str()) == 0) return {};
+  return std::string(kPython) + " cannot import jsonschema (python3-jsonschema is not installed)";
+}
 
 /// The validator's verdict on each document, in order ("ok" or the first error).
 std::vector<std::string> validate(const Sandbox& box, const std::vector<std::string>& docs) {
@@ -84,6 +92,7 @@ fix = "good"
 )";
 
 TEST(SarifFormat, LogsAreValidAgainstTheSchema) {
+  if (const std::string why = missing_validator(); !why.empty()) GTEST_SKIP() << why;
   Sandbox box;
   box.write("rules.toml", kRules);
   box.write("across.toml", kAcrossRules);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,17 @@ std::vector<std::string> listing(const fs::path& folder) {
   }
   ::closedir(dir);
   return names;
+}
+
+/// Every file of a folder by name, with its content.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
 }
 
 std::string stem(const std::string& name) { return fs::path(name).stem().string(); }
@@ -321,6 +333,56 @@ TEST(Batch, SourcesSharingAStemShareOneOutputAndTheLaterWins) {
   EXPECT_EQ(box.read("docs/report.corrected"), md > txt ? "A good day.\n" : "A really day.\n");
 }
 
+// Sources sharing an output lose nothing: the later one's output is where it always was, and
+// each earlier one's goes to its own name with "corrected" added, or a numbered name when a
+// source of that name took it. A message says so, unless quiet; the same with more jobs.
+TEST(Batch, SourcesSharingAStemKeepEveryOutput) {
+  const std::map<std::string, std::string> kTexts = {
+      {"report.md", "A bad day.\n"},      // good
+      {"report.txt", "A very day.\n"},    // really
+      {"report.md.txt", "A bad bad.\n"},  // its output is report.md.corrected
+      {"report.html", "A plain day.\n"},  // unchanged
+  };
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--jobs", "1"}, {"--jobs", "3"}, {"--jobs", "1", "-q"}}) {
+    SCOPED_TRACE(joined(options));
+    Sandbox box;
+    box.write("rules.toml", kRules);
+    for (const auto& [name, text] : kTexts) box.write("docs/" + name, text);
+    std::vector<std::string> args = {"-c", "rules.toml", "--batch", "docs"};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult r = box.run(args);
+    EXPECT_EQ(r.status, 0);
+
+    // Every source's corrected text is in exactly one output.
+    std::map<std::string, std::string> corrected;  // source → its output's text
+    for (const auto& [name, text] : snapshot(box.work() / "docs")) {
+      if (name.ends_with(".corrected")) corrected[name] = text;
+    }
+    EXPECT_EQ(corrected.size(), kTexts.size());
+    std::multiset<std::string> texts;
+    for (const auto& [name, text] : corrected) texts.insert(text);
+    EXPECT_EQ(texts, (std::multiset<std::string>{"A good day.\n", "A really day.\n",
+                                                 "A good good.\n", "A plain day.\n"}))
+        << r.err;
+    // The last of the stem's sources in the listing holds report.corrected.
+    std::string last;
+    for (const std::string& name : listing(box.work() / "docs")) {
+      if (stem(name) == "report") last = name;
+    }
+    const std::map<std::string, std::string> kCorrected = {{"report.md", "A good day.\n"},
+                                                           {"report.txt", "A really day.\n"},
+                                                           {"report.html", "A plain day.\n"}};
+    EXPECT_EQ(box.read("docs/report.corrected"), kCorrected.at(last));
+    const bool quiet = options.back() == "-q";
+    EXPECT_EQ(r.err.empty(), quiet) << r.err;
+    if (!quiet) {
+      EXPECT_NE(r.err.find("both map to docs/report.corrected"), std::string::npos);
+      EXPECT_EQ(r.err.find("[mendwise]"), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST(Batch, ASecondRunReplacesTheOutputsAndNeverTakesThemAsInput) {
   Sandbox box;
   box.write("rules.toml", kRules);
@@ -331,17 +393,6 @@ TEST(Batch, ASecondRunReplacesTheOutputsAndNeverTakesThemAsInput) {
   EXPECT_EQ(first.out, "docs/a.md → docs/a.corrected (1 issues)\n");
   EXPECT_EQ(second.out, "docs/a.md → docs/a.corrected (2 issues)\n");
   EXPECT_EQ(box.read("docs/a.corrected"), "A really good day.\n");
-}
-
-/// Every file of a folder by name, with its content.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
 }
 
 // More jobs correct files at once but must write the same outputs, progress lines and error
@@ -384,7 +435,9 @@ TEST(Batch, MoreJobsWriteExactlyWhatOneJobWrites) {
     std::vector<std::string> args = {"-c", "rules.toml", "--batch", "docs"};
     args.insert(args.end(), c.options.begin(), c.options.end());
 
-    const RunResult one = box.run(args);
+    std::vector<std::string> with_one = args;
+    with_one.insert(with_one.end(), {"--jobs", "1"});
+    const RunResult one = box.run(with_one);
     const std::map<std::string, std::string> written = snapshot(box.work() / "docs");
     EXPECT_EQ(one.status, c.bad_file ? 1 : 0);
     EXPECT_GT(written.size(), sources.size());

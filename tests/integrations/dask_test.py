@@ -70,4 +70,10 @@ def main(bin_dir, source_dir, data):
 
 
 if __name__ == "__main__":
+    try:
+        import dask.distributed  # noqa: F401
+    except ImportError:
+        # Skipped (status 77), with the reason, where Dask is not installed.
+        print("Dask (python3-distributed) is not installed")
+        sys.exit(77)
     sys.exit(main(*sys.argv[1:]))

@@ -3,7 +3,8 @@
 add_test(NAME integrations.pre_commit
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/integrations/pre_commit_test.sh
                  $<TARGET_FILE_DIR:mendwise> ${PROJECT_SOURCE_DIR})
-set_tests_properties(integrations.pre_commit PROPERTIES TIMEOUT 120)
+# A test whose tool is missing reports itself skipped (status 77) and says which tool.
+set_tests_properties(integrations.pre_commit PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 
 # The scale-out tests share 20 MB of records and one process's answers, made once.
 set(scale_data ${CMAKE_BINARY_DIR}/integrations)
@@ -23,4 +24,4 @@ add_test(NAME integrations.scale_dask
                  $<TARGET_FILE_DIR:mendwise> ${PROJECT_SOURCE_DIR} ${scale_data})
 set_tests_properties(integrations.scale_records PROPERTIES FIXTURES_SETUP scale_data TIMEOUT 120)
 set_tests_properties(integrations.scale_parallel integrations.scale_dask PROPERTIES
-                     FIXTURES_REQUIRED scale_data TIMEOUT 120)
+                     FIXTURES_REQUIRED scale_data TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -3,6 +3,8 @@
 # two jobs, answers in input order. The output must equal one process's byte for byte.
 #   parallel_test.sh BIN_DIR DATA_DIR   (DATA_DIR made by scale_records.sh)
 set -euo pipefail
+# Without GNU parallel the test is skipped (status 77), with the reason.
+command -v parallel >/dev/null 2>&1 || { echo "GNU parallel is not installed"; exit 77; }
 export PATH="$1:$PATH"
 data=$2
 out=$(mktemp)

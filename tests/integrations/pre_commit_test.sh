@@ -3,6 +3,10 @@
 # staged files of a temporary git repository, offline, with the built mendwise on PATH.
 #   pre_commit_test.sh BIN_DIR SOURCE_DIR
 set -euo pipefail
+# Without pre-commit or git the test is skipped (status 77), with the reason.
+for tool in pre-commit git; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
+done
 bin_dir=$(cd "$1" && pwd) source_dir=$(cd "$2" && pwd)
 
 tmp=$(mktemp -d)

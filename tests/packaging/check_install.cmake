@@ -38,8 +38,17 @@ if(NOT installed_manual MATCHES "^\\.TH MENDWISE 1 \"\" \"mendwise [0-9]+\\.[0-9
 endif()
 file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
-if(NOT installed STREQUAL "bin/mendwise;share/man/man1/mendwise.1")
-  message(FATAL_ERROR "the prefix holds more than the program and its manual page: ${installed}")
+set(expected_files
+    bin/mendwise
+    share/bash-completion/completions/mendwise
+    share/doc/mendwise/LICENSE
+    share/doc/mendwise/THIRD-PARTY.md
+    share/fish/vendor_completions.d/mendwise.fish
+    share/man/man1/mendwise.1
+    share/zsh/vendor-completions/_mendwise)
+if(NOT installed STREQUAL "${expected_files}")
+  message(FATAL_ERROR "the prefix holds other files than the program, its manual page, the "
+                      "completions and the licences: ${installed}")
 endif()
 
 # run(<stdin text> <expected status> <out var> args...): the installed program in the scratch
