@@ -29,16 +29,16 @@ CorrectionResult Pipeline::run(std::string_view text) const {
   return result;
 }
 
-CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& careful,
-                               Markup markup) const {
+CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& careful, Markup markup,
+                               DocumentFacts* facts) const {
   const Document document(text, markup);
   // The rule findings are reviewed before the spelling check, which leaves words inside a
   // rule's fix to the rule.
   const RuleCheck rules(rule_engine_);
-  const MeaningCheck meaning(spell_checker_, careful);
+  const MeaningCheck meaning(spell_checker_, careful, facts);
   const ArticleCheck articles;
   const GrammarCheck grammar;
-  const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful);
+  const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful, facts);
   const std::array<const Check*, 5> checks = {&rules, &meaning, &articles, &grammar, &spelling};
   CorrectionResult result;
   result.matches = run_checks(document, checks);

@@ -30,8 +30,12 @@ class Pipeline {
 
   /// The careful run: protected text (found as `markup` says) is masked before the rules and
   /// the spelling stage see it, and `careful` decides which findings are made and which fixes
-  /// applied. Every finding has `applied` set.
-  CorrectionResult run(std::string_view text, const CarefulPolicy& careful, Markup markup) const;
+  /// applied. Every finding has `applied` set. With `facts`, the text is taken as part of a
+  /// larger one (see `DocumentFacts`).
+  CorrectionResult run(std::string_view text, const CarefulPolicy& careful, Markup markup,
+                       DocumentFacts* facts = nullptr) const;
+
+  const RuleEngine& rule_engine() const { return rule_engine_; }
 
  private:
   RuleEngine rule_engine_;
