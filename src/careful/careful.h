@@ -152,6 +152,8 @@ class RewritingEvidence {
   std::size_t words() const { return words_; }
   /// The density of `weights` over `words`, added in order as for one text.
   static double density(std::span<const double> weights, std::size_t words);
+  /// Whether two document densities decide and describe the reverts alike.
+  static bool same_judgement(double a, double b);
   /// The density of the paragraph that holds `offset`.
   double paragraph_density(std::size_t offset) const;
 

@@ -165,6 +165,11 @@ double RewritingEvidence::density(std::span<const double> weights, std::size_t w
   return 1000.0 * total / static_cast<double>(std::max(words, kDocumentMinWords));
 }
 
+bool RewritingEvidence::same_judgement(double a, double b) {
+  return (a >= kDocumentThreshold) == (b >= kDocumentThreshold) &&
+         per_thousand(a) == per_thousand(b);
+}
+
 double RewritingEvidence::paragraph_density(std::size_t offset) const {
   const auto in = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), offset,
                                    [](std::size_t at, const Paragraph& p) { return at < p.begin; });

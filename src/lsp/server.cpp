@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "careful/careful.h"
 #include "config/config.h"
@@ -177,6 +178,8 @@ struct CutHash {
   std::size_t operator()(const Cut& c) const { return c.before * 31 + c.after; }
 };
 
+using CutCache = std::unordered_map<Cut, bool, CutHash>;
+
 struct Part {
   std::size_t begin = 0, end = 0;
   std::shared_ptr<const CheckedPart> checked;
@@ -198,7 +201,7 @@ struct Document {
   // stands inside protected text.
   std::unordered_map<std::string, int> unknown_words, protected_words;
   // Whether the rules find the same in two neighbouring parts as in each alone.
-  std::unordered_map<Cut, bool, CutHash> cuts;
+  CutCache cuts;
 };
 
 int severity_code(RuleSeverity severity) {
@@ -329,14 +332,25 @@ struct Server::State {
   /// whole text.
   void check(Document& document) {
     const std::string_view text = document.text;
-    std::vector<std::size_t> starts = rule_cuts(document, part_starts(text));
     const bool markdown_reaches = settings.careful && document.markup == Markup::Markdown &&
                                   has_markdown_reaching_past_blank_lines(text);
-    for (int attempt = 0;; ++attempt) {
-      if (attempt > 0) starts = {0};
-      update_parts(document, starts);
-      if (starts.size() == 1 || !markdown_reaches || parts_protect_as_whole(document)) break;
+    std::vector<std::size_t> starts = part_starts(text);
+    std::optional<std::vector<ByteSpan>> whole;  // what the whole text protects
+    // The parts and cuts of the last check; those met again are kept, in every round.
+    PartCache old = std::move(document.cache);
+    CutCache old_cuts = std::move(document.cuts);
+    document.cache.clear();
+    document.cuts.clear();
+    for (;;) {
+      starts = rule_cuts(document, std::move(starts), old_cuts);
+      update_parts(document, starts, old);
+      if (!markdown_reaches || starts.size() == 1) break;
+      if (!whole) whole = protected_spans(text, document.markup);
+      std::vector<std::size_t> joined = join_where_protection_differs(document, *whole, starts);
+      if (joined == starts) break;
+      starts = std::move(joined);
     }
+    if (settings.careful) settle_density(document);
     document.findings.clear();
     for (Finding& m : compose(document)) {
       if (!reported(m.severity, settings.threshold)) continue;
@@ -362,9 +376,8 @@ struct Server::State {
 
   /// Leaves out of `starts` the cuts that a rule reaches across: a match that runs over the
   /// blank lines, or one that the start of the text makes or unmakes.
-  std::vector<std::size_t> rule_cuts(Document& document, std::vector<std::size_t> starts) {
-    std::unordered_map<Cut, bool, CutHash> old = std::move(document.cuts);
-    document.cuts.clear();
+  std::vector<std::size_t> rule_cuts(Document& document, std::vector<std::size_t> starts,
+                                     CutCache& old) {
     // A cut left out makes a part longer: its neighbours are compared again with it.
     for (std::size_t before = 0; before != starts.size();) {
       before = starts.size();
@@ -374,7 +387,7 @@ struct Server::State {
   }
 
   std::vector<std::size_t> kept_cuts(Document& document, const std::vector<std::size_t>& starts,
-                                     const std::unordered_map<Cut, bool, CutHash>& old) const {
+                                     const CutCache& old) const {
     const std::string_view text = document.text;
     std::vector<std::size_t> kept = {0};
     const std::hash<std::string_view> hash;
@@ -419,13 +432,10 @@ struct Server::State {
 
   /// Cuts the document at `starts`, checks the parts not checked before and settles the
   /// document density.
-  void update_parts(Document& document, const std::vector<std::size_t>& starts) {
+  void update_parts(Document& document, const std::vector<std::size_t>& starts, PartCache& old) {
     const std::string_view text = document.text;
-    PartCache old = std::move(document.cache);
-    document.cache.clear();
     std::vector<Part> parts;
     parts.reserve(starts.size());
-    std::vector<std::size_t> fresh;  // parts checked now
     const std::optional<double> density = document_density(document.parts);
     for (std::size_t i = 0; i < starts.size(); ++i) {
       Part part{starts[i], i + 1 < starts.size() ? starts[i + 1] : text.size(), nullptr};
@@ -438,25 +448,34 @@ struct Server::State {
       } else {
         part.checked = check_part(piece, document.markup, density);
         document.cache.emplace(piece, part.checked);
-        fresh.push_back(i);
       }
       parts.push_back(std::move(part));
     }
-    if (settings.careful) {
-      // The parts judged by another density than the document's are checked again; the
-      // density does not change with it.
-      const std::optional<double> now = document_density(parts);
-      for (Part& part : parts) {
-        if (!part.checked->facts.density_used || part.checked->density == now) continue;
-        const std::string_view piece = text.substr(part.begin, part.end - part.begin);
-        auto in = document.cache.find(piece);
-        if (in->second->density != now) {
-          in->second = check_part(piece, document.markup, now);
-        }
-        part.checked = in->second;
+    if (settings.careful) count_words(document, parts);
+    document.parts = std::move(parts);
+  }
+
+  /// Checks again the parts judged by a document density that decides or reads otherwise than
+  /// the document's; checking them does not change it.
+  void settle_density(Document& document) {
+    const std::string_view text = document.text;
+    const std::optional<double> now = document_density(document.parts);
+    if (!now) return;
+    std::vector<Part> parts = document.parts;
+    for (Part& part : parts) {
+      const CheckedPart& checked = *part.checked;
+      if (!checked.facts.density_used ||
+          RewritingEvidence::same_judgement(*checked.density, *now)) {
+        continue;
       }
-      count_words(document, parts);
+      const std::string_view piece = text.substr(part.begin, part.end - part.begin);
+      auto in = document.cache.find(piece);
+      if (!RewritingEvidence::same_judgement(*in->second->density, *now)) {
+        in->second = check_part(piece, document.markup, now);
+      }
+      part.checked = in->second;
     }
+    count_words(document, parts);
     document.parts = std::move(parts);
   }
 
@@ -496,15 +515,38 @@ struct Server::State {
   }
 
   /// Whether the parts, checked alone, protect what the whole text protects.
-  bool parts_protect_as_whole(const Document& document) const {
-    const std::vector<ByteSpan> whole = protected_spans(document.text, document.markup);
+  /// `starts` without the cuts around the first place where the parts, checked alone, protect
+  /// other text than the whole text does (a fence or an HTML block reaching over blank
+  /// lines): those from the part where it begins to the end of what is protected there. The
+  /// same `starts` when they protect the same.
+  static std::vector<std::size_t> join_where_protection_differs(
+      const Document& document, const std::vector<ByteSpan>& whole,
+      const std::vector<std::size_t>& starts) {
     std::vector<ByteSpan> joined;
     for (const Part& part : document.parts) {
       for (const ByteSpan& span : part.checked->protected_) {
         joined.push_back({span.begin + part.begin, span.end + part.begin});
       }
     }
-    return joined == whole;
+    if (joined == whole) return starts;
+    std::size_t i = 0;
+    while (i < joined.size() && i < whole.size() && joined[i] == whole[i]) ++i;
+    std::size_t from = std::string_view::npos, to = 0;
+    for (const std::vector<ByteSpan>* spans : {&std::as_const(joined), &whole}) {
+      if (i < spans->size()) {
+        from = std::min(from, (*spans)[i].begin);
+        to = std::max(to, (*spans)[i].end);
+      }
+    }
+    // The part that holds `from`: its own cut goes, and those up to `to`.
+    const auto holder = std::upper_bound(starts.begin(), starts.end(), from) - 1;
+    const std::size_t first = *holder == 0 ? 1 : *holder;
+    std::vector<std::size_t> kept;
+    for (std::size_t start : starts) {
+      if (start < first || start > to) kept.push_back(start);
+    }
+    if (kept.size() == starts.size()) return {0};
+    return kept;
   }
 
   /// The findings of all parts at their places in the document, without the words ignored in
