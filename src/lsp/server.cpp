@@ -515,10 +515,10 @@ struct Server::State {
   }
 
   /// Whether the parts, checked alone, protect what the whole text protects.
-  /// `starts` without the cuts around the first place where the parts, checked alone, protect
-  /// other text than the whole text does (a fence or an HTML block reaching over blank
-  /// lines): those from the part where it begins to the end of what is protected there. The
-  /// same `starts` when they protect the same.
+  /// `starts` without the cuts around each place where the parts, checked alone, protect other
+  /// text than the whole text does (a fence or an HTML block reaching over blank lines): those
+  /// from the part where it begins to the end of what is protected there. The same `starts`
+  /// when they protect the same.
   static std::vector<std::size_t> join_where_protection_differs(
       const Document& document, const std::vector<ByteSpan>& whole,
       const std::vector<std::size_t>& starts) {
@@ -529,21 +529,39 @@ struct Server::State {
       }
     }
     if (joined == whole) return starts;
-    std::size_t i = 0;
-    while (i < joined.size() && i < whole.size() && joined[i] == whole[i]) ++i;
-    std::size_t from = std::string_view::npos, to = 0;
-    for (const std::vector<ByteSpan>* spans : {&std::as_const(joined), &whole}) {
-      if (i < spans->size()) {
-        from = std::min(from, (*spans)[i].begin);
-        to = std::max(to, (*spans)[i].end);
+    // Every place where the two differ, in one sweep: a span of one that the other lacks.
+    std::vector<bool> cut_out(starts.size(), false);
+    auto join = [&](std::size_t from, std::size_t to) {
+      // The part that holds `from`: its own cut goes, and those up to `to`.
+      const std::size_t holder =
+          static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) -
+                                   starts.begin()) -
+          1;
+      for (std::size_t k = std::max<std::size_t>(holder, 1); k < starts.size() && starts[k] <= to;
+           ++k) {
+        cut_out[k] = true;
+      }
+    };
+    std::size_t i = 0, j = 0;
+    while (i < joined.size() || j < whole.size()) {
+      if (i < joined.size() && j < whole.size() && joined[i] == whole[j]) {
+        ++i;
+        ++j;
+      } else if (j == whole.size() || (i < joined.size() && joined[i].begin < whole[j].begin)) {
+        join(joined[i].begin, joined[i].end);
+        ++i;
+      } else if (i == joined.size() || whole[j].begin < joined[i].begin) {
+        join(whole[j].begin, whole[j].end);
+        ++j;
+      } else {
+        join(whole[j].begin, std::max(whole[j].end, joined[i].end));
+        ++i;
+        ++j;
       }
     }
-    // The part that holds `from`: its own cut goes, and those up to `to`.
-    const auto holder = std::upper_bound(starts.begin(), starts.end(), from) - 1;
-    const std::size_t first = *holder == 0 ? 1 : *holder;
     std::vector<std::size_t> kept;
-    for (std::size_t start : starts) {
-      if (start < first || start > to) kept.push_back(start);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      if (!cut_out[k]) kept.push_back(starts[k]);
     }
     if (kept.size() == starts.size()) return {0};
     return kept;
