@@ -59,6 +59,31 @@ class CarefulPolicy {
   Variant variant_ = Variant::Any;
 };
 
+/// What a careful run over one part of a larger text needs from the rest of it, and what the
+/// part contributes to the whole: the facts that decide findings beyond their own paragraph.
+/// A part is a run of whole paragraphs.
+struct DocumentFacts {
+  /// In: the rewriting density of the whole text, to judge plain-English reverts by in place of
+  /// the part's own.
+  std::optional<double> document_density;
+
+  // Out, from the part:
+  /// The weights of its signs of rewriting (see `RewritingEvidence`), in text order.
+  std::vector<double> evidence_weights;
+  /// Its words, as the rewriting density counts them.
+  std::size_t evidence_words = 0;
+  /// Whether a finding was decided or described by the document density.
+  bool density_used = false;
+  /// Its unknown words (lower-cased) with how often each is written: one written again
+  /// elsewhere in the text, or inside protected text anywhere, is a term of the text.
+  std::unordered_map<std::string, int> unknown_words;
+  /// The words (lower-cased) inside its protected text.
+  std::unordered_set<std::string> protected_words;
+  /// The reported unknown words (offset in the part, lower-cased word), in text order: those a
+  /// term of the whole text are not reported in it.
+  std::vector<std::pair<std::size_t, std::string>> reported_words;
+};
+
 /// The spelling findings of a careful run over the masked text, in text order: words of the
 /// lexicon, words with digits or inner capitals, contractions and possessives of known stems,
 /// names, the user's words, the ignore words, parts of hyphenated or slashed compounds and the
@@ -72,7 +97,8 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
                                             const std::vector<Finding>& rule_findings,
                                             const SpellChecker& spell_checker,
                                             const std::unordered_set<std::string>& ignore_words,
-                                            const CarefulPolicy& policy);
+                                            const CarefulPolicy& policy,
+                                            DocumentFacts* facts = nullptr);
 
 /// The suggestion for an unknown word when it is clearly the intended word: one edit away
 /// and ahead of every other word one edit away by the kind of slip and the letters they
@@ -96,9 +122,11 @@ void agree_articles(std::vector<Finding>& findings, std::string_view text);
 /// - a plain-English revert (a fix of the artifact or style rules other than a tortured phrase:
 ///   stiff synonyms, fillers, transitions) where neither its paragraph nor the document shows
 ///   signs of automatic rewriting (see `RewritingEvidence`).
-/// Every revert's description says which evidence decided. `text` is the checked text.
+/// Every revert's description says which evidence decided. `text` is the checked text; with
+/// `facts`, its density in and its evidence out.
 void keep_meaning(std::vector<Finding>& findings, std::string_view text,
-                  const SpellChecker& spell_checker, const CarefulPolicy& policy);
+                  const SpellChecker& spell_checker, const CarefulPolicy& policy,
+                  DocumentFacts* facts = nullptr);
 
 /// The signs of automatic rewriting in a text: the findings of the artifact and style rules
 /// that carry a fix, each weighted by how telling its rule is, per 1,000 words.
@@ -119,6 +147,13 @@ class RewritingEvidence {
                     const CarefulPolicy& policy);
 
   double document_density() const { return document_density_; }
+  /// The weights of the signs, in text order, and the words counted.
+  const std::vector<double>& weights() const { return weights_; }
+  std::size_t words() const { return words_; }
+  /// The density of `weights` over `words`, added in order as for one text.
+  static double density(std::span<const double> weights, std::size_t words);
+  /// Whether two document densities decide and describe the reverts alike.
+  static bool same_judgement(double a, double b);
   /// The density of the paragraph that holds `offset`.
   double paragraph_density(std::size_t offset) const;
 
@@ -129,6 +164,8 @@ class RewritingEvidence {
     double density = 0;
   };
   std::vector<Paragraph> paragraphs_;  // in text order
+  std::vector<double> weights_;
+  std::size_t words_ = 0;
   double document_density_ = 0;
 };
 

@@ -138,7 +138,6 @@ RewritingEvidence::RewritingEvidence(const std::vector<Finding>& findings, std::
   std::sort(signals.begin(), signals.end(),
             [](const Signal& a, const Signal& b) { return a.begin < b.begin; });
   std::vector<double> weight(paragraphs_.size(), 0);
-  double total = 0;
   for (std::size_t i = 0; i < signals.size();) {
     Signal group = signals[i];
     for (++i; i < signals.size() && signals[i].begin < group.end; ++i) {
@@ -150,14 +149,25 @@ RewritingEvidence::RewritingEvidence(const std::vector<Finding>& findings, std::
                          [](std::size_t at, const Paragraph& p) { return at < p.begin; });
     if (in != paragraphs_.begin())
       weight[static_cast<std::size_t>(in - paragraphs_.begin()) - 1] += group.weight;
-    total += group.weight;
+    weights_.push_back(group.weight);
   }
   for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
     paragraphs_[i].density =
         1000.0 * weight[i] / static_cast<double>(std::max(words[i], kParagraphMinWords));
   }
-  document_density_ =
-      1000.0 * total / static_cast<double>(std::max(total_words, kDocumentMinWords));
+  words_ = total_words;
+  document_density_ = density(weights_, total_words);
+}
+
+double RewritingEvidence::density(std::span<const double> weights, std::size_t words) {
+  double total = 0;
+  for (double w : weights) total += w;
+  return 1000.0 * total / static_cast<double>(std::max(words, kDocumentMinWords));
+}
+
+bool RewritingEvidence::same_judgement(double a, double b) {
+  return (a >= kDocumentThreshold) == (b >= kDocumentThreshold) &&
+         per_thousand(a) == per_thousand(b);
 }
 
 double RewritingEvidence::paragraph_density(std::size_t offset) const {
@@ -167,8 +177,14 @@ double RewritingEvidence::paragraph_density(std::size_t offset) const {
 }
 
 void keep_meaning(std::vector<Finding>& findings, std::string_view text, const SpellChecker& spell,
-                  const CarefulPolicy& policy) {
+                  const CarefulPolicy& policy, DocumentFacts* facts) {
   const RewritingEvidence evidence(findings, text, policy);
+  if (facts) {
+    facts->evidence_weights = evidence.weights();
+    facts->evidence_words = evidence.words();
+  }
+  const double document =
+      facts && facts->document_density ? *facts->document_density : evidence.document_density();
   for (Finding& f : findings) {
     if (!f.suggestion || f.category == RuleCategory::Spelling) continue;
     const std::string_view fix = *f.suggestion;
@@ -186,11 +202,13 @@ void keep_meaning(std::vector<Finding>& findings, std::string_view text, const S
     }
     if (!is_revert(f) || policy.decision_for(f.rule_id) == FixDecision::Hold) continue;
     const double paragraph = evidence.paragraph_density(f.offset);
-    const double document = evidence.document_density();
     if (paragraph >= RewritingEvidence::kParagraphThreshold) {
       add_note(f, "the paragraph shows automatic rewriting: " + per_thousand(paragraph) +
                       " per 1,000 words");
-    } else if (document >= RewritingEvidence::kDocumentThreshold) {
+      continue;
+    }
+    if (facts) facts->density_used = true;
+    if (document >= RewritingEvidence::kDocumentThreshold) {
       add_note(f, "the document shows automatic rewriting: " + per_thousand(document) +
                       " per 1,000 words");
     } else {

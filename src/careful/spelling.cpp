@@ -432,7 +432,7 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
                                             const std::vector<Finding>& rule_findings,
                                             const SpellChecker& spell,
                                             const std::unordered_set<std::string>& ignore_words,
-                                            const CarefulPolicy& policy) {
+                                            const CarefulPolicy& policy, DocumentFacts* facts) {
   // As in the default stage, a misspelling inside a rule finding with a fix is left to it.
   const FixedSpans fixed_spans(rule_findings);
   const Lexicon& lexicon = Lexicon::builtin();
@@ -609,8 +609,13 @@ std::vector<Finding> careful_spelling_stage(std::string_view text, std::string_v
   SpellingFindings made;
   for (const Pending& p : pending) {
     if (!p.key.empty() && (written[p.key] > 1 || protected_words.contains(p.key))) continue;
+    if (facts && !p.key.empty()) facts->reported_words.emplace_back(p.start, p.key);
     findings.push_back(
         made.make(masked.substr(p.start, p.end - p.start), p.start, p.fix ? *p.fix : no_fix));
+  }
+  if (facts) {
+    facts->unknown_words = std::move(written);
+    facts->protected_words = std::move(protected_words);
   }
   return findings;
 }

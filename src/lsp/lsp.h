@@ -49,6 +49,16 @@ class LineIndex {
   std::vector<std::size_t> starts_;
 };
 
+/// The starts of the parts an open document is checked in, the first at 0: a part begins with
+/// a line that follows a blank line (one of spaces, tabs and CRs only) and is not indented, so
+/// that it begins a paragraph of its own. A part ends with the blank lines before the next.
+std::vector<std::size_t> part_starts(std::string_view text);
+
+/// Whether Markdown structure may reach across a blank line of `text` (fenced code, HTML,
+/// reference definitions, front matter): the parts' protected text must then be compared with
+/// the whole text's.
+bool has_markdown_reaching_past_blank_lines(std::string_view text);
+
 /// What the transport takes from the input: a message body, or a fault of the framing that
 /// is answered with an error (the client's message is lost; later ones are not).
 struct Frame {

@@ -14,12 +14,16 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "careful/careful.h"
 #include "config/config.h"
+#include "document/document.h"
 #include "lsp/lsp.h"
 #include "markup/markup.h"
 #include "personal_dictionary/personal_dictionary.h"
+#include "pipeline/check.h"
 #include "pipeline/pipeline.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -147,14 +151,58 @@ Splice splice(std::string_view text, std::string_view fixed) {
           std::string(fixed.substr(prefix, fixed.size() - suffix - prefix))};
 }
 
+/// One part of a document as checked on its own: its findings at offsets within it, before
+/// the filters, and what it adds to the facts of the whole document.
+struct CheckedPart {
+  std::vector<Finding> findings;
+  DocumentFacts facts;
+  std::optional<double> density;     // the document density it was checked with
+  std::vector<ByteSpan> protected_;  // Markdown only: its protected text, checked alone
+};
+
+/// Hashes a part's text for the lookup of its findings.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+using PartCache =
+    std::unordered_map<std::string, std::shared_ptr<const CheckedPart>, TextHash, std::equal_to<>>;
+
+/// Two neighbouring parts, by the hashes and lengths of their texts.
+struct Cut {
+  std::size_t before, after, before_size, after_size;
+  bool operator==(const Cut&) const = default;
+};
+
+struct CutHash {
+  std::size_t operator()(const Cut& c) const { return c.before * 31 + c.after; }
+};
+
+using CutCache = std::unordered_map<Cut, bool, CutHash>;
+
+struct Part {
+  std::size_t begin = 0, end = 0;
+  std::shared_ptr<const CheckedPart> checked;
+};
+
 struct Document {
   std::string text;
   json version;  // the client's number, or null
   Markup markup = Markup::Text;
-  bool dirty = true;              // to be checked again
-  bool published = false;         // its diagnostics were sent since it changed
-  std::vector<Finding> findings;  // those reported: after the severity and word filters
-  std::string fixed;              // the text with every fix of the run applied
+  bool dirty = true;                 // to be checked again
+  bool published = false;            // its diagnostics were sent since it changed
+  std::vector<Finding> findings;     // those reported: after the severity and word filters
+  std::optional<std::string> fixed;  // the text with every fix of the run applied, once asked
+  // The parts of the last check, and their findings by text: a change checks only the parts
+  // whose text is not among them.
+  std::vector<Part> parts;
+  PartCache cache;
+  // Over all parts: how often each unknown word is written, and in how many parts each word
+  // stands inside protected text.
+  std::unordered_map<std::string, int> unknown_words, protected_words;
+  // Whether the rules find the same in two neighbouring parts as in each alone.
+  CutCache cuts;
 };
 
 int severity_code(RuleSeverity severity) {
@@ -229,11 +277,21 @@ struct Server::State {
     }
   }
 
-  void mark_all() {
+  /// Marks every document for a check; with `forget`, one from scratch (the checks changed).
+  void mark_all(bool forget = true) {
     for (auto& [uri, document] : documents) {
       document.dirty = true;
       document.published = false;
+      if (forget) forget_parts(document);
     }
+  }
+
+  static void forget_parts(Document& document) {
+    document.parts.clear();
+    document.cache.clear();
+    document.unknown_words.clear();
+    document.protected_words.clear();
+    document.cuts.clear();
   }
 
   // Settings: the command line and the configuration file, then the client's options.
@@ -280,26 +338,300 @@ struct Server::State {
     mark_all();
   }
 
-  void check(Document& document) {
-    CorrectionResult result =
-        settings.careful
-            ? pipeline->run(document.text, *policy, document.markup, settings.rule_levels)
-            : pipeline->run(document.text);
-    const std::size_t before = result.matches.size();
-    std::erase_if(result.matches, [&](const Finding& m) {
-      return m.category == RuleCategory::Spelling &&
-             session_words.contains(text::to_lower(m.original));
-    });
-    document.fixed = result.matches.size() == before ? std::move(result.corrected)
-                                                     : apply_fixes(document.text, result.matches);
-    std::erase_if(result.matches,
-                  [&](const Finding& m) { return !reported(m.severity, settings.threshold); });
-    // A fix the careful run held back stays with its finding: it is offered, but not
-    // preferred, and "fix all" (document.fixed) leaves it out.
-    // The findings are kept until the next check, beyond the text they were made from.
+  /// Checks one part of a document as a text of its own.
+  std::shared_ptr<const CheckedPart> check_part(std::string_view text, Markup markup,
+                                                std::optional<double> density) const {
+    auto part = std::make_shared<CheckedPart>();
+    CorrectionResult result;
+    if (settings.careful) {
+      part->facts.document_density = density;
+      result = pipeline->run(text, *policy, markup, settings.rule_levels, &part->facts);
+      part->density = density ? *density
+                              : RewritingEvidence::density(part->facts.evidence_weights,
+                                                           part->facts.evidence_words);
+      if (markup == Markup::Markdown) part->protected_ = protected_spans(text, markup);
+    } else {
+      result = pipeline->run(text);
+    }
+    // The findings are kept beyond the text they were made from.
     own_texts(result.matches);
-    document.findings = std::move(result.matches);
+    part->findings = std::move(result.matches);
+    return part;
+  }
+
+  /// Checks a document part by part: a part whose text is unchanged keeps its findings, and
+  /// those that hang on the whole document (its rewriting density, the unknown words it writes
+  /// more than once) are settled over all parts, so the findings are those of a check of the
+  /// whole text.
+  void check(Document& document) {
+    const std::string_view text = document.text;
+    const bool markdown_reaches = settings.careful && document.markup == Markup::Markdown &&
+                                  has_markdown_reaching_past_blank_lines(text);
+    std::vector<std::size_t> starts = part_starts(text);
+    // A suppression comment reaches past blank lines (to its "enable", or the end of the text),
+    // so a text that has one is checked whole.
+    if (settings.careful && text.find("mendwise-") != std::string_view::npos) {
+      const Suppressions suppressions = find_suppressions(text, document.markup);
+      if (!suppressions.spans.empty() || !suppressions.named.empty()) starts.assign(1, 0);
+    }
+    std::optional<std::vector<ByteSpan>> whole;  // what the whole text protects
+    // The parts and cuts of the last check; those met again are kept, in every round.
+    PartCache old = std::move(document.cache);
+    CutCache old_cuts = std::move(document.cuts);
+    document.cache.clear();
+    document.cuts.clear();
+    for (;;) {
+      starts = rule_cuts(document, std::move(starts), old_cuts);
+      update_parts(document, starts, old);
+      if (!markdown_reaches || starts.size() == 1) break;
+      if (!whole) whole = protected_spans(text, document.markup);
+      std::vector<std::size_t> joined = join_where_protection_differs(document, *whole, starts);
+      if (joined == starts) break;
+      starts = std::move(joined);
+    }
+    if (settings.careful) settle_density(document);
+    document.findings.clear();
+    for (Finding& m : compose(document)) {
+      if (!reported(m.severity, settings.threshold)) continue;
+      // A fix the careful run held back stays with its finding: it is offered, but not
+      // preferred, and "fix all" (document.fixed) leaves it out.
+      document.findings.push_back(std::move(m));
+    }
+    document.fixed.reset();
     document.dirty = false;
+  }
+
+  /// The rule findings of a text as a check of it makes them.
+  std::vector<Finding> rule_findings(std::string_view text, Markup markup) const {
+    std::vector<Finding> findings;
+    const RuleCheck rules(pipeline->rule_engine());
+    if (settings.careful) {
+      rules.run(mendwise::Document(text, markup), findings);
+    } else {
+      rules.run(mendwise::Document(text), findings);
+    }
+    return findings;
+  }
+
+  /// Leaves out of `starts` the cuts that a rule reaches across: a match that runs over the
+  /// blank lines, or one that the start of the text makes or unmakes.
+  std::vector<std::size_t> rule_cuts(Document& document, std::vector<std::size_t> starts,
+                                     CutCache& old) {
+    // A cut left out makes a part longer: its neighbours are compared again with it.
+    for (std::size_t before = 0; before != starts.size();) {
+      before = starts.size();
+      starts = kept_cuts(document, starts, old);
+    }
+    return starts;
+  }
+
+  std::vector<std::size_t> kept_cuts(Document& document, const std::vector<std::size_t>& starts,
+                                     const CutCache& old) const {
+    const std::string_view text = document.text;
+    std::vector<std::size_t> kept = {0};
+    const std::hash<std::string_view> hash;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+      const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+      const std::string_view before = text.substr(kept.back(), starts[i] - kept.back());
+      const std::string_view after = text.substr(starts[i], end - starts[i]);
+      const Cut cut{hash(before), hash(after), before.size(), after.size()};
+      bool clean = false;
+      if (auto in = document.cuts.find(cut); in != document.cuts.end()) {
+        clean = in->second;
+      } else if (auto was = old.find(cut); was != old.end()) {
+        clean = was->second;
+        document.cuts.emplace(cut, clean);
+      } else {
+        clean = rules_agree(before, after, document.markup);
+        document.cuts.emplace(cut, clean);
+      }
+      if (clean) kept.push_back(starts[i]);
+    }
+    return kept;
+  }
+
+  bool rules_agree(std::string_view before, std::string_view after, Markup markup) const {
+    const auto key = [](const Finding& m) {
+      return std::tuple(m.offset, m.length, m.rule_id.view(), m.suggestion);
+    };
+    const std::string both = std::string(before) + std::string(after);
+    std::vector<Finding> apart = rule_findings(before, markup);
+    for (Finding& m : rule_findings(after, markup)) {
+      m.offset += before.size();
+      apart.push_back(std::move(m));
+    }
+    std::vector<Finding> together = rule_findings(both, markup);
+    if (apart.size() != together.size()) return false;
+    const auto by_key = [&](const Finding& a, const Finding& b) { return key(a) < key(b); };
+    std::sort(apart.begin(), apart.end(), by_key);
+    std::sort(together.begin(), together.end(), by_key);
+    return std::equal(apart.begin(), apart.end(), together.begin(),
+                      [&](const Finding& a, const Finding& b) { return key(a) == key(b); });
+  }
+
+  /// Cuts the document at `starts`, checks the parts not checked before and settles the
+  /// document density.
+  void update_parts(Document& document, const std::vector<std::size_t>& starts, PartCache& old) {
+    const std::string_view text = document.text;
+    std::vector<Part> parts;
+    parts.reserve(starts.size());
+    const std::optional<double> density = document_density(document.parts);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      Part part{starts[i], i + 1 < starts.size() ? starts[i + 1] : text.size(), nullptr};
+      const std::string_view piece = text.substr(part.begin, part.end - part.begin);
+      if (auto in = document.cache.find(piece); in != document.cache.end()) {
+        part.checked = in->second;
+      } else if (auto was = old.find(piece); was != old.end()) {
+        part.checked = was->second;
+        document.cache.insert(old.extract(was));
+      } else {
+        part.checked = check_part(piece, document.markup, density);
+        document.cache.emplace(piece, part.checked);
+      }
+      parts.push_back(std::move(part));
+    }
+    if (settings.careful) count_words(document, parts);
+    document.parts = std::move(parts);
+  }
+
+  /// Checks again the parts judged by a document density that decides or reads otherwise than
+  /// the document's; checking them does not change it.
+  void settle_density(Document& document) {
+    const std::string_view text = document.text;
+    const std::optional<double> now = document_density(document.parts);
+    if (!now) return;
+    std::vector<Part> parts = document.parts;
+    for (Part& part : parts) {
+      const CheckedPart& checked = *part.checked;
+      if (!checked.facts.density_used ||
+          RewritingEvidence::same_judgement(*checked.density, *now)) {
+        continue;
+      }
+      const std::string_view piece = text.substr(part.begin, part.end - part.begin);
+      auto in = document.cache.find(piece);
+      if (!RewritingEvidence::same_judgement(*in->second->density, *now)) {
+        in->second = check_part(piece, document.markup, now);
+      }
+      part.checked = in->second;
+    }
+    count_words(document, parts);
+    document.parts = std::move(parts);
+  }
+
+  static std::optional<double> document_density(const std::vector<Part>& parts) {
+    if (parts.empty()) return std::nullopt;
+    std::vector<double> weights;
+    std::size_t words = 0;
+    for (const Part& part : parts) {
+      const DocumentFacts& facts = part.checked->facts;
+      weights.insert(weights.end(), facts.evidence_weights.begin(), facts.evidence_weights.end());
+      words += facts.evidence_words;
+    }
+    return RewritingEvidence::density(weights, words);
+  }
+
+  /// Brings the document's word counts from its old parts to `parts`.
+  static void count_words(Document& document, const std::vector<Part>& parts) {
+    std::unordered_map<const CheckedPart*, int> change;
+    for (const Part& part : document.parts) --change[part.checked.get()];
+    for (const Part& part : parts) ++change[part.checked.get()];
+    for (const auto& [checked, times] : change) {
+      if (times == 0) continue;
+      for (const auto& [word, n] : checked->facts.unknown_words) {
+        add_count(document.unknown_words, word, n * times);
+      }
+      for (const std::string& word : checked->facts.protected_words) {
+        add_count(document.protected_words, word, times);
+      }
+    }
+  }
+
+  static void add_count(std::unordered_map<std::string, int>& counts, const std::string& word,
+                        int n) {
+    auto [it, added] = counts.try_emplace(word, 0);
+    it->second += n;
+    if (it->second == 0) counts.erase(it);
+  }
+
+  /// Whether the parts, checked alone, protect what the whole text protects.
+  /// `starts` without the cuts around each place where the parts, checked alone, protect other
+  /// text than the whole text does (a fence or an HTML block reaching over blank lines): those
+  /// from the part where it begins to the end of what is protected there. The same `starts`
+  /// when they protect the same.
+  static std::vector<std::size_t> join_where_protection_differs(
+      const Document& document, const std::vector<ByteSpan>& whole,
+      const std::vector<std::size_t>& starts) {
+    std::vector<ByteSpan> joined;
+    for (const Part& part : document.parts) {
+      for (const ByteSpan& span : part.checked->protected_) {
+        joined.push_back({span.begin + part.begin, span.end + part.begin});
+      }
+    }
+    if (joined == whole) return starts;
+    // Every place where the two differ, in one sweep: a span of one that the other lacks.
+    std::vector<bool> cut_out(starts.size(), false);
+    auto join = [&](std::size_t from, std::size_t to) {
+      // The part that holds `from`: its own cut goes, and those up to `to`.
+      const std::size_t holder =
+          static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) -
+                                   starts.begin()) -
+          1;
+      for (std::size_t k = std::max<std::size_t>(holder, 1); k < starts.size() && starts[k] <= to;
+           ++k) {
+        cut_out[k] = true;
+      }
+    };
+    std::size_t i = 0, j = 0;
+    while (i < joined.size() || j < whole.size()) {
+      if (i < joined.size() && j < whole.size() && joined[i] == whole[j]) {
+        ++i;
+        ++j;
+      } else if (j == whole.size() || (i < joined.size() && joined[i].begin < whole[j].begin)) {
+        join(joined[i].begin, joined[i].end);
+        ++i;
+      } else if (i == joined.size() || whole[j].begin < joined[i].begin) {
+        join(whole[j].begin, whole[j].end);
+        ++j;
+      } else {
+        join(whole[j].begin, std::max(whole[j].end, joined[i].end));
+        ++i;
+        ++j;
+      }
+    }
+    std::vector<std::size_t> kept;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      if (!cut_out[k]) kept.push_back(starts[k]);
+    }
+    if (kept.size() == starts.size()) return {0};
+    return kept;
+  }
+
+  /// The findings of all parts at their places in the document, without the words ignored in
+  /// this session and, in a careful run, the unknown words that are terms of the document.
+  std::vector<Finding> compose(const Document& document) const {
+    std::vector<Finding> all;
+    for (const Part& part : document.parts) {
+      const CheckedPart& checked = *part.checked;
+      // A word reported in the part is a term when written elsewhere or protected anywhere.
+      std::vector<std::size_t> terms;
+      for (const auto& [at, word] : checked.facts.reported_words) {
+        const auto written = document.unknown_words.find(word);
+        const int here = checked.facts.unknown_words.at(word);
+        if ((written != document.unknown_words.end() && written->second > here) ||
+            document.protected_words.contains(word)) {
+          terms.push_back(at);
+        }
+      }
+      for (const Finding& m : checked.findings) {
+        if (m.category == RuleCategory::Spelling) {
+          if (!terms.empty() && std::binary_search(terms.begin(), terms.end(), m.offset)) continue;
+          if (session_words.contains(text::to_lower(m.original))) continue;
+        }
+        Finding& placed = all.emplace_back(m);
+        placed.offset += part.begin;
+      }
+    }
+    return all;
   }
 
   json range(const LineIndex& index, std::size_t begin, std::size_t end) const {
@@ -451,8 +783,9 @@ struct Server::State {
         }
       }
     }
-    if (wanted(only, kFixAllKind) && document.fixed != document.text) {
-      const Splice edit = splice(document.text, document.fixed);
+    if (!document.fixed) document.fixed = apply_fixes(document.text, compose(document));
+    if (wanted(only, kFixAllKind) && *document.fixed != document.text) {
+      const Splice edit = splice(document.text, *document.fixed);
       actions.push_back({{"title", "Fix all mendwise findings"},
                          {"kind", kFixAllKind},
                          {"edit",
@@ -479,7 +812,8 @@ struct Server::State {
     // Both are kept for later sessions: in the project word list, else the personal word file.
     dictionary.add_word(word);
     session_words.insert(text::to_lower(word));
-    mark_all();
+    // The words are dropped after the check: the parts' findings stand.
+    mark_all(false);
     return std::nullopt;
   }
 

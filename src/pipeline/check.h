@@ -57,8 +57,8 @@ class CarefulSpellingCheck final : public Check {
  public:
   CarefulSpellingCheck(const SpellChecker& spell,
                        const std::unordered_set<std::string>& ignore_words,
-                       const CarefulPolicy& policy)
-      : spell_(spell), ignore_words_(ignore_words), policy_(policy) {}
+                       const CarefulPolicy& policy, DocumentFacts* facts = nullptr)
+      : spell_(spell), ignore_words_(ignore_words), policy_(policy), facts_(facts) {}
   std::string_view name() const override { return "careful-spelling"; }
   void run(const Document& document, std::vector<Finding>& findings) const override;
 
@@ -66,6 +66,7 @@ class CarefulSpellingCheck final : public Check {
   const SpellChecker& spell_;
   const std::unordered_set<std::string>& ignore_words_;
   const CarefulPolicy& policy_;
+  DocumentFacts* facts_;
 };
 
 /// The inflected forms of the words the plain-English rules name (see RuleWordForms).
@@ -85,14 +86,16 @@ class WordFormsCheck final : public Check {
 /// keep_meaning).
 class MeaningCheck final : public Check {
  public:
-  MeaningCheck(const SpellChecker& spell, const CarefulPolicy& policy)
-      : spell_(spell), policy_(policy) {}
+  MeaningCheck(const SpellChecker& spell, const CarefulPolicy& policy,
+               DocumentFacts* facts = nullptr)
+      : spell_(spell), policy_(policy), facts_(facts) {}
   std::string_view name() const override { return "meaning"; }
   void run(const Document& document, std::vector<Finding>& findings) const override;
 
  private:
   const SpellChecker& spell_;
   const CarefulPolicy& policy_;
+  DocumentFacts* facts_;
 };
 
 /// Makes the article before each fix found so far agree with it (see agree_articles).

@@ -37,7 +37,7 @@ void SpellingCheck::run(const Document& document, std::vector<Finding>& findings
 void CarefulSpellingCheck::run(const Document& document, std::vector<Finding>& findings) const {
   std::vector<Finding> found =
       careful_spelling_stage(document.text(), document.checked(), document.protected_spans(),
-                             findings, spell_, ignore_words_, policy_);
+                             findings, spell_, ignore_words_, policy_, facts_);
   std::move(found.begin(), found.end(), std::back_inserter(findings));
 }
 
@@ -46,7 +46,7 @@ void WordFormsCheck::run(const Document& document, std::vector<Finding>& finding
 }
 
 void MeaningCheck::run(const Document& document, std::vector<Finding>& findings) const {
-  keep_meaning(findings, document.checked(), spell_, policy_);
+  keep_meaning(findings, document.checked(), spell_, policy_, facts_);
 }
 
 void ArticleCheck::run(const Document& document, std::vector<Finding>& findings) const {

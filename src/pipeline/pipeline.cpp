@@ -107,7 +107,7 @@ bool Pipeline::knows_rule(std::string_view id) const {
 }
 
 CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& careful, Markup markup,
-                               const RuleLevels& levels) const {
+                               const RuleLevels& levels, DocumentFacts* facts) const {
   const Document document(text, markup);
   const Suppressions suppressions = find_suppressions(text, markup);
   // The rule findings are reviewed before the spelling check, which leaves words inside a
@@ -115,10 +115,10 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   const RuleCheck rules(rule_engine_);
   const WordFormsCheck forms(word_forms_, spell_checker_);
   const SuppressionCheck suppress(suppressions, levels);
-  const MeaningCheck meaning(spell_checker_, careful);
+  const MeaningCheck meaning(spell_checker_, careful, facts);
   const ArticleCheck articles;
   const GrammarCheck grammar;
-  const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful);
+  const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful, facts);
   const std::array<const Check*, 8> checks = {&rules,    &forms,   &suppress, &meaning,
                                               &articles, &grammar, &spelling, &suppress};
   CorrectionResult result;

@@ -83,12 +83,15 @@ class Pipeline {
   /// applied. Every finding has `applied` set. The text's suppression comments and `levels`
   /// take findings (and their fixes) out, and `levels` sets the severity of the rest; a rule
   /// id that a suppression comment names and no check makes gives a finding of
-  /// kUnknownRuleId.
+  /// kUnknownRuleId. With `facts`, the text is taken as part of a larger one (see
+  /// `DocumentFacts`).
   CorrectionResult run(std::string_view text, const CarefulPolicy& careful, Markup markup,
-                       const RuleLevels& levels = {}) const;
+                       const RuleLevels& levels = {}, DocumentFacts* facts = nullptr) const;
 
   /// Whether a check of the careful run makes findings with the id `id`.
   bool knows_rule(std::string_view id) const;
+
+  const RuleEngine& rule_engine() const { return rule_engine_; }
 
  private:
   RuleWordForms word_forms_;  // of the rules, for a careful run
