@@ -13,6 +13,13 @@ namespace mendwise::markup_detail {
 /// destinations and reference definitions. Unsorted; may overlap.
 void add_markdown_spans(std::string_view text, std::vector<ByteSpan>& out);
 
+/// Append the spans of each markup's own syntax: tags, commands, literals, comments and the
+/// like. Unsorted; may overlap.
+void add_html_spans(std::string_view text, std::vector<ByteSpan>& out);
+void add_latex_spans(std::string_view text, std::vector<ByteSpan>& out);
+void add_rst_spans(std::string_view text, std::vector<ByteSpan>& out);
+void add_asciidoc_spans(std::string_view text, std::vector<ByteSpan>& out);
+
 /// Appends the spans of URLs, e-mail addresses, paths, options, numbers and identifier-like
 /// tokens. `markdown` also trims emphasis marks (`_`, `~`) from the ends of tokens.
 void add_token_spans(std::string_view text, bool markdown, std::vector<ByteSpan>& out);
