@@ -34,6 +34,9 @@ void add_inline(std::string_view t, std::size_t begin, std::size_t end,
                 std::vector<ByteSpan>& out) {
   const std::string_view s = t.substr(begin, end - begin);
   const auto constrained_open = [&](std::size_t at) { return at == 0 || !is_word(s[at - 1]); };
+  ForwardFind ticks[] = {{s, "`"}, {s, "``"}, {s, "```"}};
+  ForwardFind pluses[] = {{s, "+"}, {s, "++"}, {s, "+++"}};
+  ForwardFind brace(s, "}"), bracket(s, "]"), anchor_close(s, "]]"), xref_close(s, ">>");
   std::size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
@@ -42,21 +45,20 @@ void add_inline(std::string_view t, std::size_t begin, std::size_t end,
       // `x`, ``x``, +x+, ++x++, +++x+++: closed by the same run.
       std::size_t run = 1;
       while (i + run < s.size() && s[i + run] == c && run < 3) ++run;
-      const std::string_view marks = s.substr(i, run);
-      const std::size_t close = s.find(marks, i + run);
+      const std::size_t close = (c == '`' ? ticks : pluses)[run - 1](i + run);
       if (close != npos && close > i + run && s[i + run] != ' ') stop = close + run;
     } else if (c == '{' && i + 1 < s.size() && is_word(s[i + 1])) {
-      const std::size_t close = s.find('}', i);
+      const std::size_t close = brace(i);
       if (close != npos && std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i + 1),
                                        s.begin() + static_cast<std::ptrdiff_t>(close),
                                        [](char d) { return is_word(d) || d == '-'; })) {
         stop = close + 1;
       }
     } else if (s.substr(i).starts_with("[[")) {
-      const std::size_t close = s.find("]]", i);
+      const std::size_t close = anchor_close(i);
       if (close != npos) stop = close + 2;
     } else if (s.substr(i).starts_with("<<")) {
-      const std::size_t close = s.find(">>", i);
+      const std::size_t close = xref_close(i);
       if (close != npos) stop = close + 2;
     } else if (is_lower(c) && (i == 0 || !is_word(s[i - 1]))) {
       // A macro: name:target[...] or name::target[...]; the target has no spaces.
@@ -67,7 +69,7 @@ void add_inline(std::string_view t, std::size_t begin, std::size_t end,
         if (m < s.size() && s[m] == ':') ++m;
         while (m < s.size() && s[m] != '[' && s[m] != ' ' && s[m] != '\t') ++m;
         if (m < s.size() && s[m] == '[') {
-          const std::size_t close = s.find(']', m);
+          const std::size_t close = bracket(m);
           if (close != npos) stop = close + 1;
         }
       }

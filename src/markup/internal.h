@@ -9,6 +9,26 @@
 
 namespace mendwise::markup_detail {
 
+/// `text.find(needle, from)` for calls whose `from` never decreases: a hit is kept until
+/// `from` passes it, and a miss is final, so a scan that looks for many closers that never
+/// come stays linear.
+class ForwardFind {
+ public:
+  ForwardFind(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {}
+  std::size_t operator()(std::size_t from) {
+    if (!searched_ || (hit_ != std::string_view::npos && from > hit_)) {
+      hit_ = text_.find(needle_, from);
+      searched_ = true;
+    }
+    return hit_;
+  }
+
+ private:
+  std::string_view text_, needle_;
+  std::size_t hit_ = std::string_view::npos;
+  bool searched_ = false;
+};
+
 /// Appends the spans of Markdown structure: front matter, code, HTML, autolinks, link
 /// destinations and reference definitions. Unsorted; may overlap.
 void add_markdown_spans(std::string_view text, std::vector<ByteSpan>& out);

@@ -3,6 +3,7 @@
 // `%` comments; inline and display math; and environments whose body is verbatim or math.
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 
 #include "markup/internal.h"
@@ -58,9 +59,10 @@ std::size_t group_end(std::string_view t, std::size_t at, char open, char close)
   return t.size();
 }
 
-/// The first unescaped `needle` at or after `from`, or npos.
-std::size_t find_unescaped(std::string_view t, std::string_view needle, std::size_t from) {
-  for (std::size_t i = from; i + needle.size() <= t.size(); ++i) {
+/// The first unescaped `needle` at or after `from` and before `limit`, or npos.
+std::size_t find_unescaped(std::string_view t, std::string_view needle, std::size_t from,
+                           std::size_t limit) {
+  for (std::size_t i = from; i + needle.size() <= limit; ++i) {
     if (t[i] == '\\' && !needle.starts_with('\\')) {
       ++i;
     } else if (t.compare(i, needle.size(), needle) == 0) {
@@ -74,10 +76,25 @@ std::size_t find_unescaped(std::string_view t, std::string_view needle, std::siz
 
 void add_latex_spans(std::string_view t, std::vector<ByteSpan>& out) {
   std::size_t i = 0;
-  // Math never runs past a blank line; an unclosed opener is protected alone.
+  // Math never runs past a blank line; an unclosed opener is protected alone. A closer
+  // missing from a paragraph stays missing for the rest of it, which keeps a paragraph of
+  // many unclosed openers linear.
+  ForwardFind blank_line(t, "\n\n"), newline(t, "\n");
+  struct Miss {
+    std::string_view close;
+    std::size_t until = 0;
+  };
+  Miss misses[] = {{"$"}, {"$$"}, {"\\)"}, {"\\]"}};
   const auto to_closer = [&](std::size_t at, std::string_view open, std::string_view close) {
-    const std::size_t c = find_unescaped(t, close, at + open.size());
-    if (c == npos || t.substr(at, c - at).find("\n\n") != npos) return at + open.size();
+    const std::size_t paragraph = std::min(blank_line(at), t.size());
+    Miss& miss = *std::find_if(std::begin(misses), std::end(misses),
+                               [&](const Miss& m) { return m.close == close; });
+    if (at < miss.until) return at + open.size();
+    const std::size_t c = find_unescaped(t, close, at + open.size(), paragraph);
+    if (c == npos) {
+      miss.until = paragraph;
+      return at + open.size();
+    }
     return c + close.size();
   };
   while (i < t.size()) {
@@ -101,8 +118,10 @@ void add_latex_spans(std::string_view t, std::vector<ByteSpan>& out) {
         const std::string_view name = t.substr(at + 1, k - at - 1);
         if (k < t.size() && t[k] == '*') ++k;
         if ((name == "verb" || name == "lstinline") && k < t.size() && t[k] != '{' && t[k] != '[') {
-          const std::size_t c = t.find(t[k], k + 1);
-          end = c == npos ? t.size() : c + 1;
+          // Verbatim text ends on its own line; unclosed, the command stands alone.
+          const std::size_t nl = std::min(newline(k + 1), t.size());
+          const std::size_t c = t.substr(0, nl).find(t[k], k + 1);
+          end = c == npos ? k + 1 : c + 1;
         } else {
           const bool code_args = listed(kCodeArgCommands, name);
           bool first = true;

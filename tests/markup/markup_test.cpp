@@ -211,6 +211,9 @@ const Case kCases[] = {
     {kTex, "The \\$ sign and a lone $ stays.\n\nA $x\n\ny$ pair across paragraphs.",
      "The ## sign and a lone # stays.\n\nA #x\n\ny# pair across paragraphs."},
 
+    // Unclosed, `\(` and `\verb+` stand alone: math ends at a blank line, verbatim at a line's end.
+    {kTex, "A \\( b\n\nc \\) d \\verb+e\nf+ g", "A ## b\n\nc ## d ######e\nf+ g"},
+
     // reStructuredText: inline literals and roles, directive lines and options (a note's text
     // is prose, a code block's is not), comments, literal blocks, doctest blocks, fields.
     {kRst,
