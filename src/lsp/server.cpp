@@ -107,17 +107,16 @@ bool ends_with_ignoring_case(std::string_view s, std::string_view suffix) {
   });
 }
 
-/// Plain text and Markdown, by language or by file name; a git commit message is plain text.
+/// Plain text and the markups, by language or by file name; a git commit message is plain text.
 bool supported(std::string_view language, std::string_view uri) {
-  return language == "plaintext" || language == "markdown" || language == "text" ||
-         language == "git-commit" || language == "gitcommit" ||
-         ends_with_ignoring_case(uri, ".txt") || ends_with_ignoring_case(uri, ".md") ||
-         ends_with_ignoring_case(uri, ".markdown") || uri.ends_with("/COMMIT_EDITMSG");
+  return language == "plaintext" || markup_for_language(language) || language == "text" ||
+         markup_for_path(uri) != Markup::Text || language == "git-commit" ||
+         language == "gitcommit" || ends_with_ignoring_case(uri, ".txt") ||
+         uri.ends_with("/COMMIT_EDITMSG");
 }
 
 Markup markup_of(std::string_view language, std::string_view uri) {
-  if (language == "markdown") return Markup::Markdown;
-  return markup_for_path(uri);
+  return markup_for_language(language).value_or(markup_for_path(uri));
 }
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

@@ -57,6 +57,71 @@ TEST(Careful, ProtectedMarkdownIsNeitherReportedNorChanged) {
   EXPECT_NE(text.out.find("\"original\":\"indentd\""), std::string::npos) << text.out;
 }
 
+// A document of each markup: misspellings inside its tags, commands, roles, literals, code and
+// comments, which the careful run must leave as they are, and one prose slip it must fix.
+TEST(Careful, OtherMarkupsKeepTheirMarkupAndFixTheirProse) {
+  struct MarkupFile {
+    const char* name;
+    std::string text;
+  };
+  const MarkupFile kFiles[] = {
+      {"doc.html",
+       "<!DOCTYPE html>\n"
+       "<html lang=\"en\">\n"
+       "<!-- recieve teh comment -->\n"
+       "<p class=\"seperate\">We will wait untill noon &amp; leave.</p>\n"
+       "<pre>occured acheive</pre>\n"
+       "<script>var beleive = 1;</script>\n"
+       "<p>Press <kbd>Tommorow</kbd> then <code>wierd</code>.</p>\n"},
+      {"doc.tex",
+       "\\documentclass{article}\n"
+       "\\usepackage{recieve}\n"
+       "\\begin{document}\n"
+       "\\section{Results}\\label{sec:seperate}\n"
+       "We will wait untill noon, see \\ref{fig:occured} and $acheive + beleive$. % wierd comment\n"
+       "\\begin{verbatim}\n"
+       "tommorow code\n"
+       "\\end{verbatim}\n"
+       "\\end{document}\n"},
+      {"doc.rst",
+       "Results\n"
+       "=======\n"
+       "\n"
+       "We will wait untill noon, see :ref:`seperate` and ``occured``.\n"
+       "\n"
+       ".. code-block:: python\n"
+       "\n"
+       "   acheive = beleive\n"
+       "\n"
+       ".. wierd comment\n"
+       "\n"
+       "Example::\n"
+       "\n"
+       "   tommorow literal\n"},
+      {"doc.adoc",
+       "= Results\n"
+       ":seperate: value\n"
+       "\n"
+       "We will wait untill noon, see `occured` and link:https://x.org/acheive[the site].\n"
+       "\n"
+       "----\n"
+       "beleive code\n"
+       "----\n"
+       "\n"
+       "// wierd comment\n"},
+  };
+  for (const MarkupFile& f : kFiles) {
+    SCOPED_TRACE(f.name);
+    Sandbox box;
+    box.write(f.name, f.text);
+    const RunResult r = box.run({"--careful", f.name, "-o", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = f.text;
+    expected.replace(expected.find("untill"), 6, "until");
+    EXPECT_EQ(box.read("out"), expected);
+  }
+}
+
 TEST(Careful, NamesNumbersAndContractionsStayInProse) {
   Sandbox box;
   const std::string prose =

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client.h"
 #include "pipeline/pipeline.h"
 
@@ -241,6 +243,39 @@ TEST(Documents, OnlyPlainTextAndMarkdown) {
     client.initialize();
     client.open(c.uri, "It could of been.\n", c.language);
     EXPECT_EQ(client.idle().size(), c.checked ? 1u : 0u);
+  }
+}
+
+// Each markup by language id or by file name: the slip in the prose is reported, the words
+// inside its markup are not.
+TEST(Documents, OtherMarkupsProtectTheirMarkup) {
+  struct Case {
+    std::string uri, language, text;
+  };
+  const Case kCases[] = {
+      {"file:///a", "html", "<p class=\"recieve\">It could of been <code>occured</code>.</p>\n"},
+      {"file:///a.htm", "", "<!-- recieve -->\n<p>It could of been.</p>\n"},
+      {"file:///a", "latex", "\\label{sec:recieve} It could of been $recieve$. % recieve\n"},
+      {"file:///a.tex", "", "\\begin{verbatim}\nrecieve\n\\end{verbatim}\nIt could of been.\n"},
+      {"file:///a", "restructuredtext", "It could of been :ref:`recieve` and ``occured``.\n"},
+      {"file:///a.rst", "", ".. code-block:: sh\n\n   recieve\n\nIt could of been.\n"},
+      {"file:///a", "asciidoc", ":recieve: x\n\nIt could of been `recieve`.\n"},
+      {"file:///a.adoc", "", "----\nrecieve\n----\n\nIt could of been.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.uri + " " + c.language);
+    ScratchHome home;
+    Client client;
+    client.initialize();
+    client.open(c.uri, c.text, c.language);
+    const json params = client.diagnostics();
+    ASSERT_EQ(params["diagnostics"].size(), 1u) << params.dump();
+    // The one finding is "could of", wherever the case's prose puts it.
+    const std::size_t at = c.text.find("could of");
+    const std::size_t line_start = c.text.rfind('\n', at) + 1;  // npos + 1 is 0
+    const int line = static_cast<int>(std::count(c.text.begin(), c.text.begin() + at, '\n'));
+    const int column = static_cast<int>(at - line_start);
+    EXPECT_EQ(params["diagnostics"][0]["range"], range(line, column, line, column + 8));
   }
 }
 

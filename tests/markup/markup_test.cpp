@@ -29,6 +29,29 @@ struct Case {
 
 constexpr Markup kText = Markup::Text;
 constexpr Markup kMd = Markup::Markdown;
+constexpr Markup kHtml = Markup::Html;
+constexpr Markup kTex = Markup::Latex;
+constexpr Markup kRst = Markup::Rst;
+constexpr Markup kAdoc = Markup::AsciiDoc;
+constexpr Markup kAllMarkups[] = {kText, kMd, kHtml, kTex, kRst, kAdoc};
+
+std::string_view name_of(Markup m) {
+  switch (m) {
+    case Markup::Text:
+      return "text";
+    case Markup::Markdown:
+      return "markdown";
+    case Markup::Html:
+      return "html";
+    case Markup::Latex:
+      return "latex";
+    case Markup::Rst:
+      return "rst";
+    case Markup::AsciiDoc:
+      return "asciidoc";
+  }
+  return "?";
+}
 
 const Case kCases[] = {
     // URLs: trailing sentence punctuation stays prose, a `)` closing a `(` of the URL stays.
@@ -151,11 +174,84 @@ const Case kCases[] = {
     // Tables: cell text is prose.
     {kMd, "| col a | col b |\n|-------|-------|\n| `x`   | text  |\n",
      "| col a | col b |\n|-------|-------|\n| ###   | text  |\n"},
+
+    // HTML: tags with their attributes, comments, references and code elements are markup;
+    // a `<` or `&` that opens nothing is prose, and an unclosed code element runs to the end.
+    {kHtml, "<p class=\"a b\">Teh <b>quick</b> fox &amp; more &#169; and <code>x_y</code>.</p>",
+     "###############Teh ###quick#### fox ##### more ###### and ################.####"},
+    {kHtml,
+     "<!-- a comment -->\n<pre>\n  raw  teh text\n</pre>\n<SCRIPT type=\"x\">if (a < b) "
+     "go();</SCRIPT>\n<style>p { color: red }</style>\n",
+     "##################\n#####\n###############\n######\n#########################################"
+     "#\n###############################\n"},
+    {kHtml,
+     "If a < b and c > d, use <kbd>Ctrl</kbd>, <samp>out</samp>, <var>n</var>; <img alt=\"a > b\" "
+     "src=x.png/> ok & done &nope",
+     "If a < b and c > d, use ###############, ################, ############; "
+     "############################ ok & done &nope"},
+    {kHtml, "<!DOCTYPE html>\n<html lang=\"en\">Teh <code>never closed\nmore",
+     "###############\n################Teh ##################\n####"},
+
+    // LaTeX: commands with their optional arguments, the arguments of commands that take
+    // names or code, comments, math and verbatim environments; an unclosed `$` is alone.
+    {kTex,
+     "\\section{Teh intro}\\label{sec:intro} See \\ref{fig:a} and \\cite[p.~3]{knuth84}. % a "
+     "comment\nMath $a+b$ and $$x^2$$ and \\(y\\) and \\[z\\].",
+     "########{Teh intro}################# See ########### and ####################. "
+     "###########\nMath ##### and ####### and ##### and #####."},
+    {kTex,
+     "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n\\begin{verbatim}\nteh code "
+     "%x\n\\end{verbatim}\nText \\verb|a_b| and \\texttt{x y} and \\emph{real words}, a \\% "
+     "sign.\n\\begin{lstlisting}[language=C]\nint teh;\n\\end{lstlisting}\n\\begin{equation}\n  E "
+     "= mc^2\n\\end{equation}\n\\begin{itemize}\n\\item One thing\n\\end{itemize}",
+     "#######################\n###########################\n################\n###########\n########"
+     "######\nText ########## and ############ and #####{real words}, a ## "
+     "sign.\n##############################\n########\n################\n################\n########"
+     "##\n##############\n###############\n##### One thing\n#############"},
+    {kTex, "The \\$ sign and a lone $ stays.\n\nA $x\n\ny$ pair across paragraphs.",
+     "The ## sign and a lone # stays.\n\nA #x\n\ny# pair across paragraphs."},
+
+    // Unclosed, `\(` and `\verb+` stand alone: math ends at a blank line, verbatim at a line's end.
+    {kTex, "A \\( b\n\nc \\) d \\verb+e\nf+ g", "A ## b\n\nc ## d ######e\nf+ g"},
+
+    // reStructuredText: inline literals and roles, directive lines and options (a note's text
+    // is prose, a code block's is not), comments, literal blocks, doctest blocks, fields.
+    {kRst,
+     "Title\n=====\n\nTeh intro with ``literal`` and :ref:`target-name` and `default` text.\nSee "
+     "`the docs <https://x.org>`_ and |sub| here.\n\n.. note::\n   :class: tip\n\n   A real "
+     "sentence inside.\n\n.. code-block:: python\n\n   def f(): pass\n\n.. this is a comment\n   "
+     "over two lines\n\nExample::\n\n   literal teh text\n\nAfter.\n",
+     "Title\n=====\n\nTeh intro with ########### and ################## and ######### text.\nSee "
+     "`the docs <################ and ##### here.\n\n#########\n##############\n\n   A real "
+     "sentence "
+     "inside.\n\n######################\n\n################\n\n####################\n##############"
+     "###\n\nExample:#\n\n###################\n\nAfter.\n"},
+    {kRst,
+     ":param name: teh value\n\n>>> print(x)\nx\n\n.. [1] A note with ``x``.\n\nText::\n\nNot "
+     "indented, so prose.\n",
+     "############ teh value\n\n############\n#\n\n###### A note with #####.\n\nText:#\n\nNot "
+     "indented, so prose.\n"},
+
+    // AsciiDoc: attributes, inline literals and passthroughs, macros, references, delimited
+    // blocks (to the end when never closed), comments and literal paragraphs.
+    {kAdoc,
+     "= Document Title\n:toc: left\n:source-highlighter: rouge\n\nTeh intro with `code` and +pass+ "
+     "and {product-name} here.\nSee link:https://x.org[the site] and xref:other.adoc[Other] and "
+     "<<anchor-id>>.\n\n[source,python]\n----\ndef f(): pass\n----\n\n// a comment line\n////\na "
+     "comment block\n////\n\n....\nliteral text\n....\n\n  indented literal\n  second "
+     "line\n\n++++\n<b>raw</b>\n++++\nBack to prose.\n",
+     "= Document Title\n##########\n##########################\n\nTeh intro with ###### and ###### "
+     "and ############## here.\nSee ############################ and ###################### and "
+     "#############.\n\n###############\n####\n#############\n####\n\n#################\n####\n####"
+     "###########\n####\n\n####\n############\n####\n\n##################\n#############\n\n####\n#"
+     "#########\n####\nBack to prose.\n"},
+    {kAdoc, "Use C++ and C++ here, a+b too, and an open ` tick.\n\n----\nnever closed teh\n",
+     "Use C++ and C++ here, a+b too, and an open ` tick.\n\n####\n################\n"},
 };
 
 TEST(ProtectedSpans, Masks) {
   for (const Case& c : kCases) {
-    SCOPED_TRACE((c.markup == kMd ? "markdown: " : "text: ") + c.text);
+    SCOPED_TRACE(std::string(name_of(c.markup)) + ": " + c.text);
     ASSERT_EQ(c.text.size(), c.mask.size()) << "the case's mask is misaligned";
     EXPECT_EQ(masked(c.text, protected_spans(c.text, c.markup)), c.mask);
   }
@@ -163,7 +259,7 @@ TEST(ProtectedSpans, Masks) {
 
 TEST(ProtectedSpans, SortedMergedAndInBounds) {
   for (const Case& c : kCases) {
-    for (Markup m : {Markup::Text, Markup::Markdown}) {
+    for (Markup m : kAllMarkups) {
       SCOPED_TRACE(c.text);
       const std::vector<ByteSpan> spans = protected_spans(c.text, m);
       for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -204,11 +300,29 @@ TEST(MarkupForPath, Extensions) {
       {"file.mdx", Markup::Text},
       {"archive.md.gz", Markup::Text},
       {"", Markup::Text},
+      {"site/index.HTML", Markup::Html},
+      {"a.htm", Markup::Html},
+      {"paper.tex", Markup::Latex},
+      {"docs/conf.rst", Markup::Rst},
+      {"guide.adoc", Markup::AsciiDoc},
+      {"guide.AsciiDoc", Markup::AsciiDoc},
+      {"page.xhtml", Markup::Text},
+      {"notes.rst.txt", Markup::Text},
   };
   for (const PathCase& c : kPaths) {
     SCOPED_TRACE(std::string(c.path));
     EXPECT_EQ(markup_for_path(c.path), c.markup);
   }
+}
+
+TEST(MarkupForLanguage, EditorIds) {
+  EXPECT_EQ(markup_for_language("markdown"), Markup::Markdown);
+  EXPECT_EQ(markup_for_language("html"), Markup::Html);
+  EXPECT_EQ(markup_for_language("latex"), Markup::Latex);
+  EXPECT_EQ(markup_for_language("restructuredtext"), Markup::Rst);
+  EXPECT_EQ(markup_for_language("asciidoc"), Markup::AsciiDoc);
+  EXPECT_EQ(markup_for_language("plaintext"), std::nullopt);
+  EXPECT_EQ(markup_for_language("HTML"), std::nullopt);
 }
 
 }  // namespace
