@@ -53,6 +53,42 @@ void ArticleCheck::run(const Document& document, std::vector<Finding>& findings)
   agree_articles(findings, document.checked());
 }
 
+namespace {
+
+/// Whether `word` is a preposition that opens a phrase inside a noun phrase ("details on",
+/// "notes about"); subordinating words ("if", "because") are left out, since a subject follows
+/// them.
+bool opens_inner_phrase(std::string_view word) {
+  static constexpr std::string_view kPrepositions[] = {
+      "about",  "across",  "against", "along", "among", "around",    "at",     "behind",
+      "beyond", "by",      "for",     "from",  "in",    "inside",    "into",   "near",
+      "of",     "on",      "onto",    "over",  "per",   "regarding", "within", "through",
+      "toward", "towards", "under",   "upon",  "via",   "with",      "without"};
+  return std::ranges::any_of(kPrepositions, [&](std::string_view p) {
+    return std::ranges::equal(word, p, [](char a, char b) {
+      return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+  });
+}
+
+/// Holds the fix of a rule's agreement finding ("the X of the Ys are" → "is") whose noun phrase
+/// follows a preposition in `tagged`: then it is not the subject ("Details on the format of the
+/// files are"), and the verb may well agree with the subject before it.
+void hold_inner_agreement(std::span<const grammar::TaggedWord> tagged,
+                          std::span<const std::size_t> agreement, std::vector<Finding>& findings) {
+  for (const std::size_t index : agreement) {
+    Finding& f = findings[index];
+    if (f.offset < tagged.front().offset || f.offset > tagged.back().offset) continue;
+    const auto at = std::ranges::find_if(
+        tagged, [&](const grammar::TaggedWord& w) { return w.offset >= f.offset; });
+    if (at == tagged.begin() || at == tagged.end() || at->offset != f.offset) continue;
+    if (at->punct_before != '\0') continue;
+    if (opens_inner_phrase(std::prev(at)->text)) f.applied = Applied::Held;
+  }
+}
+
+}  // namespace
+
 void GrammarCheck::run(const Document& document, std::vector<Finding>& findings) const {
   const grammar::Tagger& tagger = grammar::Tagger::builtin();
   const std::string_view text = document.checked();
@@ -67,6 +103,14 @@ void GrammarCheck::run(const Document& document, std::vector<Finding>& findings)
   }
   // A word inside a rule's fix is left to the rule.
   const FixedSpans fixed_spans(findings);
+  // The rules' agreement findings, which the tags may show to be about no subject.
+  std::vector<std::size_t> agreement;
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    if (f.applied != Applied::Held && f.rule_id.view().starts_with("grammar-sv-agreement-")) {
+      agreement.push_back(i);
+    }
+  }
   std::vector<grammar::WordSpan> words;
   std::vector<grammar::TaggedWord> tagged;
   for (const ByteSpan& sentence : document.sentences()) {
@@ -87,6 +131,7 @@ void GrammarCheck::run(const Document& document, std::vector<Finding>& findings)
     });
     if (words.size() < 2) continue;
     tagger.tag(tagged_text, words, tagged);
+    if (!agreement.empty()) hold_inner_agreement(tagged, agreement, findings);
     for (grammar::GrammarEdit& edit : grammar::check_sentence(tagged)) {
       if (document.touches_protected(edit.offset, edit.length)) continue;
       if (fixed_spans.overlaps(edit.offset, edit.offset + edit.length)) continue;

@@ -115,6 +115,12 @@ TEST(GrammarCheck, CarefulRunFixesWhatTheTaggerIsSureOf) {
        "The results don\u2019t matter.\n"},
       {"closing quotes stay apart", "The \u2018results\u2019 of the study is clear.\n",
        "The \u2018results\u2019 of the study are clear.\n"},
+      // A rule's "the X of the Ys are" after a preposition is no subject: its fix is held.
+      {"rule agreement inside a prepositional phrase",
+       "Details on the format of the files are given below.\n",
+       "Details on the format of the files are given below.\n"},
+      {"rule agreement after a subordinating word", "If the list of items are long, stop.\n",
+       "If the list of items is long, stop.\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
