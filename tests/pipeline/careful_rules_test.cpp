@@ -436,14 +436,17 @@ TEST(CarefulRules, EveryRuleFixesItsCaseAndLeavesItsNearMiss) {
     if (row_order.empty() || row_order.back() != row.id) row_order.push_back(row.id);
     const std::string lead(is_revert(row) ? kRewrittenLead : "");
     const std::string lead_fixed(is_revert(row) ? kRewrittenLeadFixed : "");
-    const CorrectionResult result = pipeline.run(lead + row.text, policy, Markup::Text);
+    // Findings point into the text they were made from, which must outlive them.
+    const std::string input = lead + row.text;
+    const CorrectionResult result = pipeline.run(input, policy, Markup::Text);
     EXPECT_EQ(result.corrected, lead_fixed + row.fixed);
     bool applied = false;
     for (const Finding& m : result.matches)
       applied |= m.rule_id == row.id && m.applied == Applied::Yes;
     EXPECT_TRUE(applied) << "the fix of " << row.id << " was not the one applied";
 
-    const CorrectionResult near = pipeline.run(lead + row.near_miss, policy, Markup::Text);
+    const std::string near_input = lead + row.near_miss;
+    const CorrectionResult near = pipeline.run(near_input, policy, Markup::Text);
     EXPECT_EQ(near.corrected, lead_fixed + row.near_miss);
     for (const Finding& m : near.matches) {
       EXPECT_NE(m.rule_id, row.id) << "near miss '" << row.near_miss << "'";

@@ -50,8 +50,9 @@ void expect_rows(std::span<const Row> rows, std::string_view lead, std::string_v
   const CarefulPolicy policy;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    const CorrectionResult result =
-        careful_pipeline().run(std::string(lead) + row.text, policy, Markup::Text);
+    // Findings point into the text they were made from, which must outlive them.
+    const std::string input = std::string(lead) + row.text;
+    const CorrectionResult result = careful_pipeline().run(input, policy, Markup::Text);
     EXPECT_EQ(result.corrected, std::string(lead_fixed) + row.fixed);
     if (row.rule) {
       EXPECT_NE(finding_on(result, row.rule, row.word), nullptr);
