@@ -266,6 +266,22 @@ Number number_of_head(const TaggedWord& w) {
   return Number::Unknown;
 }
 
+// Whether a word's only classes are the plural noun and the third-person verb ("straps").
+bool only_plural_or_verb(std::string_view word) {
+  for (const Candidate& c : Tagger::builtin().candidates(word))
+    if (c.tag != T::NounPlural && c.tag != T::Verb3sg) return false;
+  return true;
+}
+
+// Verbs of saying and thinking, whose object may be a clause without "that": "staff said the
+// sensors don't record".
+const WordSet kReportingVerbs{"said",    "says",     "say",      "think",  "thinks",  "thought",
+                              "believe", "believes", "believed", "claim",  "claims",  "claimed",
+                              "argue",   "argues",   "argued",   "assume", "assumes", "assumed",
+                              "hope",    "hopes",    "hoped",    "insist", "insists", "insisted",
+                              "admit",   "admits",   "admitted", "know",   "knows",   "knew",
+                              "feel",    "feels",    "felt",     "reckon", "reckons"};
+
 // The subject of the verb at `i`, found by walking left over a noun phrase and the phrases
 // that modify it.
 Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
@@ -352,6 +368,16 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
         ++depth;
         continue;
       }
+      // A relative clause with a verb and a prepositional phrase: "Riders who spoke to the
+      // Courier were". The verb of the sentence agrees with the noun before "who".
+      if ((before.tag == T::VerbPast || before.tag == T::Verb3sg || before.tag == T::Verb) &&
+          p.start >= 4 && is_any(s[p.start - 3], {"who", "which"}) &&
+          !boundary_punct(before.punct_before) && !boundary_punct(s[p.start - 3].punct_before) &&
+          is_noun(s[p.start - 4].tag)) {
+        head = p.start - 4;
+        ++depth;
+        continue;
+      }
       if (is_noun(before.tag) || is_any(before, {"one", "each", "every"})) {
         head = p.start - 2;
         ++depth;
@@ -392,6 +418,31 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
         clause_start(s, p.start - 1) && !true_preposition(prev) && !kClauseTakers.contains(prev))
       // Before a determiner the -ing form is a verb even where the tagger leans less on it.
       return {Number::Singular, prev.confidence >= 0.6f, false};
+    // A participle with an infinitive and its object after the noun: "the logs used to label
+    // failures are".
+    if (prev.tag == T::Verb && p.start >= 4 && s[p.start - 2].tag == T::To &&
+        (s[p.start - 3].tag == T::VerbParticiple ||
+         (s[p.start - 3].tag == T::VerbPast &&
+          weight_of(s[p.start - 3].text, T::VerbParticiple) > 0.0f)) &&
+        is_noun(s[p.start - 4].tag) && !boundary_punct(prev.punct_before) &&
+        !boundary_punct(s[p.start - 2].punct_before) &&
+        !boundary_punct(s[p.start - 3].punct_before)) {
+      head = p.start - 4;
+      ++depth;
+      continue;
+    }
+    if (is_verb(prev.tag) && prev.tag != T::Modal && kReportingVerbs.contains(prev) && depth == 0 &&
+        !boundary_punct(s[p.start].punct_before) &&
+        (s[p.start].tag == T::Determiner || s[p.start].tag == T::PronounPossessive)) {
+      // A clause after a verb of saying, unless that verb is inside a relative clause ("the
+      // tool that says the files is").
+      bool relative = false;
+      for (std::size_t k = p.start - 1; k-- > 0;) {
+        if (is_any(s[k], {"who", "which", "that", "whom", "whose"})) relative = true;
+        if (relative || boundary_punct(s[k + 1].punct_before)) break;
+      }
+      if (!relative) break;
+    }
     if (is_verb(prev.tag) && prev.tag != T::Modal) {
       // The object of a relative clause: "the user who owns the files".
       std::size_t k = p.start - 1;
@@ -421,9 +472,24 @@ Subject subject_of(std::span<const TaggedWord> s, std::size_t i) {
       if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return out;
     return {Number::Singular, confident && depth == 0 && head > 0, false};
   }
+  // A word in capitals names a file or a thing ("The file NOTES contains").
+  if (h.text.size() >= 2 && std::all_of(h.text.begin(), h.text.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      }))
+    return out;
   out.number = number_of_head(h);
   // A word the table lacks may be a name ("elfutils is").
-  out.confident = confident && h.confidence >= 0.75f && Tagger::builtin().knows(h.text);
+  // Right before the verb, a plural noun that could only otherwise be a verb itself ("The
+  // shoulder straps is") is a noun: two finite verbs do not follow each other. Not where a
+  // second determiner may begin a clause of its own ("the thing the user needs is").
+  Phrase own = phrase_ending_at(s, head);
+  bool one_determiner = s[own.start].tag == T::Determiner;
+  for (std::size_t k = own.start + 1; k < head; ++k)
+    if (s[k].tag == T::Determiner || s[k].tag == T::PronounPossessive) one_determiner = false;
+  const bool noun_before_verb = head + 1 == i && h.tag == T::NounPlural && one_determiner &&
+                                h.confidence >= 0.6f && only_plural_or_verb(h.text);
+  out.confident =
+      confident && (h.confidence >= 0.75f || noun_before_verb) && Tagger::builtin().knows(h.text);
   // A capitalised first word without a determiner may be a name ("Requests is a library").
   Phrase p = phrase_ending_at(s, head);
   if (p.start == head && depth == 0 && h.text[0] >= 'A' && h.text[0] <= 'Z') out.confident = false;
@@ -521,6 +587,8 @@ Subject existential_subject(std::span<const TaggedWord> s, std::size_t i) {
       return out;  // "there is a file and a folder": left to the writer
     if (h + 1 < s.size() && is(s[h + 1], "of") && number_is_open(s[h])) return out;
     if (number_is_open(s[h]) || s[h].tag == T::ProperNoun) return out;
+    // "display-related properties": the noun is the first part of a compound modifier.
+    if (h + 1 < s.size() && s[h + 1].punct_before == '-') return out;
     // "no further case blocks": a next word that may be a noun may be the head.
     if (h + 1 < s.size() && !boundary_punct(s[h + 1].punct_before) &&
         (is_verb(s[h + 1].tag) || is_noun(s[h + 1].tag)) &&
@@ -694,7 +762,11 @@ void check_agreement(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
         continue;
       }
     }
-    bool confident = subject.confident && !lexical;
+    // A third-person -s after a plural subject is sure where both are: "the seeds makes".
+    bool confident =
+        subject.confident &&
+        (!lexical || (subject.simple && !subject.pronoun && subject.number == Number::Plural &&
+                      v.tag == T::Verb3sg && v.confidence >= 0.9f));
     std::string message = subject.pronoun ? "The verb does not agree with its subject pronoun."
                           : subject.number == Number::Plural
                               ? "The subject is plural; the verb should agree with it."
@@ -803,6 +875,14 @@ bool noun_context(std::span<const TaggedWord> s, std::size_t i) {
 
 namespace {
 
+// Prepositions that take a noun phrase and never end a phrasal verb or begin a clause: what
+// follows them is no clause ("into you're file" is "into your file").
+const WordSet kObjectOnlyPrepositions{
+    "of",     "with",      "from",       "into",      "onto",       "between",
+    "among",  "amongst",   "during",     "without",   "within",     "via",
+    "per",    "toward",    "towards",    "upon",      "throughout", "beneath",
+    "beside", "regarding", "concerning", "including", "excluding",  "to"};
+
 // The words check_confusables looks at; every other word it passes over.
 const WordSet kConfusables{"its",    "your",    "whose",   "their",  "there",   "it's",
                            "you're", "they're", "who's",   "then",   "than",    "less",
@@ -830,6 +910,19 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
       if (is(w, "whose") && (next->tag == T::Determiner || is_any(*next, {"not", "going"})))
         verb_follows = true;
       // "its important to", "its clear that", "its possible.": an adjective with no noun.
+      // "Its conservative by design:": an adjective at a clause's start that no noun follows,
+      // in a clause without a verb of its own.
+      if (is(w, "its") && next->tag == T::Adjective && i == 0 &&
+          weight_of(next->text, T::Adjective) >= 0.5f &&
+          (i + 2 >= s.size() || boundary_punct(s[i + 2].punct_before) ||
+           true_preposition(s[i + 2]))) {
+        bool finite = false;
+        for (std::size_t k = i + 2; k < s.size() && !boundary_punct(s[k].punct_before); ++k)
+          if (s[k].tag == T::Verb3sg || s[k].tag == T::VerbPast || s[k].tag == T::Modal ||
+              s[k].tag == T::Verb || auxiliary_of(s[k].text) != Auxiliary::None)
+            finite = true;
+        if (!finite) verb_follows = true;
+      }
       if (is(w, "its") && next->tag == T::Adjective && weight_of(next->text, T::Noun) == 0.0f &&
           !is(*next, "own") &&
           (i + 2 >= s.size() || boundary_punct(s[i + 2].punct_before) ||
@@ -854,6 +947,15 @@ void check_confusables(std::span<const TaggedWord> s, std::vector<GrammarEdit>& 
     if (is(w, "their") && next && is_any(*next, {"going", "not"})) {
       add_edit(edits, w, "they're", "grammar-confusable-their",
                "\"they're\" (they are) seems meant: \"their\" is a possessive.", false);
+      continue;
+    }
+    // After a preposition that ends no phrasal verb a clause cannot begin: "into you're .exe
+    // file", "of it's own".
+    if (is_any(w, {"it's", "you're", "they're"}) && i > 0 && !boundary_punct(w.punct_before) &&
+        kObjectOnlyPrepositions.contains(s[i - 1]) && i + 1 < s.size()) {
+      std::string_view to = is(w, "it's") ? "its" : is(w, "you're") ? "your" : "their";
+      add_edit(edits, w, std::string(to), "grammar-confusable-possessive",
+               std::string("The possessive \"") + std::string(to) + "\" seems meant here.", true);
       continue;
     }
     // A pronoun and verb where a possessive belongs: "it's own", "you're code".
@@ -1013,10 +1115,121 @@ void check_verb_form(std::span<const TaggedWord> s, std::vector<GrammarEdit>& ed
   }
 }
 
+namespace {
+
+// The text between two words of a sentence (both views into one text).
+std::string_view gap_between(const TaggedWord& a, const TaggedWord& b) {
+  const char* end = a.text.data() + a.text.size();
+  if (b.text.data() < end) return {};
+  return {end, static_cast<std::size_t>(b.text.data() - end)};
+}
+
+// Function words that are never meant twice in a row. Left out: those English doubles on
+// purpose ("that that", "had had", "her her book", "so so", "very very"), nouns among them
+// ("free will will", "in May may"), and "it", "you", "have", "what", "there", whose doubles
+// a missing comma or a clause may make ("those who have have").
+const WordSet kDoubledSlips{"a",    "an",    "the",   "to",      "of",    "and",    "or",    "but",
+                            "nor",  "for",   "with",  "from",    "by",    "in",     "on",    "at",
+                            "into", "onto",  "as",    "is",      "are",   "was",    "were",  "be",
+                            "been", "being", "has",   "would",   "could", "should", "shall", "if",
+                            "when", "not",   "than",  "then",    "which", "who",    "whose", "its",
+                            "this", "these", "those", "their",   "your",  "our",    "my",    "his",
+                            "we",   "they",  "he",    "she",     "about", "over",   "under", "up",
+                            "out",  "off",   "down",  "through", "each",  "every",  "any"};
+// Words that may end a phrasal verb and then begin a phrase of their own ("log in in the
+// browser", "turn it on on start").
+const WordSet kParticles{"by", "in",  "on",  "about", "over",   "under",
+                         "up", "out", "off", "down",  "through"};
+
+}  // namespace
+
+void check_doubled_words(std::span<const TaggedWord> s, std::vector<GrammarEdit>& edits) {
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    const TaggedWord& a = s[i];
+    const TaggedWord& b = s[i + 1];
+    if (b.punct_before != '\0' || a.text.size() != b.text.size() || !kDoubledSlips.contains(a))
+      continue;
+    // The second written in lower case ("The The" is a name), the first in lower case or
+    // with a capital, and the same word.
+    if (std::any_of(b.text.begin(), b.text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+      continue;
+    if (lower(a.text) != b.text) continue;
+    // Only white space between, on one line or across one line break.
+    const std::string_view gap = gap_between(a, b);
+    if (gap.empty() || std::count(gap.begin(), gap.end(), '\n') > 1 ||
+        !std::all_of(gap.begin(), gap.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }))
+      continue;
+    bool sure = true;
+    // "What it is is simple", "all it was was luck": the first is the verb of a clause that
+    // is the subject of the second ("which is is why" is a slip all the same).
+    if (is_any(a, {"is", "are", "was", "were"})) {
+      for (std::size_t k = 0; k + 1 < i; ++k)
+        if (s[k].tag == T::Wh || is_any(s[k], {"all", "whatever"})) sure = false;
+    }
+    // "log in in the browser": a particle after a verb, then a preposition.
+    if (kParticles.contains(a) && i > 0 && !boundary_punct(a.punct_before) &&
+        (is_verb(s[i - 1].tag) || s[i - 1].tag == T::PronounObject))
+      sure = false;
+    edits.push_back({a.offset, b.offset + b.length - a.offset, std::string(a.text),
+                     "grammar-doubled-word", "The word \"" + lower(a.text) + "\" is written twice.",
+                     sure});
+  }
+}
+
+namespace {
+
+// Letters whose names begin with a vowel sound (an "F", an "MBA"): before an abbreviation of
+// these, either article is written, as the reader says the letters or the word.
+bool letter_name_is_vowel(char c) { return std::strchr("AEFHILMNORSUX", c) != nullptr; }
+
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+}  // namespace
+
+void check_articles(std::span<const TaggedWord> s, std::vector<GrammarEdit>& edits) {
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    const TaggedWord& a = s[i];
+    const TaggedWord& w = s[i + 1];
+    if (!is(a, "an") || w.punct_before != '\0' || w.text.empty()) continue;
+    const std::string_view t = w.text;
+    if (!std::all_of(t.begin(), t.end(), [](char c) { return is_upper(c) || is_lower(c); }))
+      continue;
+    bool consonant = false;
+    bool sure = false;
+    if (t.size() >= 2 && std::all_of(t.begin(), t.end(), [](char c) { return is_upper(c); })) {
+      // An abbreviation whose first letter's name begins with a consonant: "a GUI", "a PDF".
+      consonant = !letter_name_is_vowel(t[0]) && t[0] != 'Y';
+      sure = consonant;
+    } else if (is_upper(t[0]) || is_lower(t[0])) {
+      // A word whose first letter is a consonant said as one: not "h" (an hour), "x" (an
+      // X-ray), "y" (an yttrium ...), nor a word without a vowel (an nth, an sshd).
+      const char first = static_cast<char>(is_upper(t[0]) ? t[0] + 32 : t[0]);
+      const bool has_vowel = t.find_first_of("aeiouyAEIOUY", 1) != std::string_view::npos;
+      consonant = std::strchr("aeiouhxy", first) == nullptr && has_vowel &&
+                  std::all_of(t.begin() + 1, t.end(), [](char c) { return is_lower(c); });
+      // "an the" is a slip for "and the": the word must be one of a noun phrase. A word the
+      // table lacks may be a name said otherwise ("an Nginx").
+      consonant = consonant && (in_noun_phrase(w.tag) || w.tag == T::Adverb) &&
+                  w.tag != T::Determiner && w.tag != T::PronounPossessive &&
+                  Tagger::builtin().knows(t);
+      // A known word with a capital inside a sentence is a name or a title's word, said as the
+      // word is ("an Just in Time compiler"); a lower-case one is sure when its class is.
+      sure = consonant && (is_upper(t[0]) || w.confidence >= 0.5f);
+    }
+    if (!consonant) continue;
+    add_edit(edits, a, "a", "grammar-article",
+             "\"a\" goes before a consonant sound: \"a " + std::string(t) + "\".", sure);
+  }
+}
+
 std::vector<GrammarEdit> check_sentence(std::span<const TaggedWord> sentence) {
   std::vector<GrammarEdit> edits;
   check_agreement(sentence, edits);
   check_confusables(sentence, edits);
+  check_doubled_words(sentence, edits);
+  check_articles(sentence, edits);
   check_verb_form(sentence, edits);
   std::stable_sort(edits.begin(), edits.end(),
                    [](const GrammarEdit& a, const GrammarEdit& b) { return a.offset < b.offset; });

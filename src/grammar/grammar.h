@@ -139,6 +139,12 @@ void check_confusables(std::span<const TaggedWord> sentence, std::vector<Grammar
 /// The verb form after a modal, `to` or `did` ("can goes", "did went", "to used").
 void check_verb_form(std::span<const TaggedWord> sentence, std::vector<GrammarEdit>& edits);
 
+/// A function word written twice ("the the", "is is"): the edit spans both and keeps the first.
+void check_doubled_words(std::span<const TaggedWord> sentence, std::vector<GrammarEdit>& edits);
+/// "an" before a consonant sound the rules do not see: a short word ("an few"), a word with a
+/// capital ("an Just in Time compiler") or an abbreviation said by its letters ("an GUI").
+void check_articles(std::span<const TaggedWord> sentence, std::vector<GrammarEdit>& edits);
+
 /// All the checks over one sentence, edits in text order.
 std::vector<GrammarEdit> check_sentence(std::span<const TaggedWord> sentence);
 

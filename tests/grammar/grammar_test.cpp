@@ -381,9 +381,25 @@ TEST(Checks, SubjectVerbAgreement) {
       {"A number of tests are slow.", nullptr, nullptr, false},
       // a new clause after ", and"
       {"The first word is the level, and the second word are the module.", "are", "is", true},
-      // the third-person -s on other verbs: only suggested
-      {"The results shows a gain.", "shows", "show", false},
+      // the third-person -s on other verbs: sure after a plural subject with its determiner,
+      // only suggested otherwise
+      {"The results shows a gain.", "shows", "show", true},
+      {"The seeds makes the texture gritty.", "makes", "make", true},
       {"The script run every night.", "run", "runs", false},
+      {"The system logs shows errors.", nullptr, nullptr, false},
+      {"The file NOTES contains the notes.", nullptr, nullptr, false},
+      {"You means the person who runs it.", "means", "mean", false},
+      // a plural noun right before "is" is no verb
+      {"The shoulder straps is curved.", "is", "are", true},
+      {"The thing the user needs is a guide.", nullptr, nullptr, false},
+      // a relative clause with a verb and a prepositional phrase
+      {"Riders who spoke to the Courier was positive.", "was", "were", true},
+      {"The man who spoke to the reporters was tired.", nullptr, nullptr, false},
+      // a clause after a verb of saying
+      {"City staff said the sensors doesn't record plates.", "doesn't", "don't", true},
+      {"The tool that says the files is fast.", nullptr, nullptr, false},
+      // "there is/are" before a compound modifier: its first part is no head
+      {"There are also display-related properties.", nullptr, nullptr, false},
       // names and code-like words
       {"The function foo_bar is called twice.", nullptr, nullptr, false},
       // a capitalised first word may be a name: only suggested
@@ -432,9 +448,15 @@ TEST(Checks, ConfusableWords) {
       {"It's time to go.", nullptr, nullptr, false},
       {"It cannot do all the work on its own.", nullptr, nullptr, false},
       {"It's Python code.", "It's", "Its", false},
+      {"Its conservative by design: we warn.", "Its", "It's", true},
+      {"The team did its best in the final.", nullptr, nullptr, false},
+      {"It comes with the Program (or its derivative).", nullptr, nullptr, false},
       // your / you're
       {"You're code is fine.", "You're", "Your", true},
       {"They will update you're code.", "you're", "your", true},
+      {"You can link the code into you're .exe file.", "you're", "your", true},
+      {"Results vary with it's settings.", "it's", "its", true},
+      {"Once logged in you're ready.", nullptr, nullptr, false},
       {"Your welcome to try.", "Your", "You're", true},
       {"You're right.", nullptr, nullptr, false},
       {"You're using the old version.", nullptr, nullptr, false},
@@ -503,6 +525,44 @@ TEST(Checks, VerbFormAfterModalToOrDid) {
       {"He did it.", nullptr, nullptr, false},
   };
   run_cases("verb form", kCases, check_verb_form);
+}
+
+TEST(Checks, DoubledWords) {
+  const CheckCase kCases[] = {
+      {"Make an executable from a a script.", "a a", "a", true},
+      {"The guard is is evaluated.", "is is", "is", true},
+      {"Text files in in Python 3.", "in in", "in", true},
+      {"This is\nis a slip across a line break.", "is\nis", "is", true},
+      {"It shows which is is why.", "is is", "is", true},
+      // meant twice: a clause as a subject, a particle then a preposition, words left out
+      {"What it is is simple.", "is is", "is", false},
+      {"Log in in the browser.", "in in", "in", false},
+      {"He said that that was fine.", nullptr, nullptr, false},
+      {"She had had enough.", nullptr, nullptr, false},
+      {"The The is a band.", nullptr, nullptr, false},
+      {"It is, is it not?", nullptr, nullptr, false},
+      {"Give her her book.", nullptr, nullptr, false},
+  };
+  run_cases("doubled", kCases, check_doubled_words);
+}
+
+TEST(Checks, ArticleBeforeAConsonantSound) {
+  const CheckCase kCases[] = {
+      {"Change an few details.", "an", "a", true},
+      {"An few modules are built in.", "An", "A", true},
+      {"It has an Just in Time compiler.", "an", "a", true},
+      {"Log to an GUI application.", "an", "a", true},
+      // vowel sounds, and words a reader may say otherwise
+      {"It is an MBA course.", nullptr, nullptr, false},
+      {"It is an SQL query.", nullptr, nullptr, false},
+      {"Wait an hour.", nullptr, nullptr, false},
+      {"Take an X-ray.", nullptr, nullptr, false},
+      {"It is an nth root.", nullptr, nullptr, false},
+      {"Use an Nginx proxy.", nullptr, nullptr, false},
+      {"Bread an the butter.", nullptr, nullptr, false},
+      {"It is an old tool.", nullptr, nullptr, false},
+  };
+  run_cases("article", kCases, check_articles);
 }
 
 TEST(Checks, AllChecksTogetherInTextOrderOneEditPerWord) {
