@@ -595,7 +595,8 @@ TEST(Diagnostics, TheCarefulRulesExactlyWhileCareful) {
   options.careful_rules = load_careful_rules();
   Client client(std::move(options));
   client.initialize();
-  client.open(kUri, "It could of been worse.\n");
+  // "could of" is one finding either way; "must of" only the careful rules know.
+  client.open(kUri, "It could of been worse. They must of known.\n");
   auto codes = [&] {
     std::vector<std::string> seen;
     const json params = client.diagnostics();
