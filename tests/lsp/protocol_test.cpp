@@ -217,7 +217,7 @@ TEST(Protocol, ScriptedSession) {
                        {"range", range(0, 4, 0, 4)},
                        {"context", {{"diagnostics", {spelling}}}}}));
   const std::string add = "Add 'recieve' to the personal dictionary";
-  const std::string ignore = "Ignore 'recieve' in this workspace";
+  const std::string ignore = "Ignore 'recieve' everywhere (personal dictionary)";
   EXPECT_EQ(
       server.receive(),
       result(3,
@@ -233,14 +233,14 @@ TEST(Protocol, ScriptedSession) {
                {"command",
                 {{"title", add},
                  {"command", "mendwise.addToDictionary"},
-                 {"arguments", {"recieve"}}}}},
+                 {"arguments", {"recieve", uri}}}}},
               {{"title", ignore},
                {"kind", "quickfix"},
                {"diagnostics", json::array({spelling})},
                {"command",
                 {{"title", ignore},
                  {"command", "mendwise.ignoreInWorkspace"},
-                 {"arguments", {"recieve"}}}}},
+                 {"arguments", {"recieve", uri}}}}},
               {{"title", "Fix all mendwise findings"},
                {"kind", "source.fixAll.mendwise"},
                {"edit",
@@ -316,9 +316,9 @@ TEST(Protocol, LargeDocument) {
         {{"uri", uri}, {"languageId", "plaintext"}, {"version", 1}, {"text", text}}}}));
   EXPECT_EQ(server.receive(),
             published(uri, 1,
-                      json::array({diagnostic(range(lines, 3, lines, 11), 1,
-                                              "grammar-preposition-could-of",
-                                              "'Could of' should be 'could have'")})));
+                      json::array(
+                          {diagnostic(range(lines, 3, lines, 11), 1, "grammar-preposition-could-of",
+                                      "'Could of' should be 'could have'")})));
   server.send(request(2, "shutdown", nullptr));
   EXPECT_EQ(server.receive(), result(2, nullptr));
   server.send(notification("exit", nullptr));
