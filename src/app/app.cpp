@@ -497,7 +497,7 @@ std::expected<int, Error> run_many(const Args& args, const Settings& settings,
   inputs.insert(inputs.end(), args.more_inputs.begin(), args.more_inputs.end());
   const std::vector<std::string> files = driver::list_inputs(inputs, settings.quiet);
   const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
-  const driver::Careful mode{careful ? &*careful : nullptr, settings.markup};
+  const driver::Careful mode{careful ? &*careful : nullptr, settings.markup, &settings.rule_levels};
 
   const bool annotated = annotation_format(settings.format);
   SarifReport sarif(rules);

@@ -1,17 +1,20 @@
 // The protocol's state machine: the lifecycle (initialize, shutdown, exit), the open documents
 // and their changes, diagnostics, code actions and the word commands.
 //
-// The pipeline is built at `initialize`, when the workspace folder and so its configuration
-// are known, with the rules of the run the server performs: the careful run's own rules
-// beside the others when it runs carefully (as `mendwise --careful` loads them), without
-// them when the configuration or the client turns the careful run off. It is kept until
-// that setting changes. A document is checked only when its
+// Each document is checked as the configuration of its project says: the nearest
+// ".mendwiserc" from the document's folder up (else the user's file), as a careful run of the
+// command line finds it, looked up once per folder; a document whose folder is not on disk
+// takes the workspace folder's. A project's pipeline holds the rules of the run it performs:
+// the careful run's own rules beside the others when it runs carefully (as `mendwise
+// --careful` loads them), without them when the configuration or the client turns the careful
+// run off; projects that load the same rules share one. A document is checked only when its
 // diagnostics are due (publish_pending) or a code action needs its findings, so a burst of
 // changes costs one check. Words ignored or added during the session are dropped from the
 // findings after the check; the pipeline stays as it was built.
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_map>
@@ -185,9 +188,20 @@ struct Part {
   std::shared_ptr<const CheckedPart> checked;
 };
 
+/// What one project configuration gives the documents under it.
+struct Profile {
+  Config config;
+  Settings settings = server_defaults();
+  std::shared_ptr<const Pipeline> pipeline;
+  std::string pipeline_key;  // the rules and ignored words it was built with
+  std::optional<CarefulPolicy> policy;
+  PersonalDictionary dictionary;  // where the word commands put a word
+};
+
 struct Document {
   std::string text;
-  json version;  // the client's number, or null
+  Profile* profile = nullptr;  // of its project
+  json version;                // the client's number, or null
   Markup markup = Markup::Text;
   bool dirty = true;                 // to be checked again
   bool published = false;            // its diagnostics were sent since it changed
@@ -257,17 +271,24 @@ struct Server::State {
   enum class Phase : std::uint8_t { Uninitialized, Running, ShutDown } phase = Phase::Uninitialized;
   std::optional<int> exit_status;
   Encoding encoding = Encoding::Utf16;
-  Config config;
   json init_options, client_settings;
+  // The projects by their configuration file ("" where there is none), the file of each
+  // document folder met, and the workspace folder's.
+  std::map<std::string, Profile, std::less<>> profiles;
+  std::map<fs::path, std::string> folder_projects;
+  std::string workspace_project;
+  // The pipelines by the rules and ignored words they were built with, shared by projects.
+  std::map<std::string, std::shared_ptr<const Pipeline>, std::less<>> pipelines;
+  // The project of the document being checked (see activate).
+  const Profile* active = nullptr;
   Settings settings = server_defaults();
-  std::optional<Pipeline> pipeline;
-  bool pipeline_careful = false;  // whether `pipeline` holds the careful run's rules
-  std::optional<CarefulPolicy> policy;
-  PersonalDictionary dictionary;
+  const Pipeline* pipeline = nullptr;
+  const CarefulPolicy* policy = nullptr;
   std::set<std::string> session_words;  // lower-cased: ignored or added in this session
   std::map<std::string, Document, std::less<>> documents;
   std::vector<std::string> left_out_rules;   // reports of the rules left out at `initialize`
-  std::vector<std::string> config_problems;  // what the project configuration gets wrong
+  std::vector<std::string> config_problems;  // what the project configurations get wrong
+  std::size_t problems_shown = 0;            // of config_problems
 
   void problem(std::string message) {
     if (std::find(config_problems.begin(), config_problems.end(), message) ==
@@ -293,48 +314,120 @@ struct Server::State {
     document.cuts.clear();
   }
 
-  // Settings: the command line and the configuration file, then the client's options.
-  void settle() {
+  // Settings: the command line and the project's configuration, then the client's options.
+  void settle(Profile& p) {
+    active = nullptr;
     const SettingsLayer clients[] = {client_layer(init_options), client_layer(client_settings)};
     // A project configuration that gets a value wrong is shown, and read as the command-line
     // run reads a configuration instead.
     auto project =
-        resolve_project_settings(server_defaults(), config, options.command_line, clients);
+        resolve_project_settings(server_defaults(), p.config, options.command_line, clients);
     if (!project) problem(project.error().message);
-    settings = project ? *std::move(project)
-                       : resolve_settings(server_defaults(), config, options.command_line, clients);
-    if (dictionary.target() != settings.word_list.value_or(dictionary.word_file())) {
-      dictionary = PersonalDictionary(settings.word_list);
-      policy.reset();
+    p.settings = project
+                     ? *std::move(project)
+                     : resolve_settings(server_defaults(), p.config, options.command_line, clients);
+    if (p.dictionary.target() != p.settings.word_list.value_or(p.dictionary.word_file())) {
+      p.dictionary = PersonalDictionary(p.settings.word_list);
+      p.policy.reset();
     }
-    const bool careful = settings.careful;
-    if (careful && (!policy || policy->variant() != settings.variant)) {
-      policy.emplace(dictionary.words(), settings.variant);
+    if (p.settings.careful && (!p.policy || p.policy->variant() != p.settings.variant)) {
+      p.policy.emplace(p.dictionary.words(), p.settings.variant);
     }
-    if (!pipeline || pipeline_careful != careful) {
-      std::vector<Rule> rules = options.rules;
-      if (careful) {
-        rules.insert(rules.end(), options.careful_rules.begin(), options.careful_rules.end());
-      }
-      for (const fs::path& file : settings.extra_rules) {
-        auto more = load_rules(file);
-        if (!more) {
-          problem(config.where("extra_rules") + ": rule file " + file.string() + ": " +
-                  more.error().message);
-          continue;
-        }
-        rules.insert(rules.end(), more->begin(), more->end());
-      }
-      pipeline.reset();  // one pipeline at a time
-      pipeline.emplace(std::move(rules), settings.ignore_words);
-      pipeline_careful = careful;
-    }
-    for (const auto& [id, level] : settings.rule_levels) {
-      if (!pipeline->knows_rule(id)) {
-        problem(config.where("rules." + id) + ": no rule has the id '" + id + "'");
+    build_pipeline(p);
+    for (const auto& [id, level] : p.settings.rule_levels) {
+      if (!p.pipeline->knows_rule(id)) {
+        problem(p.config.where("rules." + id) + ": no rule has the id '" + id + "'");
       }
     }
+  }
+
+  /// Settles every project again (the client's options changed).
+  void settle_all() {
+    for (auto& [file, profile] : profiles) settle(profile);
     mark_all();
+  }
+
+  /// Gives the project the pipeline of its rules: one another project built with the same
+  /// rules and ignored words, else a new one, built after the pipelines no project uses any
+  /// more are gone.
+  void build_pipeline(Profile& p) {
+    const Settings& s = p.settings;
+    std::string key = s.careful ? "careful" : "plain";
+    for (const fs::path& file : s.extra_rules) key += '\0' + file.string();
+    key += '\1';
+    for (const std::string& word : s.ignore_words) key += '\0' + word;
+    if (p.pipeline && p.pipeline_key == key) return;
+    p.pipeline.reset();
+    std::erase_if(pipelines, [](const auto& entry) { return entry.second.use_count() == 1; });
+    p.pipeline_key = key;
+    if (auto known = pipelines.find(key); known != pipelines.end()) {
+      p.pipeline = known->second;
+      return;
+    }
+    std::vector<Rule> rules = options.rules;
+    if (s.careful) {
+      rules.insert(rules.end(), options.careful_rules.begin(), options.careful_rules.end());
+    }
+    for (const fs::path& file : s.extra_rules) {
+      auto more = load_rules(file);
+      if (!more) {
+        problem(p.config.where("extra_rules") + ": rule file " + file.string() + ": " +
+                more.error().message);
+        continue;
+      }
+      rules.insert(rules.end(), more->begin(), more->end());
+    }
+    p.pipeline = std::make_shared<const Pipeline>(std::move(rules), s.ignore_words);
+    pipelines.emplace(key, p.pipeline);
+  }
+
+  /// The project of a configuration file ("" for none), read and settled when first asked
+  /// for. One that cannot be read is shown, and the plain reading used instead.
+  Profile& project(const std::string& file) {
+    if (auto known = profiles.find(file); known != profiles.end()) return known->second;
+    Profile& p = profiles[file];
+    if (!file.empty()) {
+      auto read = Config::read_project(file);
+      if (!read) problem(read.error().message);
+      p.config = read ? *std::move(read) : Config::parse_file(file).value_or(Config{});
+    }
+    settle(p);
+    return p;
+  }
+
+  /// The project of the document at `uri`: that of its folder, whose configuration file is
+  /// looked for once; the workspace's for a document whose folder is not on disk.
+  Profile& project_of(std::string_view uri) {
+    const std::optional<fs::path> path = uri_path(uri);
+    std::error_code ec;
+    if (!path || !fs::is_directory(path->parent_path(), ec)) return project(workspace_project);
+    const fs::path folder = path->parent_path().lexically_normal();
+    auto known = folder_projects.find(folder);
+    if (known == folder_projects.end()) {
+      const std::optional<fs::path> file = Config::project_file(folder);
+      known = folder_projects.emplace(folder, file ? file->string() : std::string()).first;
+    }
+    return project(known->second);
+  }
+
+  /// Makes `p` the project whose settings and pipeline the checks use.
+  void activate(const Profile& p) {
+    if (active == &p) return;
+    active = &p;
+    settings = p.settings;
+    pipeline = p.pipeline.get();
+    policy = p.policy ? &*p.policy : nullptr;
+  }
+
+  /// Shows the problems of the configurations not shown yet.
+  void show_problems(Output& out) {
+    for (; problems_shown < config_problems.size(); ++problems_shown) {
+      constexpr int kError = 1;
+      const std::string& report = config_problems[problems_shown];
+      out.messages.push_back(notification("window/showMessage",
+                                          {{"type", kError}, {"message", "mendwise: " + report}}));
+      out.log.push_back("mendwise: " + report);
+    }
   }
 
   /// Checks one part of a document as a text of its own.
@@ -363,6 +456,7 @@ struct Server::State {
   /// more than once) are settled over all parts, so the findings are those of a check of the
   /// whole text.
   void check(Document& document) {
+    activate(*document.profile);
     const std::string_view text = document.text;
     const bool markdown_reaches = settings.careful && document.markup == Markup::Markdown &&
                                   has_markdown_reaching_past_blank_lines(text);
@@ -678,17 +772,22 @@ struct Server::State {
     } else if (const json& path = member(params, {"rootPath"}); path.is_string()) {
       root = fs::path(path.get<std::string>());
     }
-    // The project configuration: the nearest ".mendwiserc" from the workspace folder up, else
-    // the user's file. One that cannot be read is shown, and the plain reading used instead.
-    std::error_code ec;
-    auto project = Config::find_project(root ? *root : fs::current_path(ec));
-    if (!project) problem(project.error().message);
-    config = project ? *std::move(project) : root ? Config::load(*root) : Config::load();
     if (const auto& rule_file = options.command_line.rule_file) {
       left_out_rules = leave_out_problem_rules(options.rules, *rule_file);
     }
     init_options = member(params, {"initializationOptions"});
-    settle();
+    // The workspace's project configuration: the nearest ".mendwiserc" from the workspace
+    // folder up, else the user's file. One that cannot be read is shown, and the plain reading
+    // used instead.
+    std::error_code ec;
+    const fs::path folder = root ? *root : fs::current_path(ec);
+    const std::optional<fs::path> file = Config::project_file(folder);
+    workspace_project = file ? file->string() : std::string();
+    Profile& workspace = profiles[workspace_project];
+    auto read = Config::find_project(folder);
+    if (!read) problem(read.error().message);
+    workspace.config = read ? *std::move(read) : root ? Config::load(*root) : Config::load();
+    settle(workspace);
     phase = Phase::Running;
 
     json server_info = {{"name", "mendwise"}};
@@ -712,6 +811,7 @@ struct Server::State {
     document.text = item.at("text").get<std::string>();
     document.version = member(item, {"version"});
     document.markup = markup_of(language, uri);
+    document.profile = &project_of(uri);
   }
 
   void change(const json& params) {
@@ -741,6 +841,7 @@ struct Server::State {
     if (found == documents.end()) return actions;
     Document& document = found->second;
     if (document.dirty) check(document);
+    activate(*document.profile);
     const LineIndex index(document.text);
     const std::size_t begin = offset(index, params.at("range").at("start"));
     const std::size_t end = offset(index, params.at("range").at("end"));
@@ -771,14 +872,18 @@ struct Server::State {
             {kAddWordCommand,
              "Add '" + std::string(m.original) + "' to the " +
                  (settings.word_list ? "project word list" : "personal dictionary")},
-            {kIgnoreWordCommand, "Ignore '" + std::string(m.original) + "' in this workspace"}};
+            // Both commands keep the word in the same file: the title says which.
+            {kIgnoreWordCommand,
+             "Ignore '" + std::string(m.original) + "' " +
+                 (settings.word_list ? "in this project" : "everywhere (personal dictionary)")}};
         for (const auto& [command, title] : commands) {
-          actions.push_back(
-              {{"title", title},
-               {"kind", "quickfix"},
-               {"diagnostics", diagnostics},
-               {"command",
-                {{"title", title}, {"command", command}, {"arguments", {m.original.view()}}}}});
+          actions.push_back({{"title", title},
+                             {"kind", "quickfix"},
+                             {"diagnostics", diagnostics},
+                             {"command",
+                              {{"title", title},
+                               {"command", command},
+                               {"arguments", {m.original.view(), uri}}}}});
         }
       }
     }
@@ -808,8 +913,13 @@ struct Server::State {
                                          : "cannot ignore the word: ") +
              *refused;
     }
-    // Both are kept for later sessions: in the project word list, else the personal word file.
-    dictionary.add_word(word);
+    // Both are kept for later sessions: in the project word list of the document's project
+    // (the document's URI follows the word), else the personal word file.
+    const json& arguments = params.at("arguments");
+    Profile& target = arguments.size() > 1 && arguments[1].is_string()
+                          ? project_of(arguments[1].get<std::string>())
+                          : project(workspace_project);
+    target.dictionary.add_word(word);
     session_words.insert(text::to_lower(word));
     // The words are dropped after the check: the parts' findings stand.
     mark_all(false);
@@ -830,12 +940,7 @@ struct Server::State {
             notification("window/logMessage", {{"type", kWarning}, {"message", report}}));
         out.log.push_back("mendwise: " + report);
       }
-      for (const std::string& report : config_problems) {
-        constexpr int kError = 1;
-        out.messages.push_back(notification(
-            "window/showMessage", {{"type", kError}, {"message", "mendwise: " + report}}));
-        out.log.push_back("mendwise: " + report);
-      }
+      show_problems(out);
       if (!left_out_rules.empty()) {
         const std::size_t n = left_out_rules.size();
         out.messages.push_back(notification(
@@ -892,7 +997,7 @@ struct Server::State {
       }
     } else if (method == "workspace/didChangeConfiguration") {
       client_settings = member(params, {"settings"});
-      settle();
+      settle_all();
     }
   }
 };
@@ -944,6 +1049,8 @@ void Server::handle(std::string_view body, Output& out) {
     if (has_id) out.messages.push_back(error_message(id, kInternalError, e.what()));
     out.log.push_back("mendwise: " + name + ": " + e.what());
   }
+  // A document of another project may have brought the problems of its configuration.
+  if (s.phase != State::Phase::Uninitialized) s.show_problems(out);
 }
 
 void Server::handle(const Frame& frame, Output& out) {

@@ -1,12 +1,15 @@
 // Pipeline::run: the checks of the run over the document, their findings in order and
-// de-duplicated by span, a careful run's decisions, then fix application front to back with a
-// running byte difference.
+// de-duplicated by span, a careful run's decisions (and one finding for the fixes of two rules
+// that make the same edit), then fix application front to back with a running byte difference.
 #include "pipeline/pipeline.h"
 
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <iterator>
+#include <set>
+#include <string>
 
 #include "pipeline/check.h"
 #include "text/text.h"
@@ -54,6 +57,43 @@ void set_levels(const RuleLevels& levels, std::vector<Finding>& findings) {
     if (level == levels.end()) return false;
     if (level->second) f.severity = *level->second;
     return !level->second;
+  });
+}
+
+/// The edit a fix makes: the bytes it replaces and what it writes there, without the part of
+/// the finding that the fix writes back unchanged ("could of been" -> "could have been" replaces
+/// "of" with "have").
+struct Edit {
+  std::size_t begin = 0, end = 0;
+  std::string_view inserted;
+  auto operator<=>(const Edit&) const = default;
+};
+
+Edit edit_of(const Finding& f) {
+  const std::string_view was = f.original.view().substr(0, f.length);
+  const std::string_view now = *f.suggestion;
+  const std::size_t most = std::min(was.size(), now.size());
+  std::size_t prefix = 0;
+  while (prefix < most && was[prefix] == now[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < most - prefix && was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  return {f.offset + prefix, f.offset + was.size() - suffix,
+          now.substr(prefix, now.size() - prefix - suffix)};
+}
+
+/// Two rules that propose the same edit ("could of" and "could of been", both to "have") make
+/// one finding: the one whose fix is applied, else the first. Only findings whose fix is not
+/// applied go, so the corrected text stays the same.
+void drop_same_edits(std::vector<Finding>& findings) {
+  std::set<Edit> kept;
+  for (const Finding& f : findings) {
+    if (f.suggestion && f.applied == Applied::Yes) kept.insert(edit_of(f));
+  }
+  std::erase_if(findings, [&](const Finding& f) {
+    if (!f.suggestion || f.applied == Applied::Yes) return false;
+    return !kept.insert(edit_of(f)).second;
   });
 }
 
@@ -124,6 +164,7 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   CorrectionResult result;
   result.matches = run_checks(document, checks);
   settle_fixes(result.matches, document.checked(), spell_checker_, careful);
+  drop_same_edits(result.matches);
   report_unknown_rules(suppressions, text, result.matches);
   set_levels(levels, result.matches);
   result.corrected = apply_fixes(text, result.matches);

@@ -77,6 +77,30 @@ TEST(ProjectE2e, TheNearestConfigurationUpTheTree) {
       << r.out;
 }
 
+// A careful run over several inputs takes the project's rule levels for every file, as a run
+// over one does (it once left them out).
+TEST(ProjectE2e, RuleLevelsHoldForSeveralInputs) {
+  Sandbox box;
+  box.write(".mendwiserc",
+            "[rules]\ngrammar-preposition-could-of = \"off\"\ncareful-grammar-modal-of = \"off\"\n"
+            "spelling-misspelled = \"error\"\n");
+  box.write("a.md", kText);
+  box.write("docs/b.md", kText);
+  const RunResult r = box.run({"--careful", "--format", "json", "a.md", "docs/b.md"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const RunResult one = box.run({"--careful", "--format", "json", "a.md"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  // Each file's report is the report of a run over it alone.
+  const std::string report = one.out.substr(0, one.out.find_last_not_of('\n') + 1);
+  EXPECT_EQ(r.out, "{\"file\":\"a.md\",\"report\":" + report +
+                       "}\n{\"file\":\"docs/b.md\",\"report\":" + report + "}\n");
+  EXPECT_EQ(one.out.find("could-of"), std::string::npos) << one.out;
+  EXPECT_EQ(one.out.find("modal-of"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("\"rule\":\"spelling-misspelled\",\"severity\":\"error\""),
+            std::string::npos)
+      << one.out;
+}
+
 TEST(ProjectE2e, WhatAConfigurationGetsWrongEndsTheCarefulRun) {
   struct Case {
     const char* name;

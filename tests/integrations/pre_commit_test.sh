@@ -12,8 +12,16 @@ bin_dir=$(cd "$1" && pwd) source_dir=$(cd "$2" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export HOME=$tmp/home PRE_COMMIT_HOME=$tmp/cache GIT_CONFIG_NOSYSTEM=1
-export PATH="$bin_dir:$PATH"
-mkdir -p "$HOME"
+# A mendwise that notes each call: a hook runs once over all its files.
+mkdir -p "$tmp/bin" "$HOME"
+cat > "$tmp/bin/mendwise" <<WRAPPER
+#!/bin/sh
+echo call >> "$tmp/calls"
+exec "$bin_dir/mendwise" "\$@"
+WRAPPER
+chmod +x "$tmp/bin/mendwise"
+export PATH="$tmp/bin:$bin_dir:$PATH"
+calls() { if [ -e "$tmp/calls" ]; then wc -l < "$tmp/calls"; else echo 0; fi; rm -f "$tmp/calls"; }
 git config --global user.name test
 git config --global user.email test@example.org
 git config --global init.defaultBranch main
@@ -38,21 +46,27 @@ cd "$repo"
 git init -q
 printf '# Notes\n\nThis is fine.\n' > good.md
 printf 'Run `teh --recieve` first.\n\nI has a apple. We will recieve it.\n' > docs/bad.md
+printf 'I has a cat.\n' > docs/also.md
 printf 'Teh cat, not checked: no prose extension.\n' > code.py
-git add good.md docs/bad.md code.py
+git add good.md docs/bad.md docs/also.md code.py
 good_before=$(cat good.md)
 bad_before=$(cat docs/bad.md)
 
-# The check hook fails on the faulty staged file and names it with its findings.
+# The check hook fails on the faulty staged files in one run of mendwise and names each with
+# its findings, without its corrected text.
+calls >/dev/null
 status=0
 out=$(pre-commit try-repo "$hooks" mendwise 2>&1) || status=$?
 echo "$out"
 [ "$status" = 1 ] || fail "check hook: status $status, expected 1"
-grep -q '^docs/bad.md:$' <<<"$out" || fail "check hook does not name docs/bad.md"
+[ "$(calls)" = 1 ] || fail "check hook did not run mendwise once"
+grep -q '^==> docs/bad.md <==$' <<<"$out" || fail "check hook does not name docs/bad.md"
+grep -q '^==> docs/also.md <==$' <<<"$out" || fail "check hook does not name docs/also.md"
 grep -q 'grammar-article-a-vs-an: "a apple" → "an apple"' <<<"$out" ||
   fail "check hook does not list the finding"
+! grep -q 'I have an apple' <<<"$out" || fail "check hook shows the corrected text"
 ! grep -q '"teh"' <<<"$out" || fail "check hook reports a word of the code span"
-! grep -q 'good.md:' <<<"$out" || fail "check hook names good.md"
+! grep -q 'good.md' <<<"$out" || fail "check hook names good.md"
 ! grep -q 'code.py' <<<"$out" || fail "check hook looked at code.py"
 [ "$(cat docs/bad.md)" = "$bad_before" ] || fail "check hook changed docs/bad.md"
 
@@ -73,16 +87,27 @@ git rm -q --cached .pre-commit-config.yaml
 rm .pre-commit-config.yaml
 
 # It passes when only clean files are staged.
-git reset -q docs/bad.md
+git reset -q docs/bad.md docs/also.md
 out=$(pre-commit try-repo "$hooks" mendwise 2>&1) || fail "check hook fails on good.md: $out"
+# One faulty file alone is named and listed as among several.
+git add docs/also.md
+status=0
+out=$(pre-commit try-repo "$hooks" mendwise 2>&1) || status=$?
+[ "$status" = 1 ] || fail "check hook on one file: status $status, expected 1"
+grep -q '^==> docs/also.md <==$' <<<"$out" || fail "check hook does not name docs/also.md alone"
+grep -q 'grammar-agreement: "has" → "have"' <<<"$out" || fail "check hook on one file: $out"
+! grep -q 'I have a cat' <<<"$out" || fail "check hook shows the corrected text of one file"
 git add docs/bad.md
 
-# The fix hook corrects the faulty file in careful mode (the code span stays), makes no
-# backup, leaves the clean file alone, and fails because a file changed.
+# The fix hook corrects the faulty files in careful mode in one run (the code span stays),
+# makes no backup, leaves the clean file alone, and fails because a file changed.
+calls >/dev/null
 status=0
 out=$(pre-commit try-repo "$hooks" mendwise-fix 2>&1) || status=$?
 echo "$out"
 [ "$status" = 1 ] || fail "fix hook: status $status, expected 1"
+[ "$(calls)" = 1 ] || fail "fix hook did not run mendwise once"
+[ "$(cat docs/also.md)" = "I have a cat." ] || fail "fix hook wrote: $(cat docs/also.md)"
 grep -q 'files were modified by this hook' <<<"$out" || fail "fix hook: no modification reported"
 git show :docs/bad.md > "$tmp/before.md"
 mendwise --careful "$tmp/before.md" -o "$tmp/expected.md"
@@ -93,7 +118,7 @@ grep -q '`teh --recieve`' docs/bad.md || fail "fix hook changed the code span"
 [ ! -e docs/bad.bak ] || fail "fix hook left a backup"
 [ "$(cat good.md)" = "$good_before" ] || fail "fix hook changed good.md"
 
-# Staged again, the fixed file passes the check.
-git add docs/bad.md
+# Staged again, the fixed files pass the check.
+git add docs/bad.md docs/also.md
 out=$(pre-commit try-repo "$hooks" mendwise 2>&1) || fail "check hook fails after the fix: $out"
 echo "pre-commit hooks: ok"

@@ -188,12 +188,10 @@ TEST(Protocol, ScriptedSession) {
                               {"languageId", "markdown"},
                               {"version", 1},
                               {"text", "Caf\xC3\xA9 notes.\r\nIt could of been worse.\r\n"}}}}));
-  // The careful run's own rule reports "could of been" too, without a fix it trusts.
+  // The careful run's own rule for "could of been" makes the same edit: one finding.
   const json could_of = diagnostic(range(1, 3, 1, 11), 1, "grammar-preposition-could-of",
                                    "'Could of' should be 'could have'");
-  const json careful_could_of =
-      diagnostic(range(1, 3, 1, 16), 1, "careful-grammar-modal-of", "'could of' → 'could have'");
-  EXPECT_EQ(server.receive(), published(uri, 1, json::array({could_of, careful_could_of})));
+  EXPECT_EQ(server.receive(), published(uri, 1, json::array({could_of})));
 
   // A burst of changes in one write: one check, of the last text.
   std::string burst;
@@ -210,7 +208,7 @@ TEST(Protocol, ScriptedSession) {
   EXPECT_EQ(server.receive(), published(uri, 6,
                                         {diagnostic(range(0, 2, 0, 9), 2, "spelling-misspelled",
                                                     "Possible misspelling: 'recieve'"),
-                                         could_of, careful_could_of}));
+                                         could_of}));
 
   const json spelling =
       diagnostic(range(0, 2, 0, 9), 2, "spelling-misspelled", "Possible misspelling: 'recieve'");
@@ -219,7 +217,7 @@ TEST(Protocol, ScriptedSession) {
                        {"range", range(0, 4, 0, 4)},
                        {"context", {{"diagnostics", {spelling}}}}}));
   const std::string add = "Add 'recieve' to the personal dictionary";
-  const std::string ignore = "Ignore 'recieve' in this workspace";
+  const std::string ignore = "Ignore 'recieve' everywhere (personal dictionary)";
   EXPECT_EQ(
       server.receive(),
       result(3,
@@ -235,14 +233,14 @@ TEST(Protocol, ScriptedSession) {
                {"command",
                 {{"title", add},
                  {"command", "mendwise.addToDictionary"},
-                 {"arguments", {"recieve"}}}}},
+                 {"arguments", {"recieve", uri}}}}},
               {{"title", ignore},
                {"kind", "quickfix"},
                {"diagnostics", json::array({spelling})},
                {"command",
                 {{"title", ignore},
                  {"command", "mendwise.ignoreInWorkspace"},
-                 {"arguments", {"recieve"}}}}},
+                 {"arguments", {"recieve", uri}}}}},
               {{"title", "Fix all mendwise findings"},
                {"kind", "source.fixAll.mendwise"},
                {"edit",
@@ -254,7 +252,7 @@ TEST(Protocol, ScriptedSession) {
   server.send(request(4, "workspace/executeCommand",
                       {{"command", "mendwise.addToDictionary"}, {"arguments", {"recieve"}}}));
   EXPECT_EQ(server.receive(), result(4, nullptr));
-  EXPECT_EQ(server.receive(), published(uri, 6, json::array({could_of, careful_could_of})));
+  EXPECT_EQ(server.receive(), published(uri, 6, json::array({could_of})));
   EXPECT_EQ(mendwise::testing::read_file(home.dir() / "xdg" / "mendwise" / "mendwise_words.txt"),
             "recieve");
 
@@ -320,9 +318,7 @@ TEST(Protocol, LargeDocument) {
             published(uri, 1,
                       json::array(
                           {diagnostic(range(lines, 3, lines, 11), 1, "grammar-preposition-could-of",
-                                      "'Could of' should be 'could have'"),
-                           diagnostic(range(lines, 3, lines, 16), 1, "careful-grammar-modal-of",
-                                      "'could of' → 'could have'")})));
+                                      "'Could of' should be 'could have'")})));
   server.send(request(2, "shutdown", nullptr));
   EXPECT_EQ(server.receive(), result(2, nullptr));
   server.send(notification("exit", nullptr));

@@ -329,12 +329,17 @@ TEST(Documents, IncrementalAndFullChanges) {
   EXPECT_TRUE(client.idle().empty());
 }
 
-json code_actions(Client& client, const json& r, const json& only = nullptr) {
+json code_actions_at(Client& client, const std::string& uri, const json& r,
+                     const json& only = nullptr) {
   json context = json::object();
   if (!only.is_null()) context["only"] = only;
   return client.request(
       "textDocument/codeAction",
-      {{"textDocument", {{"uri", kUri}}}, {"range", r}, {"context", context}})["result"];
+      {{"textDocument", {{"uri", uri}}}, {"range", r}, {"context", context}})["result"];
+}
+
+json code_actions(Client& client, const json& r, const json& only = nullptr) {
+  return code_actions_at(client, kUri, r, only);
 }
 
 TEST(CodeActions, QuickFixesAndFixAll) {
@@ -378,8 +383,9 @@ TEST(CodeActions, QuickFixesAndFixAll) {
   EXPECT_EQ(actions[1]["title"], "Add 'teh' to the personal dictionary");
   EXPECT_EQ(actions[1]["command"], json({{"title", "Add 'teh' to the personal dictionary"},
                                          {"command", "mendwise.addToDictionary"},
-                                         {"arguments", {"teh"}}}));
-  EXPECT_EQ(actions[2]["title"], "Ignore 'teh' in this workspace");
+                                         {"arguments", {"teh", kUri}}}));
+  // Without a project word list the ignored word goes to the personal word file too.
+  EXPECT_EQ(actions[2]["title"], "Ignore 'teh' everywhere (personal dictionary)");
   EXPECT_EQ(actions[2]["command"]["command"], "mendwise.ignoreInWorkspace");
 
   // Asked for fix-all only, as editors do on save.
@@ -498,6 +504,7 @@ TEST(Commands, WordsGoToTheProjectWordList) {
     const json actions = code_actions(client, range(0, 0, 0, 0), json::array({"quickfix"}));
     ASSERT_EQ(actions.size(), 2u) << actions.dump(1);
     EXPECT_EQ(actions[0]["title"], "Add 'Wibblefrotz' to the project word list");
+    EXPECT_EQ(actions[1]["title"], "Ignore 'Wibblefrotz' in this project");
     for (const char* command : {"mendwise.addToDictionary", "mendwise.ignoreInWorkspace"}) {
       const json word = command[9] == 'a' ? "Wibblefrotz" : "Zorblaxian";
       EXPECT_EQ(client.request("workspace/executeCommand",
@@ -569,6 +576,82 @@ TEST(Diagnostics, ProjectConfigurationErrorsAreShown) {
   }
 }
 
+// Each document takes the configuration of its folder or the nearest folder above it, as the
+// command line's careful run does, whatever the workspace folder's says.
+TEST(Diagnostics, EachDocumentTakesItsProjectsConfiguration) {
+  ScratchHome home;
+  const fs::path work = home.dir() / "work";
+  for (const char* folder : {"quiet", "soft/notes", "plain/deep"}) {
+    fs::create_directories(work / folder);
+  }
+  mendwise::testing::write_file(work / ".mendwiserc",
+                                "[rules]\ngrammar-preposition-could-of = \"error\"\n");
+  mendwise::testing::write_file(work / "quiet" / ".mendwiserc",
+                                "[rules]\ngrammar-preposition-could-of = \"off\"\n");
+  mendwise::testing::write_file(work / "soft" / ".mendwiserc",
+                                "[rules]\ngrammar-preposition-could-of = \"warning\"\n");
+  Client client;
+  client.initialize({{"rootUri", home.work_uri()}});
+  struct Case {
+    const char* file;  // under the workspace folder
+    std::vector<int> severities;
+  };
+  const Case kCases[] = {
+      {"top.md", {1}},           // the workspace folder's
+      {"quiet/a.md", {}},        // its own folder's
+      {"soft/notes/a.md", {2}},  // the file of the folder above
+      {"plain/deep/a.md", {1}},  // the workspace folder's, two folders up
+      {"quiet/b.md", {}},        // the folder met before
+      {"soft/notes/b.md", {2}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    client.open(home.work_uri() + "/" + c.file, "It could of been.\n");
+    const json published = client.diagnostics();
+    std::vector<int> severities;
+    for (const json& d : published["diagnostics"]) {
+      EXPECT_EQ(d["code"], "grammar-preposition-could-of");
+      severities.push_back(d["severity"]);
+    }
+    EXPECT_EQ(severities, c.severities);
+  }
+}
+
+// The word commands name the document: the word goes to its project's word list. A problem
+// of a project's configuration is shown when its first document opens.
+TEST(Commands, WordsGoToTheDocumentsProject) {
+  ScratchHome home;
+  const fs::path team = home.dir() / "work" / "team";
+  const fs::path odd = home.dir() / "work" / "odd";
+  fs::create_directories(team);
+  fs::create_directories(odd);
+  mendwise::testing::write_file(team / ".mendwiserc", "words = \"team.txt\"\n");
+  mendwise::testing::write_file(odd / ".mendwiserc", "colour = true\n");
+  Client client;
+  client.initialize({{"rootUri", home.work_uri()}});
+  const std::string uri = home.work_uri() + "/team/a.md";
+  client.open(uri, "Wibblefrotz met us.\n");
+  ASSERT_EQ(client.diagnostics()["diagnostics"].size(), 1u);
+  const json actions = code_actions_at(client, uri, range(0, 0, 0, 0), json::array({"quickfix"}));
+  ASSERT_EQ(actions.size(), 2u) << actions.dump(1);
+  EXPECT_EQ(actions[0]["title"], "Add 'Wibblefrotz' to the project word list");
+  EXPECT_EQ(actions[0]["command"]["arguments"], json({"Wibblefrotz", uri}));
+  EXPECT_EQ(client.request("workspace/executeCommand", actions[0]["command"])["result"], nullptr);
+  EXPECT_EQ(mendwise::testing::read_file(team / "team.txt"), "wibblefrotz");
+  EXPECT_FALSE(fs::exists(home.dir() / "xdg" / "mendwise" / "mendwise_words.txt"));
+
+  const std::vector<json> sent =
+      client.notify("textDocument/didOpen", {{"textDocument",
+                                              {{"uri", home.work_uri() + "/odd/a.md"},
+                                               {"languageId", "markdown"},
+                                               {"version", 1},
+                                               {"text", "Fine.\n"}}}});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["method"], "window/showMessage");
+  EXPECT_EQ(sent[0]["params"]["message"],
+            "mendwise: " + (odd / ".mendwiserc").string() + ":1: unknown key 'colour'");
+}
+
 TEST(Documents, GitCommitMessagesArePlainText) {
   ScratchHome home;
   Client client;
@@ -595,7 +678,8 @@ TEST(Diagnostics, TheCarefulRulesExactlyWhileCareful) {
   options.careful_rules = load_careful_rules();
   Client client(std::move(options));
   client.initialize();
-  client.open(kUri, "It could of been worse.\n");
+  // "could of" is one finding either way; "must of" only the careful rules know.
+  client.open(kUri, "It could of been worse. They must of known.\n");
   auto codes = [&] {
     std::vector<std::string> seen;
     const json params = client.diagnostics();

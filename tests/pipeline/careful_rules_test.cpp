@@ -468,5 +468,59 @@ TEST(CarefulRules, OnlyACarefulRunHasThem) {
             "They studied counterfeit consciousness closely.");
 }
 
+// "could of" has a built-in rule and a careful one; where both propose the same edit the careful
+// run reports it once, by the rule whose fix it applies.
+TEST(CarefulRules, TwoRulesWithTheSameEditMakeOneFinding) {
+  const Pipeline pipeline(careful_run_rules(), {});
+  const CarefulPolicy policy;
+  struct Case {
+    const char* text;
+    const char* fixed;
+    const char* rule;  // the one finding over the modal
+  };
+  const Case cases[] = {
+      {"It could of been worse.", "It could have been worse.", "grammar-preposition-could-of"},
+      {"We should of known.", "We should have known.", "grammar-preposition-could-of"},
+      // The built-in rule does not know "must": the careful rule's finding is the one.
+      {"They must of known.", "They must have known.", "careful-grammar-modal-of"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string input = c.text;
+    const CorrectionResult result = pipeline.run(input, policy, Markup::Text);
+    EXPECT_EQ(result.corrected, c.fixed);
+    ASSERT_EQ(result.matches.size(), 1u);
+    EXPECT_EQ(result.matches[0].rule_id, c.rule);
+    EXPECT_EQ(result.matches[0].applied, Applied::Yes);
+  }
+}
+
+// It is the edit that counts, not the words a rule matched: another fix of the same words stays a
+// finding of its own, and the first applied fix still wins.
+TEST(CarefulRules, FindingsWithOtherEditsStay) {
+  auto rule = [](const char* id, const char* pattern, const char* fix) {
+    Rule r;
+    r.id = id;
+    r.description = id;
+    r.pattern = pattern;
+    r.fix = fix;
+    return r;
+  };
+  const Pipeline pipeline({rule("short", "\\bcould of\\b", "could have"),
+                           rule("long", "\\bcould of been\\b", "could have been"),
+                           rule("other", "\\bcould of been worse\\b", "could've been worse"),
+                           rule("elsewhere", "\\bof been worse\\b", "have been worse")},
+                          {});
+  const std::string input = "It could of been worse.";
+  const CorrectionResult result = pipeline.run(input, CarefulPolicy(), Markup::Text);
+  EXPECT_EQ(result.corrected, "It could have been worse.");
+  std::vector<std::string> ids;
+  for (const Finding& m : result.matches) ids.emplace_back(m.rule_id.view());
+  // "long" and "elsewhere" match other words than "short" but replace the same "of" with
+  // "have", so they go; "other" writes something else there ("'ve") and stays, its fix held
+  // as one that overlaps the fix applied before it.
+  EXPECT_EQ(ids, (std::vector<std::string>{"short", "other"}));
+}
+
 }  // namespace
 }  // namespace mendwise

@@ -34,8 +34,8 @@ local function run()
   vim.lsp.buf_attach_client(buf, id)
   local client = vim.lsp.get_client_by_id(id)
 
-  if not vim.wait(10000, function() return #vim.diagnostic.get(buf) == 5 end, 20) then
-    fail('expected 5 diagnostics, got ' .. vim.inspect(vim.diagnostic.get(buf)))
+  if not vim.wait(10000, function() return #vim.diagnostic.get(buf) == 4 end, 20) then
+    fail('expected 4 diagnostics, got ' .. vim.inspect(vim.diagnostic.get(buf)))
   end
   -- Each diagnostic sits on its word: the client turned the server's UTF-16 columns into
   -- byte columns past "é" and an emoji.
@@ -48,7 +48,6 @@ local function run()
   table.sort(seen)
   local want = {
     '2 artifact-utilize utilize',
-    '2 careful-grammar-modal-of could of been',
     '2 grammar-preposition-could-of could of',
     '2 spelling-misspelled teh',
     '4 spelling-misspelled recieve',
