@@ -193,7 +193,8 @@ class Document {
   std::string_view text_;
   std::optional<std::string> masked_;
   std::vector<ByteSpan> spans_;
-  // Worked out when first asked for; a document is read by one thread at a time.
+  // Worked out when first asked for: a run that reads a document from two threads at once
+  // asks for what they read first.
   mutable std::optional<std::vector<std::size_t>> line_starts_;
   mutable std::optional<std::vector<ByteSpan>> sentences_;
 };

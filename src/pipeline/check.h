@@ -4,12 +4,14 @@
 // to settle their findings: the default run and the careful run are two lists.
 #pragma once
 
+#include <future>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "careful/careful.h"
 #include "document/document.h"
+#include "grammar/grammar.h"
 #include "rules/rules.h"
 #include "spell/spell.h"
 
@@ -110,8 +112,19 @@ class ArticleCheck final : public Check {
 /// checks are not sure of is reported with its fix held.
 class GrammarCheck final : public Check {
  public:
+  /// With `ahead`, the edits of `edits(document)` worked out elsewhere (on another thread while
+  /// the checks before this one run), taken from it when this check runs.
+  explicit GrammarCheck(std::future<std::vector<grammar::GrammarEdit>>* ahead = nullptr)
+      : ahead_(ahead) {}
   std::string_view name() const override { return "grammar"; }
   void run(const Document& document, std::vector<Finding>& findings) const override;
+
+  /// The edits the checks propose for each sentence, in text order, before the findings of
+  /// the checks before this one are seen: what `run` makes its findings of.
+  static std::vector<grammar::GrammarEdit> edits(const Document& document);
+
+ private:
+  std::future<std::vector<grammar::GrammarEdit>>* ahead_;
 };
 
 /// Runs the checks over the document in order, then orders the findings by span (offset,

@@ -89,21 +89,73 @@ void hold_inner_agreement(std::span<const grammar::TaggedWord> tagged,
 
 }  // namespace
 
-void GrammarCheck::run(const Document& document, std::vector<Finding>& findings) const {
-  const grammar::Tagger& tagger = grammar::Tagger::builtin();
-  const std::string_view text = document.checked();
-  // Protected text (code, names, paths) stands in the sentence as a word of its own, most often
-  // a noun: "passed to `callbacks` is" must not read as "to is". The tagger sees each protected
-  // span as a run of letters, at the same offsets.
-  std::string stand_ins;
-  std::string_view tagged_text = text;
-  if (!document.protected_spans().empty()) {
-    stand_ins = mask_protected(text, document.protected_spans(), 'x');
-    tagged_text = stand_ins;
+namespace {
+
+/// What the tagger reads of a document: its checked text with protected text (code, names,
+/// paths) standing in the sentence as a word of its own, most often a noun: "passed to
+/// `callbacks` is" must not read as "to is". The tagger sees each protected span as a run of
+/// letters, at the same offsets.
+class TaggedText {
+ public:
+  explicit TaggedText(const Document& document) : text_(document.checked()) {
+    if (!document.protected_spans().empty()) {
+      stand_ins_ = mask_protected(text_, document.protected_spans(), 'x');
+      text_ = stand_ins_;
+    }
   }
+  std::string_view text() const { return text_; }
+
+  /// The words of `sentence`, tagged into `tagged`; false for a sentence of fewer than two.
+  bool tag(ByteSpan sentence, std::vector<grammar::WordSpan>& words,
+           std::vector<grammar::TaggedWord>& tagged) const {
+    words.clear();
+    const std::string_view part = text_.substr(sentence.begin, sentence.end - sentence.begin);
+    visit_words(part, [&](const WordSpan& w) {
+      const std::size_t at = sentence.begin + w.offset;
+      // A typographic apostrophe between letters joins one word, as "'" does: "it’s", "won’t".
+      if (!words.empty()) {
+        grammar::WordSpan& last = words.back();
+        const std::size_t end = last.offset + last.length;
+        if (end + 3 == at && text_.substr(end, 3) == "\u2019") {
+          last.length = at + w.length - last.offset;
+          return;
+        }
+      }
+      words.push_back({at, w.length});
+    });
+    if (words.size() < 2) return false;
+    grammar::Tagger::builtin().tag(text_, words, tagged);
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::string stand_ins_;
+};
+
+}  // namespace
+
+std::vector<grammar::GrammarEdit> GrammarCheck::edits(const Document& document) {
+  const TaggedText text(document);
+  std::vector<grammar::WordSpan> words;
+  std::vector<grammar::TaggedWord> tagged;
+  std::vector<grammar::GrammarEdit> edits;
+  for (const ByteSpan& sentence : document.sentences()) {
+    if (!text.tag(sentence, words, tagged)) continue;
+    for (grammar::GrammarEdit& edit : grammar::check_sentence(tagged)) {
+      edits.push_back(std::move(edit));
+    }
+  }
+  return edits;
+}
+
+void GrammarCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  std::vector<grammar::GrammarEdit> edits = ahead_ ? ahead_->get() : GrammarCheck::edits(document);
+  const std::string_view text = document.checked();
   // A word inside a rule's fix is left to the rule.
   const FixedSpans fixed_spans(findings);
-  // The rules' agreement findings, which the tags may show to be about no subject.
+  // The rules' agreement findings, which the tags may show to be about no subject: the
+  // sentences that hold one are tagged again to judge them.
   std::vector<std::size_t> agreement;
   for (std::size_t i = 0; i < findings.size(); ++i) {
     const Finding& f = findings[i];
@@ -111,42 +163,35 @@ void GrammarCheck::run(const Document& document, std::vector<Finding>& findings)
       agreement.push_back(i);
     }
   }
-  std::vector<grammar::WordSpan> words;
-  std::vector<grammar::TaggedWord> tagged;
-  for (const ByteSpan& sentence : document.sentences()) {
-    words.clear();
-    const std::string_view part = tagged_text.substr(sentence.begin, sentence.end - sentence.begin);
-    visit_words(part, [&](const WordSpan& w) {
-      const std::size_t at = sentence.begin + w.offset;
-      // A typographic apostrophe between letters joins one word, as "'" does: "it’s", "won’t".
-      if (!words.empty()) {
-        grammar::WordSpan& last = words.back();
-        const std::size_t end = last.offset + last.length;
-        if (end + 3 == at && tagged_text.substr(end, 3) == "\u2019") {
-          last.length = at + w.length - last.offset;
-          return;
-        }
+  if (!agreement.empty()) {
+    const TaggedText tagged_text(document);
+    std::vector<grammar::WordSpan> words;
+    std::vector<grammar::TaggedWord> tagged;
+    const std::span<const ByteSpan> sentences = document.sentences();
+    std::size_t next = 0;  // agreement findings are in text order, as the findings are
+    for (const ByteSpan& sentence : sentences) {
+      while (next < agreement.size() && findings[agreement[next]].offset < sentence.begin) ++next;
+      if (next == agreement.size()) break;
+      if (findings[agreement[next]].offset >= sentence.end) continue;
+      if (tagged_text.tag(sentence, words, tagged)) {
+        hold_inner_agreement(tagged, agreement, findings);
       }
-      words.push_back({at, w.length});
-    });
-    if (words.size() < 2) continue;
-    tagger.tag(tagged_text, words, tagged);
-    if (!agreement.empty()) hold_inner_agreement(tagged, agreement, findings);
-    for (grammar::GrammarEdit& edit : grammar::check_sentence(tagged)) {
-      if (document.touches_protected(edit.offset, edit.length)) continue;
-      if (fixed_spans.overlaps(edit.offset, edit.offset + edit.length)) continue;
-      Finding& f = findings.emplace_back();
-      f.rule_id = std::string(edit.rule_id);
-      f.category = RuleCategory::Grammar;
-      f.severity = edit.confident ? RuleSeverity::Warning : RuleSeverity::Suggestion;
-      f.description = std::move(edit.message);
-      f.offset = edit.offset;
-      f.length = edit.length;
-      f.original = text.substr(edit.offset, edit.length);
-      f.suggestion = std::move(edit.replacement);
-      f.exact = true;
-      if (!edit.confident) f.applied = Applied::Held;
     }
+  }
+  for (grammar::GrammarEdit& edit : edits) {
+    if (document.touches_protected(edit.offset, edit.length)) continue;
+    if (fixed_spans.overlaps(edit.offset, edit.offset + edit.length)) continue;
+    Finding& f = findings.emplace_back();
+    f.rule_id = std::string(edit.rule_id);
+    f.category = RuleCategory::Grammar;
+    f.severity = edit.confident ? RuleSeverity::Warning : RuleSeverity::Suggestion;
+    f.description = std::move(edit.message);
+    f.offset = edit.offset;
+    f.length = edit.length;
+    f.original = text.substr(edit.offset, edit.length);
+    f.suggestion = std::move(edit.replacement);
+    f.exact = true;
+    if (!edit.confident) f.applied = Applied::Held;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "pipeline/check.h"
 #include "text/text.h"
@@ -157,7 +158,14 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   const SuppressionCheck suppress(suppressions, levels);
   const MeaningCheck meaning(spell_checker_, careful, facts);
   const ArticleCheck articles;
-  const GrammarCheck grammar;
+  // On a long text the grammar layer tags and checks its sentences on a second thread while
+  // the rules run; the document is only read from then on (its sentences are split first).
+  std::future<std::vector<grammar::GrammarEdit>> ahead;
+  if (text.size() >= second_thread_bytes_ && std::thread::hardware_concurrency() > 1) {
+    document.sentences();
+    ahead = std::async(std::launch::async, [&document] { return GrammarCheck::edits(document); });
+  }
+  const GrammarCheck grammar(ahead.valid() ? &ahead : nullptr);
   const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful, facts);
   const std::array<const Check*, 8> checks = {&rules,    &forms,   &suppress, &meaning,
                                               &articles, &grammar, &spelling, &suppress};

@@ -91,6 +91,10 @@ class Pipeline {
   /// Whether a check of the careful run makes findings with the id `id`.
   bool knows_rule(std::string_view id) const;
 
+  /// A careful run over a text at least this long tags its sentences on a second thread
+  /// (where the processor has two); the findings are the same either way. For tests and tuning.
+  void set_second_thread_bytes(std::size_t bytes) { second_thread_bytes_ = bytes; }
+
   const RuleEngine& rule_engine() const { return rule_engine_; }
 
  private:
@@ -104,6 +108,8 @@ class Pipeline {
   RuleEngine rule_engine_;
   SpellChecker spell_checker_;
   std::unordered_set<std::string> ignore_words_;
+  // Below this, starting a thread costs about what it saves.
+  std::size_t second_thread_bytes_ = 64 * 1024;
 };
 
 /// Applies the suggestions of `findings` to `text`: the findings with a suggestion (and, in a

@@ -3,8 +3,10 @@
 // text kept).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "careful/careful.h"
@@ -520,6 +522,46 @@ TEST(CarefulRules, FindingsWithOtherEditsStay) {
   // "have", so they go; "other" writes something else there ("'ve") and stays, its fix held
   // as one that overlaps the fix applied before it.
   EXPECT_EQ(ids, (std::vector<std::string>{"short", "other"}));
+}
+
+// A long text checks its grammar on a second thread while the rules run: the findings and the
+// corrected text are those of a run on one thread, including the rule agreement fixes that the
+// tags hold back and the grammar edits that protected text or a rule's fix keeps out.
+TEST(CarefulRules, SecondThreadFindsWhatOneThreadFinds) {
+  Pipeline pipeline(careful_run_rules(), {});
+  const CarefulPolicy policy;
+  std::string input;
+  for (int i = 0; i < 40; ++i) {
+    input += "# Part " + std::to_string(i) + "\n\n";
+    input +=
+        "The results of the study is clear, and its a common choice. Details on the format "
+        "of the files are given in `notes` is here. Their is no reason to use an few "
+        "files in in the the folder.\n\n";
+    input +=
+        "You can link the code into you're .exe file. The shoulder straps is curved. We "
+        "shall commence the migration; it demonstrates the speed.\n\n";
+  }
+  pipeline.set_second_thread_bytes(std::numeric_limits<std::size_t>::max());
+  const CorrectionResult alone = pipeline.run(input, policy, Markup::Markdown);
+  pipeline.set_second_thread_bytes(0);
+  const CorrectionResult two = pipeline.run(input, policy, Markup::Markdown);
+  EXPECT_EQ(two.corrected, alone.corrected);
+  ASSERT_EQ(two.matches.size(), alone.matches.size());
+  bool grammar = false, held = false;
+  for (std::size_t i = 0; i < alone.matches.size(); ++i) {
+    const Finding& a = alone.matches[i];
+    const Finding& b = two.matches[i];
+    EXPECT_EQ(std::tie(a.offset, a.length, a.applied, a.severity),
+              std::tie(b.offset, b.length, b.applied, b.severity));
+    EXPECT_EQ(a.rule_id.view(), b.rule_id.view());
+    EXPECT_EQ(a.suggestion, b.suggestion);
+    grammar |= a.rule_id.view().starts_with("grammar-") && a.applied == Applied::Yes;
+    held |= a.applied == Applied::Held;
+  }
+  // The text gives both threads work that shows: applied grammar fixes and held ones.
+  EXPECT_TRUE(grammar);
+  EXPECT_TRUE(held);
+  EXPECT_NE(alone.corrected, input);
 }
 
 }  // namespace
