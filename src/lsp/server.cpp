@@ -150,10 +150,18 @@ Splice splice(std::string_view text, std::string_view fixed) {
           std::string(fixed.substr(prefix, fixed.size() - suffix - prefix))};
 }
 
+/// A finding as a diagnostic, with its lines counted from the first line of its part: a part
+/// starts a line, so only the lines move with the part.
+struct Shown {
+  std::string head;  // the JSON object's members before its range, with the opening brace
+  std::size_t start_line = 0, start_character = 0, end_line = 0, end_character = 0;
+};
+
 /// One part of a document as checked on its own: its findings at offsets within it, before
 /// the filters, and what it adds to the facts of the whole document.
 struct CheckedPart {
   std::vector<Finding> findings;
+  std::vector<Shown> shown;  // of each finding
   DocumentFacts facts;
   std::optional<double> density;     // the document density it was checked with
   std::vector<ByteSpan> protected_;  // Markdown only: its protected text, checked alone
@@ -187,11 +195,13 @@ struct Part {
 
 struct Document {
   std::string text;
-  json version;  // the client's number, or null
+  LineIndex lines{""};  // of `text`: rebound before each use, since the text moves
+  json version;         // the client's number, or null
   Markup markup = Markup::Text;
-  bool dirty = true;                 // to be checked again
-  bool published = false;            // its diagnostics were sent since it changed
-  std::vector<Finding> findings;     // those reported: after the severity and word filters
+  bool dirty = true;       // to be checked again
+  bool published = false;  // its diagnostics were sent since it changed
+  // Those reported: after the severity and word filters, once a code action asks for them.
+  std::optional<std::vector<Finding>> findings;
   std::optional<std::string> fixed;  // the text with every fix of the run applied, once asked
   // The parts of the last check, and their findings by text: a change checks only the parts
   // whose text is not among them.
@@ -355,6 +365,16 @@ struct Server::State {
     // The findings are kept beyond the text they were made from.
     own_texts(result.matches);
     part->findings = std::move(result.matches);
+    const LineIndex index(text);
+    part->shown.reserve(part->findings.size());
+    for (const Finding& m : part->findings) {
+      std::string head = dump({{"code", m.rule_id.view()}, {"message", m.description.view()}});
+      head.pop_back();  // the closing brace: the range and the rest follow
+      const Position start = index.position(m.offset, encoding);
+      const Position end = index.position(m.offset + m.length, encoding);
+      part->shown.push_back(
+          {std::move(head), start.line, start.character, end.line, end.character});
+    }
     return part;
   }
 
@@ -389,15 +409,25 @@ struct Server::State {
       starts = std::move(joined);
     }
     if (settings.careful) settle_density(document);
-    document.findings.clear();
-    for (Finding& m : compose(document)) {
-      if (!reported(m.severity, settings.threshold)) continue;
-      // A fix the careful run held back stays with its finding: it is offered, but not
-      // preferred, and "fix all" (document.fixed) leaves it out.
-      document.findings.push_back(std::move(m));
-    }
+    document.findings.reset();
     document.fixed.reset();
     document.dirty = false;
+  }
+
+  /// The findings reported in a document, checked.
+  const std::vector<Finding>& reported_findings(Document& document) const {
+    if (!document.findings) {
+      std::vector<Finding>& findings = document.findings.emplace();
+      // A fix the careful run held back stays with its finding: it is offered, but not
+      // preferred, and "fix all" (document.fixed) leaves it out.
+      each_finding(document, [&](const Part& part, std::size_t i) {
+        const Finding& m = part.checked->findings[i];
+        if (!reported(m.severity, settings.threshold)) return;
+        Finding& placed = findings.emplace_back(m);
+        placed.offset += part.begin;
+      });
+    }
+    return *document.findings;
   }
 
   /// The rule findings of a text as a check of it makes them.
@@ -609,6 +639,16 @@ struct Server::State {
   /// this session and, in a careful run, the unknown words that are terms of the document.
   std::vector<Finding> compose(const Document& document) const {
     std::vector<Finding> all;
+    each_finding(document, [&](const Part& part, std::size_t i) {
+      Finding& placed = all.emplace_back(part.checked->findings[i]);
+      placed.offset += part.begin;
+    });
+    return all;
+  }
+
+  /// Calls `use(part, i)` for each finding of the parts that `compose` keeps, in order.
+  template <class Use>
+  void each_finding(const Document& document, Use&& use) const {
     for (const Part& part : document.parts) {
       const CheckedPart& checked = *part.checked;
       // A word reported in the part is a term when written elsewhere or protected anywhere.
@@ -621,16 +661,17 @@ struct Server::State {
           terms.push_back(at);
         }
       }
-      for (const Finding& m : checked.findings) {
+      for (std::size_t i = 0; i < checked.findings.size(); ++i) {
+        const Finding& m = checked.findings[i];
         if (m.category == RuleCategory::Spelling) {
           if (!terms.empty() && std::binary_search(terms.begin(), terms.end(), m.offset)) continue;
-          if (session_words.contains(text::to_lower(m.original))) continue;
+          if (!session_words.empty() && session_words.contains(text::to_lower(m.original))) {
+            continue;
+          }
         }
-        Finding& placed = all.emplace_back(m);
-        placed.offset += part.begin;
+        use(part, i);
       }
     }
-    return all;
   }
 
   json range(const LineIndex& index, std::size_t begin, std::size_t end) const {
@@ -654,13 +695,46 @@ struct Server::State {
             {"message", m.description.view()}};
   }
 
-  std::string diagnostics(const std::string& uri, const Document& document) const {
-    const LineIndex index(document.text);
-    json list = json::array();
-    for (const Finding& m : document.findings) list.push_back(diagnostic(index, m));
-    json params = {{"uri", uri}, {"diagnostics", std::move(list)}};
-    if (document.version.is_number_integer()) params["version"] = document.version;
-    return notification("textDocument/publishDiagnostics", std::move(params));
+  /// The publishDiagnostics notification of a checked document, as `notification` writes it
+  /// (members in order of name), from the parts' diagnostics with their lines moved.
+  std::string diagnostics(const std::string& uri, Document& document) const {
+    document.lines.rebind(document.text);
+    std::string out =
+        R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)";
+    const Part* last = nullptr;
+    std::size_t first_line = 0;
+    bool first = true;
+    each_finding(document, [&](const Part& part, std::size_t i) {
+      const Finding& m = part.checked->findings[i];
+      if (!reported(m.severity, settings.threshold)) return;
+      if (&part != last) {
+        last = &part;
+        first_line = document.lines.line(part.begin);
+      }
+      const Shown& shown = part.checked->shown[i];
+      if (!first) out += ',';
+      first = false;
+      out += shown.head;
+      out += R"(,"range":{"end":{"character":)";
+      out += std::to_string(shown.end_character);
+      out += R"(,"line":)";
+      out += std::to_string(first_line + shown.end_line);
+      out += R"(},"start":{"character":)";
+      out += std::to_string(shown.start_character);
+      out += R"(,"line":)";
+      out += std::to_string(first_line + shown.start_line);
+      out += R"(}},"severity":)";
+      out += std::to_string(severity_code(m.severity));
+      out += R"(,"source":"mendwise"})";
+    });
+    out += R"(],"uri":)";
+    out += dump(uri);
+    if (document.version.is_number_integer()) {
+      out += R"(,"version":)";
+      out += dump(document.version);
+    }
+    out += "}}";
+    return out;
   }
 
   json initialize(const json& params) {
@@ -710,6 +784,7 @@ struct Server::State {
     Document& document = documents[uri];
     document = Document{};
     document.text = item.at("text").get<std::string>();
+    document.lines = LineIndex(document.text);
     document.version = member(item, {"version"});
     document.markup = markup_of(language, uri);
   }
@@ -721,12 +796,16 @@ struct Server::State {
     Document& document = found->second;
     for (const json& change : params.at("contentChanges")) {
       if (const json& range = member(change, {"range"}); range.is_object()) {
-        const LineIndex index(document.text);
+        LineIndex& index = document.lines;
+        index.rebind(document.text);
         const std::size_t begin = offset(index, range.at("start"));
         const std::size_t end = std::max(begin, offset(index, range.at("end")));
-        document.text.replace(begin, end - begin, change.at("text").get<std::string>());
+        const std::string inserted = change.at("text").get<std::string>();
+        document.text.replace(begin, end - begin, inserted);
+        index.replace(document.text, begin, end, begin + inserted.size());
       } else {
         document.text = change.at("text").get<std::string>();
+        document.lines = LineIndex(document.text);
       }
     }
     document.version = member(item, {"version"});
@@ -741,12 +820,13 @@ struct Server::State {
     if (found == documents.end()) return actions;
     Document& document = found->second;
     if (document.dirty) check(document);
-    const LineIndex index(document.text);
+    document.lines.rebind(document.text);
+    const LineIndex& index = document.lines;
     const std::size_t begin = offset(index, params.at("range").at("start"));
     const std::size_t end = offset(index, params.at("range").at("end"));
     const json& only = member(params, {"context", "only"});
 
-    for (const Finding& m : document.findings) {
+    for (const Finding& m : reported_findings(document)) {
       if (m.offset > end || m.offset + m.length < begin) continue;
       if (!wanted(only, "quickfix")) break;
       const json diagnostics = json::array({diagnostic(index, m)});
@@ -881,6 +961,7 @@ struct Server::State {
       if (found == documents.end()) return;
       if (const json& text = member(params, {"text"}); text.is_string()) {
         found->second.text = text.get<std::string>();
+        found->second.lines = LineIndex(found->second.text);
       }
       found->second.dirty = true;
       found->second.published = false;
