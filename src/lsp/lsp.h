@@ -70,6 +70,10 @@ std::vector<std::size_t> part_starts(std::string_view text);
 /// the whole text's.
 bool has_markdown_reaching_past_blank_lines(std::string_view text);
 
+/// Whether a line of `text` may be a Markdown reference definition, which links anywhere in
+/// the text use.
+bool has_reference_definitions(std::string_view text);
+
 /// What the transport takes from the input: a message body, or a fault of the framing that
 /// is answered with an error (the client's message is lost; later ones are not).
 struct Frame {

@@ -188,6 +188,52 @@ struct CutHash {
 
 using CutCache = std::unordered_map<Cut, bool, CutHash>;
 
+/// An edit of a document's text: [begin, old_end) of the text before became [begin, new_end).
+struct PlainEdit {
+  std::size_t begin = 0, old_end = 0, new_end = 0;
+};
+
+/// The starts of the text before `edit` in the text after it, or none when one is inside the
+/// replaced bytes.
+std::optional<std::vector<std::size_t>> moved(const std::vector<std::size_t>& starts,
+                                              const PlainEdit& edit) {
+  std::vector<std::size_t> out;
+  out.reserve(starts.size());
+  for (std::size_t at : starts) {
+    if (at <= edit.begin) {
+      out.push_back(at);
+    } else if (at >= edit.old_end) {
+      out.push_back(at - edit.old_end + edit.new_end);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+/// The whole lines of `text` around [begin, end).
+std::string_view lines_around(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::size_t nl = begin == 0 ? std::string_view::npos : text.rfind('\n', begin - 1);
+  const std::size_t from = nl == std::string_view::npos ? 0 : nl + 1;
+  const std::size_t next = text.find('\n', end);
+  return text.substr(from, (next == std::string_view::npos ? text.size() : next) - from);
+}
+
+/// Whether lines of Markdown leave the structure that reaches across blank lines as it is,
+/// whatever they become: none is blank, the text's first or holds a character of fences, HTML,
+/// reference definitions or links.
+bool plain_lines(std::string_view text, std::string_view lines) {
+  if (lines.data() == text.data()) return false;  // the first line: front matter
+  for (std::size_t at = 0; at <= lines.size();) {
+    std::size_t nl = lines.find('\n', at);
+    if (nl == std::string_view::npos) nl = lines.size();
+    const std::string_view line = lines.substr(at, nl - at);
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return false;
+    at = nl + 1;
+  }
+  return lines.find_first_of("`~<>[]") == std::string_view::npos;
+}
+
 struct Part {
   std::size_t begin = 0, end = 0;
   std::shared_ptr<const CheckedPart> checked;
@@ -212,6 +258,12 @@ struct Document {
   std::unordered_map<std::string, int> unknown_words, protected_words;
   // Whether the rules find the same in two neighbouring parts as in each alone.
   CutCache cuts;
+  // The part starts of the last check as the text gives them, and as it cut the text in the
+  // end (Markdown in a careful run), with the edits since: when the one edit since could not
+  // change what Markdown reaches across blank lines, the text is cut where it was.
+  std::vector<std::size_t> raw_starts, final_starts;
+  std::size_t edits = 0;
+  std::optional<PlainEdit> plain;
 };
 
 int severity_code(RuleSeverity severity) {
@@ -296,6 +348,7 @@ struct Server::State {
   }
 
   static void forget_parts(Document& document) {
+    document.final_starts.clear();
     document.parts.clear();
     document.cache.clear();
     document.unknown_words.clear();
@@ -393,6 +446,16 @@ struct Server::State {
       const Suppressions suppressions = find_suppressions(text, document.markup);
       if (!suppressions.spans.empty() || !suppressions.named.empty()) starts.assign(1, 0);
     }
+    const std::vector<std::size_t> raw = starts;
+    // After one plain edit the parts protect what the whole text protects where they did
+    // before it: the text is cut where it was, unless the rules now reach across a cut.
+    std::optional<std::vector<std::size_t>> kept;
+    if (markdown_reaches && document.edits == 1 && document.plain &&
+        !document.final_starts.empty() && moved(document.raw_starts, *document.plain) == raw &&
+        !has_reference_definitions(text)) {
+      kept = moved(document.final_starts, *document.plain);
+      if (kept) starts = *kept;
+    }
     std::optional<std::vector<ByteSpan>> whole;  // what the whole text protects
     // The parts and cuts of the last check; those met again are kept, in every round.
     PartCache old = std::move(document.cache);
@@ -402,13 +465,17 @@ struct Server::State {
     for (;;) {
       starts = rule_cuts(document, std::move(starts), old_cuts);
       update_parts(document, starts, old);
-      if (!markdown_reaches || starts.size() == 1) break;
+      if (!markdown_reaches || starts.size() == 1 || starts == kept) break;
       if (!whole) whole = protected_spans(text, document.markup);
       std::vector<std::size_t> joined = join_where_protection_differs(document, *whole, starts);
       if (joined == starts) break;
       starts = std::move(joined);
     }
     if (settings.careful) settle_density(document);
+    document.raw_starts = std::move(raw);
+    document.final_starts = std::move(starts);
+    document.edits = 0;
+    document.plain.reset();
     document.findings.reset();
     document.fixed.reset();
     document.dirty = false;
@@ -459,11 +526,15 @@ struct Server::State {
     const std::string_view text = document.text;
     std::vector<std::size_t> kept = {0};
     const std::hash<std::string_view> hash;
+    std::size_t last_after = 0;  // the hash of the part before, when it was the last `after`
     for (std::size_t i = 1; i < starts.size(); ++i) {
       const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
       const std::string_view before = text.substr(kept.back(), starts[i] - kept.back());
       const std::string_view after = text.substr(starts[i], end - starts[i]);
-      const Cut cut{hash(before), hash(after), before.size(), after.size()};
+      const std::size_t before_hash =
+          i > 1 && kept.back() == starts[i - 1] ? last_after : hash(before);
+      last_after = hash(after);
+      const Cut cut{before_hash, last_after, before.size(), after.size()};
       bool clean = false;
       if (auto in = document.cuts.find(cut); in != document.cuts.end()) {
         clean = in->second;
@@ -561,9 +632,18 @@ struct Server::State {
 
   /// Brings the document's word counts from its old parts to `parts`.
   static void count_words(Document& document, const std::vector<Part>& parts) {
+    // Only the parts between those the two have in common at their ends differ.
+    const std::vector<Part>& was = document.parts;
+    const std::size_t most = std::min(was.size(), parts.size());
+    std::size_t head = 0, tail = 0;
+    while (head < most && was[head].checked == parts[head].checked) ++head;
+    while (tail < most - head &&
+           was[was.size() - 1 - tail].checked == parts[parts.size() - 1 - tail].checked) {
+      ++tail;
+    }
     std::unordered_map<const CheckedPart*, int> change;
-    for (const Part& part : document.parts) --change[part.checked.get()];
-    for (const Part& part : parts) ++change[part.checked.get()];
+    for (std::size_t i = head; i + tail < was.size(); ++i) --change[was[i].checked.get()];
+    for (std::size_t i = head; i + tail < parts.size(); ++i) ++change[parts[i].checked.get()];
     for (const auto& [checked, times] : change) {
       if (times == 0) continue;
       for (const auto& [word, n] : checked->facts.unknown_words) {
@@ -801,11 +881,22 @@ struct Server::State {
         const std::size_t begin = offset(index, range.at("start"));
         const std::size_t end = std::max(begin, offset(index, range.at("end")));
         const std::string inserted = change.at("text").get<std::string>();
+        const bool plain = plain_lines(document.text, lines_around(document.text, begin, end));
         document.text.replace(begin, end - begin, inserted);
         index.replace(document.text, begin, end, begin + inserted.size());
+        const PlainEdit edit{begin, end, begin + inserted.size()};
+        if (plain && plain_lines(document.text,
+                                 lines_around(document.text, edit.begin, edit.new_end))) {
+          document.plain = edit;
+        } else {
+          document.plain.reset();
+        }
+        ++document.edits;
       } else {
         document.text = change.at("text").get<std::string>();
         document.lines = LineIndex(document.text);
+        document.plain.reset();
+        ++document.edits;
       }
     }
     document.version = member(item, {"version"});
@@ -962,6 +1053,8 @@ struct Server::State {
       if (const json& text = member(params, {"text"}); text.is_string()) {
         found->second.text = text.get<std::string>();
         found->second.lines = LineIndex(found->second.text);
+        found->second.plain.reset();
+        ++found->second.edits;
       }
       found->second.dirty = true;
       found->second.published = false;
