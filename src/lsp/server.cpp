@@ -885,8 +885,8 @@ struct Server::State {
         document.text.replace(begin, end - begin, inserted);
         index.replace(document.text, begin, end, begin + inserted.size());
         const PlainEdit edit{begin, end, begin + inserted.size()};
-        if (plain && plain_lines(document.text,
-                                 lines_around(document.text, edit.begin, edit.new_end))) {
+        if (plain &&
+            plain_lines(document.text, lines_around(document.text, edit.begin, edit.new_end))) {
           document.plain = edit;
         } else {
           document.plain.reset();
