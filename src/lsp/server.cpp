@@ -189,8 +189,10 @@ struct CutHash {
 using CutCache = std::unordered_map<Cut, bool, CutHash>;
 
 /// An edit of a document's text: [begin, old_end) of the text before became [begin, new_end).
+/// `blank`: a line it touched was blank or became blank.
 struct PlainEdit {
   std::size_t begin = 0, old_end = 0, new_end = 0;
+  bool blank = false;
 };
 
 /// The starts of the text before `edit` in the text after it, or none when one is inside the
@@ -220,18 +222,22 @@ std::string_view lines_around(std::string_view text, std::size_t begin, std::siz
 }
 
 /// Whether lines of Markdown leave the structure that reaches across blank lines as it is,
-/// whatever they become: none is blank, the text's first or holds a character of fences, HTML,
+/// whatever they become: none is the text's first or holds a character of fences, HTML,
 /// reference definitions or links.
 bool plain_lines(std::string_view text, std::string_view lines) {
   if (lines.data() == text.data()) return false;  // the first line: front matter
+  return lines.find_first_of("`~<>[]") == std::string_view::npos;
+}
+
+bool has_blank_line(std::string_view lines) {
   for (std::size_t at = 0; at <= lines.size();) {
     std::size_t nl = lines.find('\n', at);
     if (nl == std::string_view::npos) nl = lines.size();
     const std::string_view line = lines.substr(at, nl - at);
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return false;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return true;
     at = nl + 1;
   }
-  return lines.find_first_of("`~<>[]") == std::string_view::npos;
+  return false;
 }
 
 struct Part {
@@ -451,9 +457,8 @@ struct Server::State {
     // before it: the text is cut where it was, unless the rules now reach across a cut.
     std::optional<std::vector<std::size_t>> kept;
     if (markdown_reaches && document.edits == 1 && document.plain &&
-        !document.final_starts.empty() && moved(document.raw_starts, *document.plain) == raw &&
-        !has_reference_definitions(text)) {
-      kept = moved(document.final_starts, *document.plain);
+        !document.final_starts.empty() && !has_reference_definitions(text)) {
+      kept = cut_as_before(document, raw);
       if (kept) starts = *kept;
     }
     std::optional<std::vector<ByteSpan>> whole;  // what the whole text protects
@@ -495,6 +500,45 @@ struct Server::State {
       });
     }
     return *document.findings;
+  }
+
+  /// Where a document is cut after one plain edit, from the cuts of the last check: where it
+  /// was when the edit left the starts of the parts as they were; else, when the edit made or
+  /// removed parts between two cuts with no Markdown reaching across blank lines between them,
+  /// there at the starts the text now gives. None when neither holds.
+  static std::optional<std::vector<std::size_t>> cut_as_before(
+      const Document& document, const std::vector<std::size_t>& raw) {
+    const std::string_view text = document.text;
+    const PlainEdit& edit = *document.plain;
+    auto was_raw = moved(document.raw_starts, edit);
+    auto was_final = moved(document.final_starts, edit);
+    if (!was_raw || !was_final) return std::nullopt;
+    if (*was_raw == raw && !edit.blank) return was_final;  // Markdown reaches as it did
+    // A part may start or stop starting only on the lines the edit touched and the line after.
+    const std::string_view touched = lines_around(text, edit.begin, edit.new_end);
+    const std::size_t from = static_cast<std::size_t>(touched.data() - text.data());
+    const std::size_t to = from + touched.size() + 1;  // the start of the line after
+    const auto outside = [&](const std::vector<std::size_t>& starts) {
+      std::vector<std::size_t> out;
+      std::copy_if(starts.begin(), starts.end(), std::back_inserter(out),
+                   [&](std::size_t at) { return at < from || at > to; });
+      return out;
+    };
+    if (outside(*was_raw) != outside(raw)) return std::nullopt;
+    // The cuts around the touched lines, and the text between them.
+    const auto after = std::upper_bound(was_final->begin(), was_final->end(), to);
+    const std::size_t begin = *std::prev(std::upper_bound(was_final->begin(), after, from));
+    const std::size_t end = after == was_final->end() ? text.size() : *after;
+    if (has_markdown_reaching_past_blank_lines(text.substr(begin, end - begin))) {
+      return std::nullopt;
+    }
+    std::vector<std::size_t> cuts(was_final->begin(),
+                                  std::upper_bound(was_final->begin(), after, begin));
+    for (std::size_t at : raw) {
+      if (at > begin && at < end) cuts.push_back(at);
+    }
+    cuts.insert(cuts.end(), after, was_final->end());
+    return cuts;
   }
 
   /// The rule findings of a text as a check of it makes them.
@@ -881,12 +925,14 @@ struct Server::State {
         const std::size_t begin = offset(index, range.at("start"));
         const std::size_t end = std::max(begin, offset(index, range.at("end")));
         const std::string inserted = change.at("text").get<std::string>();
-        const bool plain = plain_lines(document.text, lines_around(document.text, begin, end));
+        const std::string_view before = lines_around(document.text, begin, end);
+        const bool plain = plain_lines(document.text, before);
+        const bool blank = has_blank_line(before);
         document.text.replace(begin, end - begin, inserted);
         index.replace(document.text, begin, end, begin + inserted.size());
-        const PlainEdit edit{begin, end, begin + inserted.size()};
-        if (plain &&
-            plain_lines(document.text, lines_around(document.text, edit.begin, edit.new_end))) {
+        const std::string_view after = lines_around(document.text, begin, begin + inserted.size());
+        const PlainEdit edit{begin, end, begin + inserted.size(), blank || has_blank_line(after)};
+        if (plain && plain_lines(document.text, after)) {
           document.plain = edit;
         } else {
           document.plain.reset();

@@ -167,18 +167,20 @@ TEST(Incremental, SingleEditsAroundMarkdownThatReachesAcrossBlankLines) {
     std::string_view inserted;
   };
   const Edit kEdits[] = {
-      {"the frobnicator", 0, "a"},         // inside the fence
-      {"the frobnicator", 0, "\n\nteh "},  // a blank line inside the fence
-      {"fence.\n\n", 0, "recieve "},       // a line start after the fence
-      {"fence.\n\n", 0, "```\n"},          // a fence opened there, reaching to the end
-      {"fence.\n\n```\n", 0, "z"},         // inside the fence opened just now
-      {"fence.\n\n", 4, ""},               // the opening fence removed
-      {"<!-- note\n", 0, "teh "},          // inside the comment
-      {"<!-- note\n", 0, "-->\n"},         // the comment ended early
-      {"<!-- note\n", 4, ""},              // and where it was again
-      {"Last words ", 0, "e"},             // after everything
-      {"# Notes\n\n", 0, "    "},          // a part start indented
+      {"the frobnicator", 0, "a"},            // inside the fence
+      {"the frobnicator", 0, "\n\nqwzxvd "},  // a blank line inside the fence
+      {"fence.\n\n", 0, "recieve "},          // a line start after the fence
+      {"fence.\n\n", 0, "```\n"},             // a fence opened there, reaching to the end
+      {"fence.\n\n```\n", 0, "z"},            // inside the fence opened just now
+      {"fence.\n\n", 4, ""},                  // the opening fence removed
+      {"<!-- note\n", 0, "teh "},             // inside the comment
+      {"<!-- note\n", 0, "-->\n"},            // the comment ended early
+      {"<!-- note\n", 4, ""},                 // and where it was again
+      {"Last words ", 0, "e"},                // after everything
+      {"# Notes\n\n", 0, "    "},             // a part start indented
       {"# Notes\n\n", 4, ""},
+      {"A teh ", 0, "\n\n"},             // a paragraph cut in two
+      {"A teh \n", 1, ""},               // and joined again
       {"Last words", 0, "\n\n<pre>\n"},  // an HTML block opened to the end
       {"<pre>\n", 0, "e"},
   };
@@ -186,7 +188,7 @@ TEST(Incremental, SingleEditsAroundMarkdownThatReachesAcrossBlankLines) {
   Client client;
   client.initialize({{"initializationOptions", {{"careful", true}}}});
   std::string text =
-      "# Notes\n\nA teh paragraph.\n\n```\nthe frobnicator code\n\nmore teh code\n```\n\n"
+      "# Notes\n\nA teh paragraph.\n\n```\nthe frobnicator code\n\nmore code\n```\n\n"
       "Outside the frobnicator fence.\n\nA line\n\n<!-- note\n\nqwzxvb inside\n-->\n\n"
       "Last words with a qwzxvc end.\n";
   client.open(kUri, text);
