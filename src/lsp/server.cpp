@@ -570,13 +570,19 @@ struct Server::State {
     const std::string_view text = document.text;
     std::vector<std::size_t> kept = {0};
     const std::hash<std::string_view> hash;
-    std::size_t last_after = 0;  // the hash of the part before, when it was the last `after`
+    // The part before, when it was the last `after`: its hash, and its rule findings when the
+    // rules were run on it.
+    std::size_t last_after = 0;
+    std::optional<std::vector<Finding>> after_findings;
     for (std::size_t i = 1; i < starts.size(); ++i) {
       const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
       const std::string_view before = text.substr(kept.back(), starts[i] - kept.back());
       const std::string_view after = text.substr(starts[i], end - starts[i]);
-      const std::size_t before_hash =
-          i > 1 && kept.back() == starts[i - 1] ? last_after : hash(before);
+      const bool again = i > 1 && kept.back() == starts[i - 1];
+      const std::size_t before_hash = again ? last_after : hash(before);
+      std::optional<std::vector<Finding>> before_findings = std::move(after_findings);
+      after_findings.reset();
+      if (!again) before_findings.reset();
       last_after = hash(after);
       const Cut cut{before_hash, last_after, before.size(), after.size()};
       bool clean = false;
@@ -586,7 +592,9 @@ struct Server::State {
         clean = was->second;
         document.cuts.emplace(cut, clean);
       } else {
-        clean = rules_agree(before, after, document.markup);
+        if (!before_findings) before_findings = rule_findings(before, document.markup);
+        after_findings = rule_findings(after, document.markup);
+        clean = rules_agree(before, *before_findings, after, *after_findings, document.markup);
         document.cuts.emplace(cut, clean);
       }
       if (clean) kept.push_back(starts[i]);
@@ -594,15 +602,18 @@ struct Server::State {
     return kept;
   }
 
-  bool rules_agree(std::string_view before, std::string_view after, Markup markup) const {
+  /// Whether the rules find in `before` and `after` together what they find in each alone
+  /// (`before_findings`, `after_findings`).
+  bool rules_agree(std::string_view before, const std::vector<Finding>& before_findings,
+                   std::string_view after, const std::vector<Finding>& after_findings,
+                   Markup markup) const {
     const auto key = [](const Finding& m) {
       return std::tuple(m.offset, m.length, m.rule_id.view(), m.suggestion);
     };
     const std::string both = std::string(before) + std::string(after);
-    std::vector<Finding> apart = rule_findings(before, markup);
-    for (Finding& m : rule_findings(after, markup)) {
-      m.offset += before.size();
-      apart.push_back(std::move(m));
+    std::vector<Finding> apart = before_findings;
+    for (const Finding& m : after_findings) {
+      apart.emplace_back(m).offset += before.size();
     }
     std::vector<Finding> together = rule_findings(both, markup);
     if (apart.size() != together.size()) return false;
