@@ -42,6 +42,17 @@ class LineIndex {
   /// past the end of its line is the line's end, and one inside a character is its start.
   std::size_t offset(Position position, Encoding encoding) const;
 
+  /// The line of a byte offset (one past the end is on the last line).
+  std::size_t line(std::size_t offset) const;
+
+  /// Points the index at `text` again: the same bytes, moved (a string that grew).
+  void rebind(std::string_view text) { text_ = text; }
+
+  /// Follows an edit: `text` is the edited text, in which the bytes [begin, old_end) of the
+  /// text before were replaced by those at [begin, new_end). Finds the line starts again
+  /// around the edit only and moves those after it.
+  void replace(std::string_view text, std::size_t begin, std::size_t old_end, std::size_t new_end);
+
  private:
   std::size_t content_end(std::size_t line) const;
 
@@ -58,6 +69,10 @@ std::vector<std::size_t> part_starts(std::string_view text);
 /// reference definitions, front matter): the parts' protected text must then be compared with
 /// the whole text's.
 bool has_markdown_reaching_past_blank_lines(std::string_view text);
+
+/// Whether a line of `text` may be a Markdown reference definition, which links anywhere in
+/// the text use.
+bool has_reference_definitions(std::string_view text);
 
 /// What the transport takes from the input: a message body, or a fault of the framing that
 /// is answered with an error (the client's message is lost; later ones are not).

@@ -59,4 +59,15 @@ bool has_markdown_reaching_past_blank_lines(std::string_view text) {
   return false;
 }
 
+bool has_reference_definitions(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t nl = text.find('\n', at);
+    const std::size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+    const std::string_view line = unindented(text.substr(at, next - at));
+    if (line.starts_with("[") && line.find("]:") != std::string_view::npos) return true;
+    at = next;
+  }
+  return false;
+}
+
 }  // namespace mendwise::lsp

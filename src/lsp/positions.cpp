@@ -20,6 +20,14 @@ std::size_t units_of(unsigned char lead, Encoding encoding) {
   return 2;
 }
 
+/// Whether a line starts at `at`: after a line feed, or after a carriage return that no line
+/// feed follows.
+bool starts_line(std::string_view text, std::size_t at) {
+  if (at == 0 || at > text.size()) return false;
+  const char before = text[at - 1];
+  return before == '\n' || (before == '\r' && (at == text.size() || text[at] != '\n'));
+}
+
 }  // namespace
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
@@ -29,6 +37,30 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
       starts_.push_back(i + 1);
     }
   }
+}
+
+std::size_t LineIndex::line(std::size_t offset) const {
+  return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
+                                  starts_.begin()) -
+         1;
+}
+
+void LineIndex::replace(std::string_view text, std::size_t begin, std::size_t old_end,
+                        std::size_t new_end) {
+  // Whether a line starts at an offset hangs on the byte before it and the byte at it: the
+  // starts before `begin` stand, those after `old_end` only move, and those from `begin` to
+  // `new_end` are found again.
+  text_ = text;
+  const auto first = std::lower_bound(starts_.begin() + 1, starts_.end(), begin);
+  const auto last = std::upper_bound(first, starts_.end(), old_end);
+  std::vector<std::size_t> found;
+  for (std::size_t at = std::max<std::size_t>(begin, 1); at <= new_end; ++at) {
+    if (starts_line(text, at)) found.push_back(at);
+  }
+  const std::size_t moved = static_cast<std::size_t>(last - starts_.begin());
+  for (std::size_t i = moved; i < starts_.size(); ++i) starts_[i] = starts_[i] - old_end + new_end;
+  const auto at = starts_.erase(first, last);
+  starts_.insert(at, found.begin(), found.end());
 }
 
 std::size_t LineIndex::content_end(std::size_t line) const {

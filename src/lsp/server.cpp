@@ -153,10 +153,18 @@ Splice splice(std::string_view text, std::string_view fixed) {
           std::string(fixed.substr(prefix, fixed.size() - suffix - prefix))};
 }
 
+/// A finding as a diagnostic, with its lines counted from the first line of its part: a part
+/// starts a line, so only the lines move with the part.
+struct Shown {
+  std::string head;  // the JSON object's members before its range, with the opening brace
+  std::size_t start_line = 0, start_character = 0, end_line = 0, end_character = 0;
+};
+
 /// One part of a document as checked on its own: its findings at offsets within it, before
 /// the filters, and what it adds to the facts of the whole document.
 struct CheckedPart {
   std::vector<Finding> findings;
+  std::vector<Shown> shown;  // of each finding
   DocumentFacts facts;
   std::optional<double> density;     // the document density it was checked with
   std::vector<ByteSpan> protected_;  // Markdown only: its protected text, checked alone
@@ -183,6 +191,58 @@ struct CutHash {
 
 using CutCache = std::unordered_map<Cut, bool, CutHash>;
 
+/// An edit of a document's text: [begin, old_end) of the text before became [begin, new_end).
+/// `blank`: a line it touched was blank or became blank.
+struct PlainEdit {
+  std::size_t begin = 0, old_end = 0, new_end = 0;
+  bool blank = false;
+};
+
+/// The starts of the text before `edit` in the text after it, or none when one is inside the
+/// replaced bytes.
+std::optional<std::vector<std::size_t>> moved(const std::vector<std::size_t>& starts,
+                                              const PlainEdit& edit) {
+  std::vector<std::size_t> out;
+  out.reserve(starts.size());
+  for (std::size_t at : starts) {
+    if (at <= edit.begin) {
+      out.push_back(at);
+    } else if (at >= edit.old_end) {
+      out.push_back(at - edit.old_end + edit.new_end);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+/// The whole lines of `text` around [begin, end).
+std::string_view lines_around(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::size_t nl = begin == 0 ? std::string_view::npos : text.rfind('\n', begin - 1);
+  const std::size_t from = nl == std::string_view::npos ? 0 : nl + 1;
+  const std::size_t next = text.find('\n', end);
+  return text.substr(from, (next == std::string_view::npos ? text.size() : next) - from);
+}
+
+/// Whether lines of Markdown leave the structure that reaches across blank lines as it is,
+/// whatever they become: none is the text's first or holds a character of fences, HTML,
+/// reference definitions or links.
+bool plain_lines(std::string_view text, std::string_view lines) {
+  if (lines.data() == text.data()) return false;  // the first line: front matter
+  return lines.find_first_of("`~<>[]") == std::string_view::npos;
+}
+
+bool has_blank_line(std::string_view lines) {
+  for (std::size_t at = 0; at <= lines.size();) {
+    std::size_t nl = lines.find('\n', at);
+    if (nl == std::string_view::npos) nl = lines.size();
+    const std::string_view line = lines.substr(at, nl - at);
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return true;
+    at = nl + 1;
+  }
+  return false;
+}
+
 struct Part {
   std::size_t begin = 0, end = 0;
   std::shared_ptr<const CheckedPart> checked;
@@ -201,11 +261,13 @@ struct Profile {
 struct Document {
   std::string text;
   Profile* profile = nullptr;  // of its project
+  LineIndex lines{""};         // of `text`: rebound before each use, since the text moves
   json version;                // the client's number, or null
   Markup markup = Markup::Text;
-  bool dirty = true;                 // to be checked again
-  bool published = false;            // its diagnostics were sent since it changed
-  std::vector<Finding> findings;     // those reported: after the severity and word filters
+  bool dirty = true;       // to be checked again
+  bool published = false;  // its diagnostics were sent since it changed
+  // Those reported: after the severity and word filters, once a code action asks for them.
+  std::optional<std::vector<Finding>> findings;
   std::optional<std::string> fixed;  // the text with every fix of the run applied, once asked
   // The parts of the last check, and their findings by text: a change checks only the parts
   // whose text is not among them.
@@ -216,6 +278,12 @@ struct Document {
   std::unordered_map<std::string, int> unknown_words, protected_words;
   // Whether the rules find the same in two neighbouring parts as in each alone.
   CutCache cuts;
+  // The part starts of the last check as the text gives them, and as it cut the text in the
+  // end (Markdown in a careful run), with the edits since: when the one edit since could not
+  // change what Markdown reaches across blank lines, the text is cut where it was.
+  std::vector<std::size_t> raw_starts, final_starts;
+  std::size_t edits = 0;
+  std::optional<PlainEdit> plain;
 };
 
 int severity_code(RuleSeverity severity) {
@@ -307,6 +375,7 @@ struct Server::State {
   }
 
   static void forget_parts(Document& document) {
+    document.final_starts.clear();
     document.parts.clear();
     document.cache.clear();
     document.unknown_words.clear();
@@ -448,6 +517,16 @@ struct Server::State {
     // The findings are kept beyond the text they were made from.
     own_texts(result.matches);
     part->findings = std::move(result.matches);
+    const LineIndex index(text);
+    part->shown.reserve(part->findings.size());
+    for (const Finding& m : part->findings) {
+      std::string head = dump({{"code", m.rule_id.view()}, {"message", m.description.view()}});
+      head.pop_back();  // the closing brace: the range and the rest follow
+      const Position start = index.position(m.offset, encoding);
+      const Position end = index.position(m.offset + m.length, encoding);
+      part->shown.push_back(
+          {std::move(head), start.line, start.character, end.line, end.character});
+    }
     return part;
   }
 
@@ -467,6 +546,15 @@ struct Server::State {
       const Suppressions suppressions = find_suppressions(text, document.markup);
       if (!suppressions.spans.empty() || !suppressions.named.empty()) starts.assign(1, 0);
     }
+    const std::vector<std::size_t> raw = starts;
+    // After one plain edit the parts protect what the whole text protects where they did
+    // before it: the text is cut where it was, unless the rules now reach across a cut.
+    std::optional<std::vector<std::size_t>> kept;
+    if (markdown_reaches && document.edits == 1 && document.plain &&
+        !document.final_starts.empty() && !has_reference_definitions(text)) {
+      kept = cut_as_before(document, raw);
+      if (kept) starts = *kept;
+    }
     std::optional<std::vector<ByteSpan>> whole;  // what the whole text protects
     // The parts and cuts of the last check; those met again are kept, in every round.
     PartCache old = std::move(document.cache);
@@ -476,22 +564,75 @@ struct Server::State {
     for (;;) {
       starts = rule_cuts(document, std::move(starts), old_cuts);
       update_parts(document, starts, old);
-      if (!markdown_reaches || starts.size() == 1) break;
+      if (!markdown_reaches || starts.size() == 1 || starts == kept) break;
       if (!whole) whole = protected_spans(text, document.markup);
       std::vector<std::size_t> joined = join_where_protection_differs(document, *whole, starts);
       if (joined == starts) break;
       starts = std::move(joined);
     }
     if (settings.careful) settle_density(document);
-    document.findings.clear();
-    for (Finding& m : compose(document)) {
-      if (!reported(m.severity, settings.threshold)) continue;
-      // A fix the careful run held back stays with its finding: it is offered, but not
-      // preferred, and "fix all" (document.fixed) leaves it out.
-      document.findings.push_back(std::move(m));
-    }
+    document.raw_starts = std::move(raw);
+    document.final_starts = std::move(starts);
+    document.edits = 0;
+    document.plain.reset();
+    document.findings.reset();
     document.fixed.reset();
     document.dirty = false;
+  }
+
+  /// The findings reported in a document, checked.
+  const std::vector<Finding>& reported_findings(Document& document) const {
+    if (!document.findings) {
+      std::vector<Finding>& findings = document.findings.emplace();
+      // A fix the careful run held back stays with its finding: it is offered, but not
+      // preferred, and "fix all" (document.fixed) leaves it out.
+      each_finding(document, [&](const Part& part, std::size_t i) {
+        const Finding& m = part.checked->findings[i];
+        if (!reported(m.severity, settings.threshold)) return;
+        Finding& placed = findings.emplace_back(m);
+        placed.offset += part.begin;
+      });
+    }
+    return *document.findings;
+  }
+
+  /// Where a document is cut after one plain edit, from the cuts of the last check: where it
+  /// was when the edit left the starts of the parts as they were; else, when the edit made or
+  /// removed parts between two cuts with no Markdown reaching across blank lines between them,
+  /// there at the starts the text now gives. None when neither holds.
+  static std::optional<std::vector<std::size_t>> cut_as_before(
+      const Document& document, const std::vector<std::size_t>& raw) {
+    const std::string_view text = document.text;
+    const PlainEdit& edit = *document.plain;
+    auto was_raw = moved(document.raw_starts, edit);
+    auto was_final = moved(document.final_starts, edit);
+    if (!was_raw || !was_final) return std::nullopt;
+    if (*was_raw == raw && !edit.blank) return was_final;  // Markdown reaches as it did
+    // A part may start or stop starting only on the lines the edit touched and the line after.
+    const std::string_view touched = lines_around(text, edit.begin, edit.new_end);
+    const std::size_t from = static_cast<std::size_t>(touched.data() - text.data());
+    const std::size_t to = from + touched.size() + 1;  // the start of the line after
+    const auto outside = [&](const std::vector<std::size_t>& starts) {
+      std::vector<std::size_t> out;
+      std::copy_if(starts.begin(), starts.end(), std::back_inserter(out),
+                   [&](std::size_t at) { return at < from || at > to; });
+      return out;
+    };
+    if (outside(*was_raw) != outside(raw)) return std::nullopt;
+    // The cuts around the touched lines, and the text between them.
+    const auto after = std::upper_bound(was_final->begin(), was_final->end(), to);
+    const std::size_t begin = *std::prev(std::upper_bound(was_final->begin(), after, from));
+    const std::size_t end = after == was_final->end() ? text.size() : *after;
+    if (has_markdown_reaching_past_blank_lines(text.substr(begin, end - begin))) {
+      return std::nullopt;
+    }
+    std::vector<std::size_t> cuts(was_final->begin(),
+                                  std::upper_bound(was_final->begin(), after, begin));
+    for (std::size_t at : raw) {
+      if (at > begin && at < end) cuts.push_back(at);
+    }
+    cuts.insert(cuts.end(), after, was_final->end());
+    return cuts;
   }
 
   /// The rule findings of a text as a check of it makes them.
@@ -523,11 +664,21 @@ struct Server::State {
     const std::string_view text = document.text;
     std::vector<std::size_t> kept = {0};
     const std::hash<std::string_view> hash;
+    // The part before, when it was the last `after`: its hash, and its rule findings when the
+    // rules were run on it.
+    std::size_t last_after = 0;
+    std::optional<std::vector<Finding>> after_findings;
     for (std::size_t i = 1; i < starts.size(); ++i) {
       const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
       const std::string_view before = text.substr(kept.back(), starts[i] - kept.back());
       const std::string_view after = text.substr(starts[i], end - starts[i]);
-      const Cut cut{hash(before), hash(after), before.size(), after.size()};
+      const bool again = i > 1 && kept.back() == starts[i - 1];
+      const std::size_t before_hash = again ? last_after : hash(before);
+      std::optional<std::vector<Finding>> before_findings = std::move(after_findings);
+      after_findings.reset();
+      if (!again) before_findings.reset();
+      last_after = hash(after);
+      const Cut cut{before_hash, last_after, before.size(), after.size()};
       bool clean = false;
       if (auto in = document.cuts.find(cut); in != document.cuts.end()) {
         clean = in->second;
@@ -535,7 +686,9 @@ struct Server::State {
         clean = was->second;
         document.cuts.emplace(cut, clean);
       } else {
-        clean = rules_agree(before, after, document.markup);
+        if (!before_findings) before_findings = rule_findings(before, document.markup);
+        after_findings = rule_findings(after, document.markup);
+        clean = rules_agree(before, *before_findings, after, *after_findings, document.markup);
         document.cuts.emplace(cut, clean);
       }
       if (clean) kept.push_back(starts[i]);
@@ -543,15 +696,18 @@ struct Server::State {
     return kept;
   }
 
-  bool rules_agree(std::string_view before, std::string_view after, Markup markup) const {
+  /// Whether the rules find in `before` and `after` together what they find in each alone
+  /// (`before_findings`, `after_findings`).
+  bool rules_agree(std::string_view before, const std::vector<Finding>& before_findings,
+                   std::string_view after, const std::vector<Finding>& after_findings,
+                   Markup markup) const {
     const auto key = [](const Finding& m) {
       return std::tuple(m.offset, m.length, m.rule_id.view(), m.suggestion);
     };
     const std::string both = std::string(before) + std::string(after);
-    std::vector<Finding> apart = rule_findings(before, markup);
-    for (Finding& m : rule_findings(after, markup)) {
-      m.offset += before.size();
-      apart.push_back(std::move(m));
+    std::vector<Finding> apart = before_findings;
+    for (const Finding& m : after_findings) {
+      apart.emplace_back(m).offset += before.size();
     }
     std::vector<Finding> together = rule_findings(both, markup);
     if (apart.size() != together.size()) return false;
@@ -625,9 +781,18 @@ struct Server::State {
 
   /// Brings the document's word counts from its old parts to `parts`.
   static void count_words(Document& document, const std::vector<Part>& parts) {
+    // Only the parts between those the two have in common at their ends differ.
+    const std::vector<Part>& was = document.parts;
+    const std::size_t most = std::min(was.size(), parts.size());
+    std::size_t head = 0, tail = 0;
+    while (head < most && was[head].checked == parts[head].checked) ++head;
+    while (tail < most - head &&
+           was[was.size() - 1 - tail].checked == parts[parts.size() - 1 - tail].checked) {
+      ++tail;
+    }
     std::unordered_map<const CheckedPart*, int> change;
-    for (const Part& part : document.parts) --change[part.checked.get()];
-    for (const Part& part : parts) ++change[part.checked.get()];
+    for (std::size_t i = head; i + tail < was.size(); ++i) --change[was[i].checked.get()];
+    for (std::size_t i = head; i + tail < parts.size(); ++i) ++change[parts[i].checked.get()];
     for (const auto& [checked, times] : change) {
       if (times == 0) continue;
       for (const auto& [word, n] : checked->facts.unknown_words) {
@@ -703,6 +868,16 @@ struct Server::State {
   /// this session and, in a careful run, the unknown words that are terms of the document.
   std::vector<Finding> compose(const Document& document) const {
     std::vector<Finding> all;
+    each_finding(document, [&](const Part& part, std::size_t i) {
+      Finding& placed = all.emplace_back(part.checked->findings[i]);
+      placed.offset += part.begin;
+    });
+    return all;
+  }
+
+  /// Calls `use(part, i)` for each finding of the parts that `compose` keeps, in order.
+  template <class Use>
+  void each_finding(const Document& document, Use&& use) const {
     for (const Part& part : document.parts) {
       const CheckedPart& checked = *part.checked;
       // A word reported in the part is a term when written elsewhere or protected anywhere.
@@ -715,16 +890,17 @@ struct Server::State {
           terms.push_back(at);
         }
       }
-      for (const Finding& m : checked.findings) {
+      for (std::size_t i = 0; i < checked.findings.size(); ++i) {
+        const Finding& m = checked.findings[i];
         if (m.category == RuleCategory::Spelling) {
           if (!terms.empty() && std::binary_search(terms.begin(), terms.end(), m.offset)) continue;
-          if (session_words.contains(text::to_lower(m.original))) continue;
+          if (!session_words.empty() && session_words.contains(text::to_lower(m.original))) {
+            continue;
+          }
         }
-        Finding& placed = all.emplace_back(m);
-        placed.offset += part.begin;
+        use(part, i);
       }
     }
-    return all;
   }
 
   json range(const LineIndex& index, std::size_t begin, std::size_t end) const {
@@ -748,13 +924,46 @@ struct Server::State {
             {"message", m.description.view()}};
   }
 
-  std::string diagnostics(const std::string& uri, const Document& document) const {
-    const LineIndex index(document.text);
-    json list = json::array();
-    for (const Finding& m : document.findings) list.push_back(diagnostic(index, m));
-    json params = {{"uri", uri}, {"diagnostics", std::move(list)}};
-    if (document.version.is_number_integer()) params["version"] = document.version;
-    return notification("textDocument/publishDiagnostics", std::move(params));
+  /// The publishDiagnostics notification of a checked document, as `notification` writes it
+  /// (members in order of name), from the parts' diagnostics with their lines moved.
+  std::string diagnostics(const std::string& uri, Document& document) const {
+    document.lines.rebind(document.text);
+    std::string out =
+        R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)";
+    const Part* last = nullptr;
+    std::size_t first_line = 0;
+    bool first = true;
+    each_finding(document, [&](const Part& part, std::size_t i) {
+      const Finding& m = part.checked->findings[i];
+      if (!reported(m.severity, settings.threshold)) return;
+      if (&part != last) {
+        last = &part;
+        first_line = document.lines.line(part.begin);
+      }
+      const Shown& shown = part.checked->shown[i];
+      if (!first) out += ',';
+      first = false;
+      out += shown.head;
+      out += R"(,"range":{"end":{"character":)";
+      out += std::to_string(shown.end_character);
+      out += R"(,"line":)";
+      out += std::to_string(first_line + shown.end_line);
+      out += R"(},"start":{"character":)";
+      out += std::to_string(shown.start_character);
+      out += R"(,"line":)";
+      out += std::to_string(first_line + shown.start_line);
+      out += R"(}},"severity":)";
+      out += std::to_string(severity_code(m.severity));
+      out += R"(,"source":"mendwise"})";
+    });
+    out += R"(],"uri":)";
+    out += dump(uri);
+    if (document.version.is_number_integer()) {
+      out += R"(,"version":)";
+      out += dump(document.version);
+    }
+    out += "}}";
+    return out;
   }
 
   json initialize(const json& params) {
@@ -809,6 +1018,7 @@ struct Server::State {
     Document& document = documents[uri];
     document = Document{};
     document.text = item.at("text").get<std::string>();
+    document.lines = LineIndex(document.text);
     document.version = member(item, {"version"});
     document.markup = markup_of(language, uri);
     document.profile = &project_of(uri);
@@ -821,12 +1031,29 @@ struct Server::State {
     Document& document = found->second;
     for (const json& change : params.at("contentChanges")) {
       if (const json& range = member(change, {"range"}); range.is_object()) {
-        const LineIndex index(document.text);
+        LineIndex& index = document.lines;
+        index.rebind(document.text);
         const std::size_t begin = offset(index, range.at("start"));
         const std::size_t end = std::max(begin, offset(index, range.at("end")));
-        document.text.replace(begin, end - begin, change.at("text").get<std::string>());
+        const std::string inserted = change.at("text").get<std::string>();
+        const std::string_view before = lines_around(document.text, begin, end);
+        const bool plain = plain_lines(document.text, before);
+        const bool blank = has_blank_line(before);
+        document.text.replace(begin, end - begin, inserted);
+        index.replace(document.text, begin, end, begin + inserted.size());
+        const std::string_view after = lines_around(document.text, begin, begin + inserted.size());
+        const PlainEdit edit{begin, end, begin + inserted.size(), blank || has_blank_line(after)};
+        if (plain && plain_lines(document.text, after)) {
+          document.plain = edit;
+        } else {
+          document.plain.reset();
+        }
+        ++document.edits;
       } else {
         document.text = change.at("text").get<std::string>();
+        document.lines = LineIndex(document.text);
+        document.plain.reset();
+        ++document.edits;
       }
     }
     document.version = member(item, {"version"});
@@ -842,12 +1069,13 @@ struct Server::State {
     Document& document = found->second;
     if (document.dirty) check(document);
     activate(*document.profile);
-    const LineIndex index(document.text);
+    document.lines.rebind(document.text);
+    const LineIndex& index = document.lines;
     const std::size_t begin = offset(index, params.at("range").at("start"));
     const std::size_t end = offset(index, params.at("range").at("end"));
     const json& only = member(params, {"context", "only"});
 
-    for (const Finding& m : document.findings) {
+    for (const Finding& m : reported_findings(document)) {
       if (m.offset > end || m.offset + m.length < begin) continue;
       if (!wanted(only, "quickfix")) break;
       const json diagnostics = json::array({diagnostic(index, m)});
@@ -986,6 +1214,9 @@ struct Server::State {
       if (found == documents.end()) return;
       if (const json& text = member(params, {"text"}); text.is_string()) {
         found->second.text = text.get<std::string>();
+        found->second.lines = LineIndex(found->second.text);
+        found->second.plain.reset();
+        ++found->second.edits;
       }
       found->second.dirty = true;
       found->second.published = false;

@@ -113,7 +113,11 @@ class Client {
  private:
   static std::vector<json> parse(const Output& out) {
     std::vector<json> messages;
-    for (const std::string& body : out.messages) messages.push_back(json::parse(body));
+    for (const std::string& body : out.messages) {
+      messages.push_back(json::parse(body));
+      // Every message is written in one form: members in order of name, no spaces.
+      EXPECT_EQ(body, messages.back().dump(-1, ' ', false, json::error_handler_t::replace));
+    }
     return messages;
   }
   Server server_;

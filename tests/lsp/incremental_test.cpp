@@ -155,5 +155,67 @@ TEST(Incremental, RandomEditsKeepTheWholeTextsFindings) {
   }
 }
 
+// Single edits, each checked at once, in a text whose fence and HTML comment reach across blank
+// lines: edits inside them and beside them that leave the structure, and edits that open,
+// close or end it early.
+TEST(Incremental, SingleEditsAroundMarkdownThatReachesAcrossBlankLines) {
+  const Pipeline pipeline(load_embedded_rules(), {});
+  const CarefulPolicy policy;
+  struct Edit {
+    std::string_view after;  // the edit is at the end of the first occurrence of this
+    std::size_t removed;     // bytes removed there
+    std::string_view inserted;
+  };
+  const Edit kEdits[] = {
+      {"the frobnicator", 0, "a"},            // inside the fence
+      {"the frobnicator", 0, "\n\nqwzxvd "},  // a blank line inside the fence
+      {"fence.\n\n", 0, "recieve "},          // a line start after the fence
+      {"fence.\n\n", 0, "```\n"},             // a fence opened there, reaching to the end
+      {"fence.\n\n```\n", 0, "z"},            // inside the fence opened just now
+      {"fence.\n\n", 4, ""},                  // the opening fence removed
+      {"<!-- note\n", 0, "teh "},             // inside the comment
+      {"<!-- note\n", 0, "-->\n"},            // the comment ended early
+      {"<!-- note\n", 4, ""},                 // and where it was again
+      {"Last words ", 0, "e"},                // after everything
+      {"# Notes\n\n", 0, "    "},             // a part start indented
+      {"# Notes\n\n", 4, ""},
+      {"A teh ", 0, "\n\n"},             // a paragraph cut in two
+      {"A teh \n", 1, ""},               // and joined again
+      {"Last words", 0, "\n\n<pre>\n"},  // an HTML block opened to the end
+      {"<pre>\n", 0, "e"},
+  };
+  ScratchHome home;
+  Client client;
+  client.initialize({{"initializationOptions", {{"careful", true}}}});
+  std::string text =
+      "# Notes\n\nA teh paragraph.\n\n```\nthe frobnicator code\n\nmore code\n```\n\n"
+      "Outside the frobnicator fence.\n\nA line\n\n<!-- note\n\nqwzxvb inside\n-->\n\n"
+      "Last words with a qwzxvc end.\n";
+  client.open(kUri, text);
+  ASSERT_EQ(without_constant_members(client.diagnostics()["diagnostics"]),
+            whole_text_diagnostics(pipeline, &policy, text));
+  int version = 1;
+  for (const Edit& edit : kEdits) {
+    const std::size_t found = text.find(edit.after);
+    ASSERT_NE(found, std::string::npos) << edit.after;
+    const std::size_t begin = found + edit.after.size();
+    const LineIndex index(text);
+    const json change = {
+        {"range",
+         {{"start", position(index, begin)}, {"end", position(index, begin + edit.removed)}}},
+        {"text", edit.inserted}};
+    text.replace(begin, edit.removed, edit.inserted);
+    client.notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", kUri}, {"version", ++version}}},
+                   {"contentChanges", json::array({change})}});
+    const json published = client.diagnostics();
+    ASSERT_EQ(published["version"], version);
+    ASSERT_EQ(without_constant_members(published["diagnostics"]),
+              whole_text_diagnostics(pipeline, &policy, text))
+        << "after '" << edit.after << "', text:\n"
+        << text;
+  }
+}
+
 }  // namespace
 }  // namespace mendwise::lsp::test

@@ -76,5 +76,61 @@ TEST(LineIndex, EmptyText) {
   EXPECT_EQ(index.offset({2, 0}, Encoding::Utf8), 0u);
 }
 
+/// Every offset's position and line in `index` and in an index made afresh for `text`.
+void expect_same_lines(const LineIndex& index, std::string_view text) {
+  const LineIndex fresh(text);
+  for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+    SCOPED_TRACE(offset);
+    ASSERT_EQ(index.position(offset, Encoding::Utf16), fresh.position(offset, Encoding::Utf16));
+    ASSERT_EQ(index.line(offset), fresh.line(offset));
+  }
+  ASSERT_EQ(index.offset({fresh.line(text.size()) + 1, 0}, Encoding::Utf8), text.size());
+}
+
+TEST(LineIndex, EditsKeepTheLinesOfTheEditedText) {
+  // Edits that make, join and split line breaks: a CR before an inserted LF, an LF after a
+  // removed CR, text at the start and the end.
+  struct Case {
+    std::string_view text;
+    std::size_t begin, end;
+    std::string_view inserted;
+  };
+  const Case kCases[] = {
+      {"ab\ncd\n", 1, 1, "x"}, {"ab\ncd\n", 2, 3, ""},      {"ab\rcd", 3, 3, "\n"},
+      {"ab\r\ncd", 3, 4, ""},  {"ab\r\ncd", 2, 3, ""},      {"ab\rcd", 2, 3, "\r\n\n"},
+      {"", 0, 0, "a\nb\rc"},   {"a\nb\nc\nd", 1, 6, "\r"},  {"a\nb", 3, 3, "\n\n"},
+      {"a\r", 2, 2, "\n"},     {"x\n\ny\n\nz\n", 0, 8, ""}, {"one\ntwo\n", 4, 4, "\xC3\xA9\r"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(c.text) << " " << c.begin << "-"
+                                    << c.end << " " << testing::PrintToString(c.inserted));
+    std::string text(c.text);
+    LineIndex index(text);
+    text.replace(c.begin, c.end - c.begin, c.inserted);
+    index.replace(text, c.begin, c.end, c.begin + c.inserted.size());
+    expect_same_lines(index, text);
+  }
+}
+
+TEST(LineIndex, ManyEditsInARowKeepTheLines) {
+  const std::string_view kPieces[] = {"a", "\n", "\r", "\r\n", "b c", "\n\n", ""};
+  std::string text = "first\nsecond\r\nthird\rfourth\n";
+  LineIndex index(text);
+  std::size_t seed = 7;
+  auto next = [&](std::size_t n) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::size_t>(seed >> 33) % n;
+  };
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    const std::size_t begin = next(text.size() + 1);
+    const std::size_t end = std::min(text.size(), begin + next(4));
+    const std::string_view inserted = kPieces[next(std::size(kPieces))];
+    text.replace(begin, end - begin, inserted);
+    index.replace(text, begin, end, begin + inserted.size());
+    expect_same_lines(index, text);
+  }
+}
+
 }  // namespace
 }  // namespace mendwise::lsp
