@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "common/embed.h"
+#include "grammar/grammar.h"
 #include "lexicon/lexicon.h"
 
 namespace mendwise {
@@ -54,6 +55,13 @@ std::size_t past_line(std::string_view list, std::size_t at) {
 
 // The byte at `at`, or a line feed past the end of `list` (a last line without one).
 char byte_at(std::string_view list, std::size_t at) { return at < list.size() ? list[at] : '\n'; }
+
+// The least weight among a word's classes (the tagger's, before context) for the word to stand
+// for a noun or an adjective.
+constexpr float kLeastWeight = 0.15F;
+
+// How many words away the intact term confirms a run of its synonyms.
+constexpr std::size_t kNearWords = 1000;
 
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
@@ -205,7 +213,7 @@ class Search {
       walk(i, run[i], matches);
       bool any = false;
       for (std::size_t n = 2; n <= run[i]; ++n) {
-        if (!matches.itself[n].empty()) ++intact_[matches.itself[n]];
+        if (!matches.itself[n].empty()) intact_[matches.itself[n]].push_back(i);
         any = any || !matches.itself[n].empty() || !matches.by_length[n].empty();
       }
       if (any) matched.emplace_back(i, std::move(matches));
@@ -232,12 +240,14 @@ class Search {
         }
         const Best* best = nullptr;
         for (const Best& m : matches.by_length[n]) {
-          const bool evidence =
-              m.kind == TermKind::Technical || (m.all_rarer && intact_.contains(m.term));
+          // A term of WordNet is made of ordinary words: two of them changed are most often two
+          // other words meant as written ("extra functions" is no "spare part").
+          const bool evidence = m.kind == TermKind::Technical ||
+                                (m.changed == 1 && m.all_rarer && intact_.contains(m.term));
           if (evidence && (!best || m.better_than(*best))) best = &m;
         }
         if (!best) continue;
-        const Outcome outcome = outcome_of(*best);
+        const Outcome outcome = outcome_of(*best, i);
         const std::size_t begin = words_[i].offset, end = words_[i + n - 1].end();
         found.push_back({begin, end - begin,
                          in_case_of(text_.substr(begin, end - begin), outcome.term),
@@ -254,7 +264,10 @@ class Search {
     // ("patent claims" in a text that once names "patent rights").
     std::vector<TorturedPhrase> kept;
     for (std::size_t f = 0; f < found.size(); ++f) {
-      if (!general[f].empty() && written_count[general[f]] > intact_[listed[f]]) continue;
+      if (!general[f].empty() &&
+          written_count[general[f]] > static_cast<int>(intact_[listed[f]].size())) {
+        continue;
+      }
       kept.push_back(std::move(found[f]));
     }
     return kept;
@@ -320,6 +333,15 @@ class Search {
     const long own = known.frequency;
     const std::optional<Knowledge> knowledge = Lexicon::builtin().lookup(word);
     const bool technical = knowledge && knowledge->technical;
+    // A word stands for a noun or an adjective only where it is one often enough: "while" is a
+    // noun in WordNet, a conjunction in text. A word the tagger does not know may be either.
+    const grammar::Tagger& tagger = grammar::Tagger::builtin();
+    const bool known_class = tagger.knows(word);
+    const bool as_noun = !known_class || tagger.weight(word, grammar::Tag::Noun) +
+                                                 tagger.weight(word, grammar::Tag::NounPlural) >=
+                                             kLeastWeight;
+    const bool as_adjective =
+        !known_class || tagger.weight(word, grammar::Tag::Adjective) >= kLeastWeight;
     auto each = [&](std::string_view list, bool close, bool as_head) {
       while (!list.empty()) {
         const std::size_t space = list.find(' ');
@@ -336,10 +358,14 @@ class Search {
     // A word of the technical vocabulary is written for what it means: it stands for a term
     // word only as its synset-mate ("information" for "data"), never as a narrower word
     // ("metadata" for "data").
-    each(known.noun_synonyms, true, true);
-    if (!technical) each(known.noun_broader, false, true);
-    each(known.adjective_synonyms, true, false);
-    if (!technical) each(known.adjective_cluster, false, false);
+    if (as_noun) {
+      each(known.noun_synonyms, true, true);
+      if (!technical) each(known.noun_broader, false, true);
+    }
+    if (as_adjective) {
+      each(known.adjective_synonyms, true, false);
+      if (!technical) each(known.adjective_cluster, false, false);
+    }
     // By word, one entry a word (the lists hold each word once, but a noun list and an
     // adjective list may both hold it).
     std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
@@ -399,10 +425,17 @@ class Search {
     return n;
   }
 
-  Outcome outcome_of(const Best& best) const {
+  // The outcome of the best match of the run from word `at` on.
+  Outcome outcome_of(const Best& best, std::size_t at) const {
     Outcome outcome;
     outcome.term = best.term;
-    outcome.confident = intact_.contains(best.term);
+    // The term confirms the run where the text writes it near: a long text of many topics may
+    // well name "file name" far from a "file signature".
+    if (const auto intact = intact_.find(best.term); intact != intact_.end()) {
+      outcome.confident = std::ranges::any_of(intact->second, [&](std::size_t other) {
+        return (other > at ? other - at : at - other) <= kNearWords;
+      });
+    }
     outcome.general = best.kind == TermKind::General;
     outcome.listed = best.term;
     if (best.plural) {
@@ -556,7 +589,8 @@ class Search {
   std::unordered_map<std::string, Seen, Hash, std::equal_to<>> cache_;
   std::unordered_map<std::string_view, std::string_view> first_lines_;
   std::unordered_map<std::string_view, long> frequencies_;
-  std::unordered_map<std::string, int> intact_;  // the terms the text has as they are, counted
+  // The terms the text has as they are, each with the words where it starts.
+  std::unordered_map<std::string, std::vector<std::size_t>> intact_;
 };
 
 }  // namespace

@@ -22,7 +22,8 @@ struct TorturedPhrase {
   std::size_t offset = 0;  ///< where the run starts, in bytes
   std::size_t length = 0;  ///< its length in bytes
   std::string term;        ///< the term, in the case pattern of the run ("Random forest")
-  /// The term appears intact elsewhere in the same text: the restoration is safe.
+  /// The term appears intact elsewhere in the same text, within 1,000 words of the run: the
+  /// restoration is safe.
   bool confident = false;
   friend bool operator==(const TorturedPhrase&, const TorturedPhrase&) = default;
 };
@@ -80,10 +81,12 @@ class TermData {
 /// word it stands for. A changed word has at least four letters; one that is no synset-mate of
 /// its term word (a hyponym, a word of the same adjective cluster) must be seen in WordNet's
 /// corpus, be three times rarer there, and be no word of the technical vocabulary (metadata,
-/// package). A term of WordNet (not a technical one) is only restored where the text also has
-/// it intact, at least as often as the run, and every changed word is rarer: most of them are
-/// ordinary words together ("patent right", "moving picture"), and a run of their synonyms is
-/// most often meant as written. A plural last word stands for the plural term. Runs in
+/// package). A changed word stands for a noun or an adjective only where the tagger's word
+/// table gives it that class often enough ("while" is a conjunction, not the noun "time"). A
+/// term of WordNet (not a technical one) is only restored where the text also has it intact, at
+/// least as often as the run, one word is changed and it is rarer: most of them are ordinary
+/// words together ("patent right", "moving picture"), and a run of their synonyms is most often
+/// meant as written. A plural last word stands for the plural term. Runs in
 /// capitals or with a capital past the first letter of a sentence (names, titles) are left
 /// alone. Runs do not overlap; a longer run is preferred to a shorter one at the same start.
 std::vector<TorturedPhrase> find_tortured_phrases(std::string_view text,

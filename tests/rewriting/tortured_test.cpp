@@ -99,6 +99,12 @@ TEST(TorturedPhrases, LeavesRealPhrasesAlone) {
       "colossal, information",
       // Documentation is common even where WordNet's corpus never saw it.
       "See the reference documentation for details.",
+      // A word whose noun or adjective sense is rare in text ("while" for the noun "time").
+      "The time being is short. It fails while being loaded.",
+      // A name's lemmas relate no words ("Book" and "Word" both name the Bible).
+      "Each word form is listed. The book form is out of print.",
+      // Two words of a WordNet term changed are two other words meant as written.
+      "Keep spare parts at hand. Extra functions are listed below.",
   };
   for (const char* text : cases) {
     const auto found = find(text);
@@ -118,6 +124,28 @@ TEST(TorturedPhrases, FindsEveryRunInTextOrderWithoutOverlap) {
     if (i) {
       EXPECT_GE(found[i].offset, found[i - 1].offset + found[i - 1].length);
     }
+  }
+}
+
+// The intact term confirms a run only near it: a long text of many topics may name the term far
+// from the run.
+TEST(TorturedPhrases, TheTermConfirmsOnlyNearby) {
+  std::string filler;
+  for (int i = 0; i < 1100; ++i) filler += "word ";
+  struct Case {
+    std::string text;
+    bool confident;
+  };
+  const Case cases[] = {
+      {"Big data matters. " + filler + "We stored the enormous information.", false},
+      {filler + "Big data matters. We stored the enormous information. " + filler, true},
+      {"We stored the enormous information. " + filler + "Big data matters.", false},
+  };
+  for (const Case& c : cases) {
+    const auto found = find(c.text);
+    ASSERT_EQ(found.size(), 1u) << describe(c.text, found);
+    EXPECT_EQ(found[0].term, "big data");
+    EXPECT_EQ(found[0].confident, c.confident);
   }
 }
 
