@@ -174,6 +174,8 @@ struct Seen {
   std::vector<std::pair<Candidate, std::string_view>> openers;
   std::string singular;  // of a plural `lower`, when that is known
   std::vector<Candidate> singular_candidates;
+  bool second = false;  // it, or a word it may stand for, is the second word of a term
+  bool rarer = false;   // a word it may stand for is commoner than it
 };
 
 // Lets the word cache be searched with a string_view.
@@ -208,8 +210,14 @@ class Search {
     // them elsewhere.
     std::vector<std::pair<std::size_t, Matches>> matched;  // by the run's first word
     for (std::size_t i = 0; i < words_.size(); ++i) {
-      if (run[i] < 2) continue;
+      // A run goes on only through a word that may be a term's second word.
+      if (run[i] < 2 || !seen_[i + 1]->second) continue;
       Matches matches;
+      // A change counts only for a rarer word: a run without one can only be a term as it is
+      // written, which is found without trying the words its words may stand for.
+      written_only_ = std::none_of(seen_.begin() + static_cast<std::ptrdiff_t>(i),
+                                   seen_.begin() + static_cast<std::ptrdiff_t>(i + run[i]),
+                                   [](const Seen* w) { return w->rarer; });
       walk(i, run[i], matches);
       bool any = false;
       for (std::size_t n = 2; n <= run[i]; ++n) {
@@ -322,6 +330,15 @@ class Search {
       } else if (s.singular.empty()) {
         s.lower.clear();  // no term's word nor a synonym of one: it ends every run
       }
+      auto is_rarer = [](const Candidate& c) { return c.rarer; };
+      s.rarer = std::ranges::any_of(s.candidates, is_rarer) ||
+                std::ranges::any_of(s.singular_candidates, is_rarer);
+      auto second = [&](std::string_view w) { return data_.is_second_word(w); };
+      auto second_candidate = [&](const Candidate& c) { return second(c.word); };
+      s.second =
+          !s.lower.empty() && (second(s.lower) || (!s.singular.empty() && second(s.singular)) ||
+                               std::ranges::any_of(s.candidates, second_candidate) ||
+                               std::ranges::any_of(s.singular_candidates, second_candidate));
     }
     return &cache_.emplace(std::string(word), std::move(s)).first->second;
   }
@@ -465,6 +482,7 @@ class Search {
              {is_change ? 1 : 0, is_rarer, is_rarer || !is_change}, best);
     };
     from_first(first.lower, false, false, first.starts);
+    if (written_only_) return;
     for (const auto& [c, lines] : first.openers) from_first(c.word, true, c.rarer, lines);
   }
 
@@ -541,7 +559,7 @@ class Search {
       prefix.resize(before);
     };
     const std::size_t options = 2 + seen.candidates.size() + seen.singular_candidates.size();
-    if (lines.size() < 48 * options) {
+    if (!written_only_ && lines.size() < 48 * options) {
       // A small block: read it line by line.
       for (std::size_t at = 0; at < lines.size();) {
         const std::string_view x = next_word(at);
@@ -554,8 +572,10 @@ class Search {
     // A large block: search it for each word the run's word may stand for.
     std::vector<std::string_view> words{seen.lower};
     if (!seen.singular.empty()) words.push_back(seen.singular);
-    for (const Candidate& c : seen.candidates) words.push_back(c.word);
-    for (const Candidate& c : seen.singular_candidates) words.push_back(c.word);
+    if (!written_only_) {
+      for (const Candidate& c : seen.candidates) words.push_back(c.word);
+      for (const Candidate& c : seen.singular_candidates) words.push_back(c.word);
+    }
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
     std::string key = prefix;
@@ -586,6 +606,7 @@ class Search {
   std::span<const WordSpan> words_;
   const TermData& data_;
   std::vector<const Seen*> seen_;  // for each word of the text
+  bool written_only_ = false;      // the run being walked is tried only as it is written
   std::unordered_map<std::string, Seen, Hash, std::equal_to<>> cache_;
   std::unordered_map<std::string_view, std::string_view> first_lines_;
   std::unordered_map<std::string_view, long> frequencies_;
@@ -600,7 +621,22 @@ const TermData& TermData::builtin() {
   return data;
 }
 
-TermData::TermData(std::string_view terms, std::string_view words) : terms_(terms), words_(words) {}
+TermData::TermData(std::string_view terms, std::string_view words) : terms_(terms), words_(words) {
+  for (std::size_t at = 0; at < words_.size(); at = past_line(words_, at)) {
+    word_lines_.emplace(key_of(words_.substr(at)), at);
+  }
+  // The terms come sorted, so those of one first word are one block.
+  for (std::size_t at = 0; at < terms_.size(); at = past_line(terms_, at)) {
+    const std::string_view key = key_of(terms_.substr(at));
+    const std::size_t space = key.find(' ');
+    if (space == std::string_view::npos) continue;
+    const std::string_view first = key.substr(0, space);
+    auto [block, added] = first_words_.try_emplace(first, at, at);
+    block->second.second = past_line(terms_, at);
+    const std::string_view rest = key.substr(space + 1);
+    second_words_.insert(rest.substr(0, rest.find(' ')));
+  }
+}
 
 TermKind TermData::kind_of(std::string_view term) const {
   const std::size_t at = lower_bound(terms_, term);
@@ -612,6 +648,12 @@ TermKind TermData::kind_of(std::string_view term) const {
 }
 
 std::string_view TermData::terms_with_prefix(std::string_view prefix) const {
+  // A first word and a space: its block.
+  if (prefix.size() > 1 && prefix.back() == ' ' && prefix.find(' ') == prefix.size() - 1) {
+    const auto block = first_words_.find(prefix.substr(0, prefix.size() - 1));
+    if (block == first_words_.end()) return {};
+    return terms_.substr(block->second.first, block->second.second - block->second.first);
+  }
   const std::size_t begin = lower_bound(terms_, prefix);
   if (begin >= terms_.size() || !terms_.substr(begin).starts_with(prefix)) return {};
   // Every byte of a term sorts below DEL: the first key not below the prefix and DEL ends it.
@@ -625,12 +667,12 @@ bool TermData::has_prefix(std::string_view prefix) const {
 }
 
 std::optional<TermWord> TermData::word(std::string_view word) const {
-  const std::size_t at = lower_bound(words_, word);
-  if (at >= words_.size()) return std::nullopt;
+  const auto found = word_lines_.find(word);
+  if (found == word_lines_.end()) return std::nullopt;
+  const std::size_t at = found->second;
   std::size_t end = words_.find('\n', at);
   if (end == std::string_view::npos) end = words_.size();
   const std::string_view line = words_.substr(at, end - at);
-  if (key_of(line) != word) return std::nullopt;
   std::string_view fields[6];
   std::string_view rest = line;
   for (std::string_view& field : fields) {

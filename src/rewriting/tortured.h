@@ -11,6 +11,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -55,7 +58,7 @@ class TermData {
   /// words separated by one space, then a tab and "t" for a technical term; `words` has a word,
   /// its frequency and the four lists of TermWord a line, separated by tabs, and a line for
   /// every word of a term (a word it lacks is taken for no term's word). Both sorted byte by
-  /// byte.
+  /// byte. Each list is indexed once, by word and by a term's first word.
   TermData(std::string_view terms, std::string_view words);
 
   /// What `term` (lower case, words separated by one space) is.
@@ -67,10 +70,18 @@ class TermData {
   std::string_view terms_with_prefix(std::string_view prefix) const;
   /// What is known of the lower-case word `word`.
   std::optional<TermWord> word(std::string_view word) const;
+  /// Whether `word` (lower case) is the second word of a known term.
+  bool is_second_word(std::string_view word) const { return second_words_.contains(word); }
 
  private:
   std::string_view terms_;
   std::string_view words_;
+  /// Where each word's line starts in `words_`.
+  std::unordered_map<std::string_view, std::size_t> word_lines_;
+  /// The lines of `terms_` whose term starts with a word, by the word: [begin, end).
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> first_words_;
+  /// The second words of the terms.
+  std::unordered_set<std::string_view> second_words_;
 };
 
 /// The tortured phrases among `words` (spans into `text`, in text order): runs of two to four

@@ -189,6 +189,9 @@ TEST(PlainerWordCheck, LeavesTheDocumentsOwnWordsAndOtherClassesAlone) {
       // A capital inside a sentence names something.
       {"The ship Forthwith sailed.", true, "The ship Forthwith sailed.", kPlainer, nullptr,
        Made::Nothing, nullptr},
+      // "someone" is no stiff "person", in a rewritten paragraph or not.
+      {"We asked someone to help.", true, "We asked someone to help.", kPlainer, nullptr,
+       Made::Nothing, nullptr},
       // Common words are not listed.
       {"We use the building to remember the past.", true,
        "We use the building to remember the past.", kPlainer, nullptr, Made::Nothing, nullptr},

@@ -58,6 +58,9 @@ TEST(PlainerWords, BuiltinListHasRareWordsOnly) {
       {"remember", "", 'v', PlainerForm::Base, ""},
       {"building", "", 'n', PlainerForm::Base, ""},
       {"data", "", 'n', PlainerForm::Base, ""},
+      // Words of a broad class ("person", "city") are used apart from its name.
+      {"someone", "", 'n', PlainerForm::Base, ""},
+      {"metropolis", "", 'n', PlainerForm::Base, ""},
       // Shades of colour are no plainer words: adjectives are not listed.
       {"bluish", "", 'a', PlainerForm::Base, ""},
   };
