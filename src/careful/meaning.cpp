@@ -72,12 +72,16 @@ bool verb_fix_on_noun(const Finding& f, std::string_view fix, std::string_view t
 // (whose fix restores an established term and is no matter of style).
 bool is_revert(const Finding& f) {
   return (f.category == RuleCategory::Artifact || f.category == RuleCategory::Style) &&
-         !f.rule_id.view().starts_with("careful-tortured-");
+         !f.rule_id.view().starts_with("careful-tortured-") &&
+         !f.rule_id.view().starts_with("rewriting-tortured-");
 }
 
+// A sign of rewriting: a fix of the artifact or style rules. The findings of the general lists
+// (rewriting-*) are no sign: they are weighed by the signs of the rules, not the other way.
 bool is_signal(const Finding& f) {
   return f.suggestion &&
-         (f.category == RuleCategory::Artifact || f.category == RuleCategory::Style);
+         (f.category == RuleCategory::Artifact || f.category == RuleCategory::Style) &&
+         !f.rule_id.view().starts_with("rewriting-");
 }
 
 std::string per_thousand(double density) {
@@ -201,6 +205,8 @@ void keep_meaning(std::vector<Finding>& findings, std::string_view text, const S
       continue;
     }
     if (!is_revert(f) || policy.decision_for(f.rule_id) == FixDecision::Hold) continue;
+    // A general list's finding held by its own check stays held, with its own reason.
+    if (f.applied == Applied::Held && f.rule_id.view().starts_with("rewriting-")) continue;
     const double paragraph = evidence.paragraph_density(f.offset);
     if (paragraph >= RewritingEvidence::kParagraphThreshold) {
       add_note(f, "the paragraph shows automatic rewriting: " + per_thousand(paragraph) +

@@ -84,6 +84,32 @@ class WordFormsCheck final : public Check {
   const SpellChecker& spell_;
 };
 
+/// Tortured phrases (see find_tortured_phrases), found with the id `rewriting-tortured-phrase`
+/// where no fix found so far touches them and outside protected text: a restoration the text
+/// itself confirms (the term written intact elsewhere) is applied, others are reported with the
+/// fix held.
+class TorturedCheck final : public Check {
+ public:
+  std::string_view name() const override { return "tortured"; }
+  void run(const Document& document, std::vector<Finding>& findings) const override;
+};
+
+/// Stiff synonyms (see PlainerWords), found with the id `rewriting-plainer-word`: a word of the
+/// list that the tagger reads in the list's word class, outside protected text and the fixes
+/// found so far, and no term of the document (written more than once, in any form, or inside
+/// protected text), with the commoner word in the same form as its fix. A clear choice is left
+/// to the meaning check, which applies it only where the text shows signs of rewriting; any
+/// other is reported with the fix held.
+class PlainerWordCheck final : public Check {
+ public:
+  explicit PlainerWordCheck(const SpellChecker& spell) : spell_(spell) {}
+  std::string_view name() const override { return "plainer-words"; }
+  void run(const Document& document, std::vector<Finding>& findings) const override;
+
+ private:
+  const SpellChecker& spell_;
+};
+
 /// Holds back the fixes found so far that would change the meaning of their sentence (see
 /// keep_meaning).
 class MeaningCheck final : public Check {

@@ -4,6 +4,8 @@
 
 #include "grammar/grammar.h"
 #include "pipeline/check.h"
+#include "rewriting/plainer.h"
+#include "rewriting/tortured.h"
 #include "text/text.h"
 
 namespace mendwise {
@@ -51,6 +53,69 @@ void MeaningCheck::run(const Document& document, std::vector<Finding>& findings)
 
 void ArticleCheck::run(const Document& document, std::vector<Finding>& findings) const {
   agree_articles(findings, document.checked());
+}
+
+namespace {
+
+bool by_span(const Finding& a, const Finding& b) {
+  return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
+}
+
+/// A finding of one of the general rewriting lists: its fix exact, held with `held_because`
+/// added to the description when that is not empty.
+void add_rewriting_finding(std::vector<Finding>& findings, std::string_view text,
+                           std::string_view id, RuleCategory category, RuleSeverity severity,
+                           std::size_t offset, std::size_t length, std::string description,
+                           std::string fix, std::string_view held_because) {
+  Finding& f = findings.emplace_back();
+  f.rule_id = std::string(id);
+  f.category = category;
+  f.severity = severity;
+  f.offset = offset;
+  f.length = length;
+  f.original = text.substr(offset, length);
+  if (!held_because.empty()) {
+    description += " (not applied: ";
+    description += held_because;
+    description += ')';
+    f.applied = Applied::Held;
+  }
+  f.description = FindingText(description);
+  f.suggestion = std::move(fix);
+  f.exact = true;
+}
+
+}  // namespace
+
+void TorturedCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  const std::string_view text = document.checked();
+  const FixedSpans fixed_spans(findings);
+  const std::size_t made_before = findings.size();
+  for (TorturedPhrase& phrase : find_tortured_phrases(document)) {
+    if (fixed_spans.overlaps(phrase.offset, phrase.offset + phrase.length)) continue;
+    if (document.touches_protected(phrase.offset, phrase.length)) continue;
+    std::string description = "Tortured phrase: '" +
+                              std::string(text.substr(phrase.offset, phrase.length)) + "' → '" +
+                              phrase.term + "'";
+    add_rewriting_finding(findings, text, "rewriting-tortured-phrase", RuleCategory::Artifact,
+                          RuleSeverity::Warning, phrase.offset, phrase.length,
+                          std::move(description), std::move(phrase.term),
+                          phrase.confident ? "" : "the text never writes the term");
+  }
+  std::sort(findings.begin() + static_cast<std::ptrdiff_t>(made_before), findings.end(), by_span);
+}
+
+void PlainerWordCheck::run(const Document& document, std::vector<Finding>& findings) const {
+  const FixedSpans fixed_spans(findings);
+  const std::string_view text = document.checked();
+  for (PlainerFinding& word : find_plainer_words(document, spell_)) {
+    if (fixed_spans.overlaps(word.offset, word.offset + word.length)) continue;
+    add_rewriting_finding(
+        findings, text, "rewriting-plainer-word", RuleCategory::Style, RuleSeverity::Suggestion,
+        word.offset, word.length,
+        "Stiff synonym: '" + std::string(word.base) + "' → '" + std::string(word.commoner) + "'",
+        std::move(word.fix), word.clear ? "" : "the word has other senses");
+  }
 }
 
 namespace {
@@ -196,10 +261,6 @@ void GrammarCheck::run(const Document& document, std::vector<Finding>& findings)
 }
 
 namespace {
-
-bool by_span(const Finding& a, const Finding& b) {
-  return a.offset != b.offset ? a.offset < b.offset : a.length < b.length;
-}
 
 bool same_span(const Finding& a, const Finding& b) {
   return a.offset == b.offset && a.length == b.length;

@@ -140,7 +140,8 @@ CorrectionResult Pipeline::run(std::string_view text) const {
 
 bool made_by_a_check(std::string_view id) {
   // The grammar layer's ids are made by its checks, a family of their own.
-  return id == kSpellingRuleId || id == kUnknownRuleId || id.starts_with("grammar-");
+  return id == kSpellingRuleId || id == kUnknownRuleId || id.starts_with("grammar-") ||
+         id == "rewriting-tortured-phrase" || id == "rewriting-plainer-word";
 }
 
 bool Pipeline::knows_rule(std::string_view id) const {
@@ -155,6 +156,10 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   // rule's fix to the rule.
   const RuleCheck rules(rule_engine_);
   const WordFormsCheck forms(word_forms_, spell_checker_);
+  // The general lists of rewriting come after the rules, which keep their spans, and after the
+  // first suppressions, so that a rule switched off leaves its span to them.
+  const TorturedCheck tortured;
+  const PlainerWordCheck plainer(spell_checker_);
   const SuppressionCheck suppress(suppressions, levels);
   const MeaningCheck meaning(spell_checker_, careful, facts);
   const ArticleCheck articles;
@@ -167,8 +172,9 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   }
   const GrammarCheck grammar(ahead.valid() ? &ahead : nullptr);
   const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful, facts);
-  const std::array<const Check*, 8> checks = {&rules,    &forms,   &suppress, &meaning,
-                                              &articles, &grammar, &spelling, &suppress};
+  const std::array<const Check*, 10> checks = {&rules,    &forms,   &suppress, &tortured,
+                                               &plainer,  &meaning, &articles, &grammar,
+                                               &spelling, &suppress};
   CorrectionResult result;
   result.matches = run_checks(document, checks);
   settle_fixes(result.matches, document.checked(), spell_checker_, careful);

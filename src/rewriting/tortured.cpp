@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "common/embed.h"
+#include "grammar/grammar.h"
 #include "lexicon/lexicon.h"
 
 namespace mendwise {
@@ -54,6 +55,13 @@ std::size_t past_line(std::string_view list, std::size_t at) {
 
 // The byte at `at`, or a line feed past the end of `list` (a last line without one).
 char byte_at(std::string_view list, std::size_t at) { return at < list.size() ? list[at] : '\n'; }
+
+// The least weight among a word's classes (the tagger's, before context) for the word to stand
+// for a noun or an adjective.
+constexpr float kLeastWeight = 0.15F;
+
+// How many words away the intact term confirms a run of its synonyms.
+constexpr std::size_t kNearWords = 1000;
 
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
@@ -166,6 +174,8 @@ struct Seen {
   std::vector<std::pair<Candidate, std::string_view>> openers;
   std::string singular;  // of a plural `lower`, when that is known
   std::vector<Candidate> singular_candidates;
+  bool second = false;  // it, or a word it may stand for, is the second word of a term
+  bool rarer = false;   // a word it may stand for is commoner than it
 };
 
 // Lets the word cache be searched with a string_view.
@@ -200,12 +210,18 @@ class Search {
     // them elsewhere.
     std::vector<std::pair<std::size_t, Matches>> matched;  // by the run's first word
     for (std::size_t i = 0; i < words_.size(); ++i) {
-      if (run[i] < 2) continue;
+      // A run goes on only through a word that may be a term's second word.
+      if (run[i] < 2 || !seen_[i + 1]->second) continue;
       Matches matches;
+      // A change counts only for a rarer word: a run without one can only be a term as it is
+      // written, which is found without trying the words its words may stand for.
+      written_only_ = std::none_of(seen_.begin() + static_cast<std::ptrdiff_t>(i),
+                                   seen_.begin() + static_cast<std::ptrdiff_t>(i + run[i]),
+                                   [](const Seen* w) { return w->rarer; });
       walk(i, run[i], matches);
       bool any = false;
       for (std::size_t n = 2; n <= run[i]; ++n) {
-        if (!matches.itself[n].empty()) ++intact_[matches.itself[n]];
+        if (!matches.itself[n].empty()) intact_[matches.itself[n]].push_back(i);
         any = any || !matches.itself[n].empty() || !matches.by_length[n].empty();
       }
       if (any) matched.emplace_back(i, std::move(matches));
@@ -232,12 +248,14 @@ class Search {
         }
         const Best* best = nullptr;
         for (const Best& m : matches.by_length[n]) {
-          const bool evidence =
-              m.kind == TermKind::Technical || (m.all_rarer && intact_.contains(m.term));
+          // A term of WordNet is made of ordinary words: two of them changed are most often two
+          // other words meant as written ("extra functions" is no "spare part").
+          const bool evidence = m.kind == TermKind::Technical ||
+                                (m.changed == 1 && m.all_rarer && intact_.contains(m.term));
           if (evidence && (!best || m.better_than(*best))) best = &m;
         }
         if (!best) continue;
-        const Outcome outcome = outcome_of(*best);
+        const Outcome outcome = outcome_of(*best, i);
         const std::size_t begin = words_[i].offset, end = words_[i + n - 1].end();
         found.push_back({begin, end - begin,
                          in_case_of(text_.substr(begin, end - begin), outcome.term),
@@ -254,7 +272,10 @@ class Search {
     // ("patent claims" in a text that once names "patent rights").
     std::vector<TorturedPhrase> kept;
     for (std::size_t f = 0; f < found.size(); ++f) {
-      if (!general[f].empty() && written_count[general[f]] > intact_[listed[f]]) continue;
+      if (!general[f].empty() &&
+          written_count[general[f]] > static_cast<int>(intact_[listed[f]].size())) {
+        continue;
+      }
       kept.push_back(std::move(found[f]));
     }
     return kept;
@@ -309,6 +330,15 @@ class Search {
       } else if (s.singular.empty()) {
         s.lower.clear();  // no term's word nor a synonym of one: it ends every run
       }
+      auto is_rarer = [](const Candidate& c) { return c.rarer; };
+      s.rarer = std::ranges::any_of(s.candidates, is_rarer) ||
+                std::ranges::any_of(s.singular_candidates, is_rarer);
+      auto second = [&](std::string_view w) { return data_.is_second_word(w); };
+      auto second_candidate = [&](const Candidate& c) { return second(c.word); };
+      s.second =
+          !s.lower.empty() && (second(s.lower) || (!s.singular.empty() && second(s.singular)) ||
+                               std::ranges::any_of(s.candidates, second_candidate) ||
+                               std::ranges::any_of(s.singular_candidates, second_candidate));
     }
     return &cache_.emplace(std::string(word), std::move(s)).first->second;
   }
@@ -320,6 +350,15 @@ class Search {
     const long own = known.frequency;
     const std::optional<Knowledge> knowledge = Lexicon::builtin().lookup(word);
     const bool technical = knowledge && knowledge->technical;
+    // A word stands for a noun or an adjective only where it is one often enough: "while" is a
+    // noun in WordNet, a conjunction in text. A word the tagger does not know may be either.
+    const grammar::Tagger& tagger = grammar::Tagger::builtin();
+    const bool known_class = tagger.knows(word);
+    const bool as_noun = !known_class || tagger.weight(word, grammar::Tag::Noun) +
+                                                 tagger.weight(word, grammar::Tag::NounPlural) >=
+                                             kLeastWeight;
+    const bool as_adjective =
+        !known_class || tagger.weight(word, grammar::Tag::Adjective) >= kLeastWeight;
     auto each = [&](std::string_view list, bool close, bool as_head) {
       while (!list.empty()) {
         const std::size_t space = list.find(' ');
@@ -336,10 +375,14 @@ class Search {
     // A word of the technical vocabulary is written for what it means: it stands for a term
     // word only as its synset-mate ("information" for "data"), never as a narrower word
     // ("metadata" for "data").
-    each(known.noun_synonyms, true, true);
-    if (!technical) each(known.noun_broader, false, true);
-    each(known.adjective_synonyms, true, false);
-    if (!technical) each(known.adjective_cluster, false, false);
+    if (as_noun) {
+      each(known.noun_synonyms, true, true);
+      if (!technical) each(known.noun_broader, false, true);
+    }
+    if (as_adjective) {
+      each(known.adjective_synonyms, true, false);
+      if (!technical) each(known.adjective_cluster, false, false);
+    }
     // By word, one entry a word (the lists hold each word once, but a noun list and an
     // adjective list may both hold it).
     std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
@@ -399,10 +442,17 @@ class Search {
     return n;
   }
 
-  Outcome outcome_of(const Best& best) const {
+  // The outcome of the best match of the run from word `at` on.
+  Outcome outcome_of(const Best& best, std::size_t at) const {
     Outcome outcome;
     outcome.term = best.term;
-    outcome.confident = intact_.contains(best.term);
+    // The term confirms the run where the text writes it near: a long text of many topics may
+    // well name "file name" far from a "file signature".
+    if (const auto intact = intact_.find(best.term); intact != intact_.end()) {
+      outcome.confident = std::ranges::any_of(intact->second, [&](std::size_t other) {
+        return (other > at ? other - at : at - other) <= kNearWords;
+      });
+    }
     outcome.general = best.kind == TermKind::General;
     outcome.listed = best.term;
     if (best.plural) {
@@ -432,6 +482,7 @@ class Search {
              {is_change ? 1 : 0, is_rarer, is_rarer || !is_change}, best);
     };
     from_first(first.lower, false, false, first.starts);
+    if (written_only_) return;
     for (const auto& [c, lines] : first.openers) from_first(c.word, true, c.rarer, lines);
   }
 
@@ -508,7 +559,7 @@ class Search {
       prefix.resize(before);
     };
     const std::size_t options = 2 + seen.candidates.size() + seen.singular_candidates.size();
-    if (lines.size() < 48 * options) {
+    if (!written_only_ && lines.size() < 48 * options) {
       // A small block: read it line by line.
       for (std::size_t at = 0; at < lines.size();) {
         const std::string_view x = next_word(at);
@@ -521,8 +572,10 @@ class Search {
     // A large block: search it for each word the run's word may stand for.
     std::vector<std::string_view> words{seen.lower};
     if (!seen.singular.empty()) words.push_back(seen.singular);
-    for (const Candidate& c : seen.candidates) words.push_back(c.word);
-    for (const Candidate& c : seen.singular_candidates) words.push_back(c.word);
+    if (!written_only_) {
+      for (const Candidate& c : seen.candidates) words.push_back(c.word);
+      for (const Candidate& c : seen.singular_candidates) words.push_back(c.word);
+    }
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
     std::string key = prefix;
@@ -553,10 +606,12 @@ class Search {
   std::span<const WordSpan> words_;
   const TermData& data_;
   std::vector<const Seen*> seen_;  // for each word of the text
+  bool written_only_ = false;      // the run being walked is tried only as it is written
   std::unordered_map<std::string, Seen, Hash, std::equal_to<>> cache_;
   std::unordered_map<std::string_view, std::string_view> first_lines_;
   std::unordered_map<std::string_view, long> frequencies_;
-  std::unordered_map<std::string, int> intact_;  // the terms the text has as they are, counted
+  // The terms the text has as they are, each with the words where it starts.
+  std::unordered_map<std::string, std::vector<std::size_t>> intact_;
 };
 
 }  // namespace
@@ -566,7 +621,22 @@ const TermData& TermData::builtin() {
   return data;
 }
 
-TermData::TermData(std::string_view terms, std::string_view words) : terms_(terms), words_(words) {}
+TermData::TermData(std::string_view terms, std::string_view words) : terms_(terms), words_(words) {
+  for (std::size_t at = 0; at < words_.size(); at = past_line(words_, at)) {
+    word_lines_.emplace(key_of(words_.substr(at)), at);
+  }
+  // The terms come sorted, so those of one first word are one block.
+  for (std::size_t at = 0; at < terms_.size(); at = past_line(terms_, at)) {
+    const std::string_view key = key_of(terms_.substr(at));
+    const std::size_t space = key.find(' ');
+    if (space == std::string_view::npos) continue;
+    const std::string_view first = key.substr(0, space);
+    auto [block, added] = first_words_.try_emplace(first, at, at);
+    block->second.second = past_line(terms_, at);
+    const std::string_view rest = key.substr(space + 1);
+    second_words_.insert(rest.substr(0, rest.find(' ')));
+  }
+}
 
 TermKind TermData::kind_of(std::string_view term) const {
   const std::size_t at = lower_bound(terms_, term);
@@ -578,6 +648,12 @@ TermKind TermData::kind_of(std::string_view term) const {
 }
 
 std::string_view TermData::terms_with_prefix(std::string_view prefix) const {
+  // A first word and a space: its block.
+  if (prefix.size() > 1 && prefix.back() == ' ' && prefix.find(' ') == prefix.size() - 1) {
+    const auto block = first_words_.find(prefix.substr(0, prefix.size() - 1));
+    if (block == first_words_.end()) return {};
+    return terms_.substr(block->second.first, block->second.second - block->second.first);
+  }
   const std::size_t begin = lower_bound(terms_, prefix);
   if (begin >= terms_.size() || !terms_.substr(begin).starts_with(prefix)) return {};
   // Every byte of a term sorts below DEL: the first key not below the prefix and DEL ends it.
@@ -591,12 +667,12 @@ bool TermData::has_prefix(std::string_view prefix) const {
 }
 
 std::optional<TermWord> TermData::word(std::string_view word) const {
-  const std::size_t at = lower_bound(words_, word);
-  if (at >= words_.size()) return std::nullopt;
+  const auto found = word_lines_.find(word);
+  if (found == word_lines_.end()) return std::nullopt;
+  const std::size_t at = found->second;
   std::size_t end = words_.find('\n', at);
   if (end == std::string_view::npos) end = words_.size();
   const std::string_view line = words_.substr(at, end - at);
-  if (key_of(line) != word) return std::nullopt;
   std::string_view fields[6];
   std::string_view rest = line;
   for (std::string_view& field : fields) {

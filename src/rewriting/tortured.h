@@ -11,6 +11,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -22,7 +25,8 @@ struct TorturedPhrase {
   std::size_t offset = 0;  ///< where the run starts, in bytes
   std::size_t length = 0;  ///< its length in bytes
   std::string term;        ///< the term, in the case pattern of the run ("Random forest")
-  /// The term appears intact elsewhere in the same text: the restoration is safe.
+  /// The term appears intact elsewhere in the same text, within 1,000 words of the run: the
+  /// restoration is safe.
   bool confident = false;
   friend bool operator==(const TorturedPhrase&, const TorturedPhrase&) = default;
 };
@@ -54,7 +58,7 @@ class TermData {
   /// words separated by one space, then a tab and "t" for a technical term; `words` has a word,
   /// its frequency and the four lists of TermWord a line, separated by tabs, and a line for
   /// every word of a term (a word it lacks is taken for no term's word). Both sorted byte by
-  /// byte.
+  /// byte. Each list is indexed once, by word and by a term's first word.
   TermData(std::string_view terms, std::string_view words);
 
   /// What `term` (lower case, words separated by one space) is.
@@ -66,10 +70,18 @@ class TermData {
   std::string_view terms_with_prefix(std::string_view prefix) const;
   /// What is known of the lower-case word `word`.
   std::optional<TermWord> word(std::string_view word) const;
+  /// Whether `word` (lower case) is the second word of a known term.
+  bool is_second_word(std::string_view word) const { return second_words_.contains(word); }
 
  private:
   std::string_view terms_;
   std::string_view words_;
+  /// Where each word's line starts in `words_`.
+  std::unordered_map<std::string_view, std::size_t> word_lines_;
+  /// The lines of `terms_` whose term starts with a word, by the word: [begin, end).
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> first_words_;
+  /// The second words of the terms.
+  std::unordered_set<std::string_view> second_words_;
 };
 
 /// The tortured phrases among `words` (spans into `text`, in text order): runs of two to four
@@ -80,10 +92,12 @@ class TermData {
 /// word it stands for. A changed word has at least four letters; one that is no synset-mate of
 /// its term word (a hyponym, a word of the same adjective cluster) must be seen in WordNet's
 /// corpus, be three times rarer there, and be no word of the technical vocabulary (metadata,
-/// package). A term of WordNet (not a technical one) is only restored where the text also has
-/// it intact, at least as often as the run, and every changed word is rarer: most of them are
-/// ordinary words together ("patent right", "moving picture"), and a run of their synonyms is
-/// most often meant as written. A plural last word stands for the plural term. Runs in
+/// package). A changed word stands for a noun or an adjective only where the tagger's word
+/// table gives it that class often enough ("while" is a conjunction, not the noun "time"). A
+/// term of WordNet (not a technical one) is only restored where the text also has it intact, at
+/// least as often as the run, one word is changed and it is rarer: most of them are ordinary
+/// words together ("patent right", "moving picture"), and a run of their synonyms is most often
+/// meant as written. A plural last word stands for the plural term. Runs in
 /// capitals or with a capital past the first letter of a sentence (names, titles) are left
 /// alone. Runs do not overlap; a longer run is preferred to a shorter one at the same start.
 std::vector<TorturedPhrase> find_tortured_phrases(std::string_view text,

@@ -11,24 +11,14 @@
 #include "careful/careful.h"
 #include "pipeline/pipeline.h"
 #include "rules/rules.h"
+#include "support/careful_run.h"
 
 namespace mendwise {
 namespace {
 
-constexpr std::string_view kLead =
-    "They compared counterfeit consciousness, irregular woodland models and long momentary "
-    "memory. ";
-constexpr std::string_view kLeadFixed =
-    "They compared artificial intelligence, random forest models and long short-term memory. ";
-
-const Pipeline& careful_pipeline() {
-  static const Pipeline pipeline = [] {
-    std::vector<Rule> rules = load_embedded_rules();
-    for (Rule& rule : load_careful_rules()) rules.push_back(std::move(rule));
-    return Pipeline(std::move(rules), {});
-  }();
-  return pipeline;
-}
+using test_support::careful_pipeline;
+using test_support::kLead;
+using test_support::kLeadFixed;
 
 struct Row {
   const char* text;

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/listed_tortured.h"
 
 namespace mendwise {
 namespace {
@@ -101,6 +99,12 @@ TEST(TorturedPhrases, LeavesRealPhrasesAlone) {
       "colossal, information",
       // Documentation is common even where WordNet's corpus never saw it.
       "See the reference documentation for details.",
+      // A word whose noun or adjective sense is rare in text ("while" for the noun "time").
+      "The time being is short. It fails while being loaded.",
+      // A name's lemmas relate no words ("Book" and "Word" both name the Bible).
+      "Each word form is listed. The book form is out of print.",
+      // Two words of a WordNet term changed are two other words meant as written.
+      "Keep spare parts at hand. Extra functions are listed below.",
   };
   for (const char* text : cases) {
     const auto found = find(text);
@@ -120,6 +124,28 @@ TEST(TorturedPhrases, FindsEveryRunInTextOrderWithoutOverlap) {
     if (i) {
       EXPECT_GE(found[i].offset, found[i - 1].offset + found[i - 1].length);
     }
+  }
+}
+
+// The intact term confirms a run only near it: a long text of many topics may name the term far
+// from the run.
+TEST(TorturedPhrases, TheTermConfirmsOnlyNearby) {
+  std::string filler;
+  for (int i = 0; i < 1100; ++i) filler += "word ";
+  struct Case {
+    std::string text;
+    bool confident;
+  };
+  const Case cases[] = {
+      {"Big data matters. " + filler + "We stored the enormous information.", false},
+      {filler + "Big data matters. We stored the enormous information. " + filler, true},
+      {"We stored the enormous information. " + filler + "Big data matters.", false},
+  };
+  for (const Case& c : cases) {
+    const auto found = find(c.text);
+    ASSERT_EQ(found.size(), 1u) << describe(c.text, found);
+    EXPECT_EQ(found[0].term, "big data");
+    EXPECT_EQ(found[0].confident, c.confident);
   }
 }
 
@@ -224,13 +250,6 @@ TEST(TermData, RarityDecidesWhichSynonymsCount) {
   }
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string normalised(std::string s) {
   for (char& c : s) {
     if (c == '-') c = ' ';
@@ -242,42 +261,24 @@ std::string normalised(std::string s) {
 // The tortured phrases the careful run lists by hand: how many the general search restores
 // to the listed fix. The count is a floor: fewer means the search lost some.
 TEST(TorturedPhrases, RestoresListedPhrases) {
-  const std::string toml = read_file(std::string(MENDWISE_SOURCE_DIR) + "/src/rules/careful.toml");
-  ASSERT_FALSE(toml.empty());
-  const std::regex description(R"(description = "Tortured phrases?: (.*) → (.*)\")");
-  const std::regex quoted(R"('([^']*)')");
+  const auto listed = test_support::listed_tortured_phrases();
   int pairs = 0, restored = 0, restored_with_term = 0;
   std::string restored_list;
-  for (auto it = std::sregex_iterator(toml.begin(), toml.end(), description);
-       it != std::sregex_iterator(); ++it) {
-    std::vector<std::string> phrases, fixes;
-    const std::string from = (*it)[1], to = (*it)[2];
-    for (auto q = std::sregex_iterator(from.begin(), from.end(), quoted);
-         q != std::sregex_iterator(); ++q) {
-      phrases.push_back((*q)[1]);
+  for (const auto& [phrase, fix] : listed) {
+    ++pairs;
+    const std::string text = "We describe the " + phrase + " here.";
+    const auto found = find(text);
+    if (found.size() == 1 && found[0].offset == 16 && found[0].length == phrase.size() &&
+        normalised(found[0].term) == normalised(fix)) {
+      ++restored;
+      restored_list += phrase + " -> " + fix + "; ";
     }
-    for (auto q = std::sregex_iterator(to.begin(), to.end(), quoted); q != std::sregex_iterator();
-         ++q) {
-      fixes.push_back((*q)[1]);
-    }
-    ASSERT_FALSE(fixes.empty()) << from;
-    for (std::size_t i = 0; i < phrases.size(); ++i) {
-      const std::string fix = fixes.size() == phrases.size() ? fixes[i] : fixes[0];
-      ++pairs;
-      const std::string text = "We describe the " + phrases[i] + " here.";
-      const auto found = find(text);
-      if (found.size() == 1 && found[0].offset == 16 && found[0].length == phrases[i].size() &&
-          normalised(found[0].term) == normalised(fix)) {
-        ++restored;
-        restored_list += phrases[i] + " -> " + fix + "; ";
-      }
-      const std::string with_term = "The " + fix + " matters. " + text;
-      const auto found_with_term = find(with_term);
-      const std::size_t at = with_term.size() - text.size() + 16;
-      if (found_with_term.size() == 1 && found_with_term[0].offset == at &&
-          found_with_term[0].confident && normalised(found_with_term[0].term) == normalised(fix)) {
-        ++restored_with_term;
-      }
+    const std::string with_term = "The " + fix + " matters. " + text;
+    const auto found_with_term = find(with_term);
+    const std::size_t at = with_term.size() - text.size() + 16;
+    if (found_with_term.size() == 1 && found_with_term[0].offset == at &&
+        found_with_term[0].confident && normalised(found_with_term[0].term) == normalised(fix)) {
+      ++restored_with_term;
     }
   }
   EXPECT_GE(pairs, 75);
