@@ -12,6 +12,7 @@
 #include "careful/careful.h"
 #include "document/document.h"
 #include "grammar/grammar.h"
+#include "rewriting/tortured.h"
 #include "rules/rules.h"
 #include "spell/spell.h"
 
@@ -90,8 +91,15 @@ class WordFormsCheck final : public Check {
 /// fix held.
 class TorturedCheck final : public Check {
  public:
+  /// With `ahead`, the phrases of find_tortured_phrases(document) worked out on another thread,
+  /// taken from it when this check runs.
+  explicit TorturedCheck(std::future<std::vector<TorturedPhrase>>* ahead = nullptr)
+      : ahead_(ahead) {}
   std::string_view name() const override { return "tortured"; }
   void run(const Document& document, std::vector<Finding>& findings) const override;
+
+ private:
+  std::future<std::vector<TorturedPhrase>>* ahead_;
 };
 
 /// Stiff synonyms (see PlainerWords), found with the id `rewriting-plainer-word`: a word of the

@@ -91,7 +91,8 @@ void TorturedCheck::run(const Document& document, std::vector<Finding>& findings
   const std::string_view text = document.checked();
   const FixedSpans fixed_spans(findings);
   const std::size_t made_before = findings.size();
-  for (TorturedPhrase& phrase : find_tortured_phrases(document)) {
+  std::vector<TorturedPhrase> phrases = ahead_ ? ahead_->get() : find_tortured_phrases(document);
+  for (TorturedPhrase& phrase : phrases) {
     if (fixed_spans.overlaps(phrase.offset, phrase.offset + phrase.length)) continue;
     if (document.touches_protected(phrase.offset, phrase.length)) continue;
     std::string description = "Tortured phrase: '" +

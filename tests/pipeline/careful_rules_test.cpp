@@ -524,9 +524,10 @@ TEST(CarefulRules, FindingsWithOtherEditsStay) {
   EXPECT_EQ(ids, (std::vector<std::string>{"short", "other"}));
 }
 
-// A long text checks its grammar on a second thread while the rules run: the findings and the
-// corrected text are those of a run on one thread, including the rule agreement fixes that the
-// tags hold back and the grammar edits that protected text or a rule's fix keeps out.
+// A long text looks for tortured phrases and checks its grammar on a second thread while the
+// rules run: the findings and the corrected text are those of a run on one thread, including
+// the rule agreement fixes that the tags hold back and the grammar edits that protected text or
+// a rule's fix keeps out.
 TEST(CarefulRules, SecondThreadFindsWhatOneThreadFinds) {
   Pipeline pipeline(careful_run_rules(), {});
   const CarefulPolicy policy;
@@ -539,7 +540,8 @@ TEST(CarefulRules, SecondThreadFindsWhatOneThreadFinds) {
         "files in in the the folder.\n\n";
     input +=
         "You can link the code into you're .exe file. The shoulder straps is curved. We "
-        "shall commence the migration; it demonstrates the speed.\n\n";
+        "shall commence the migration; it demonstrates the speed. We fit deep learning "
+        "models, then profound learning helps.\n\n";
   }
   pipeline.set_second_thread_bytes(std::numeric_limits<std::size_t>::max());
   const CorrectionResult alone = pipeline.run(input, policy, Markup::Markdown);
@@ -547,7 +549,7 @@ TEST(CarefulRules, SecondThreadFindsWhatOneThreadFinds) {
   const CorrectionResult two = pipeline.run(input, policy, Markup::Markdown);
   EXPECT_EQ(two.corrected, alone.corrected);
   ASSERT_EQ(two.matches.size(), alone.matches.size());
-  bool grammar = false, held = false;
+  bool grammar = false, held = false, tortured = false;
   for (std::size_t i = 0; i < alone.matches.size(); ++i) {
     const Finding& a = alone.matches[i];
     const Finding& b = two.matches[i];
@@ -557,10 +559,12 @@ TEST(CarefulRules, SecondThreadFindsWhatOneThreadFinds) {
     EXPECT_EQ(a.suggestion, b.suggestion);
     grammar |= a.rule_id.view().starts_with("grammar-") && a.applied == Applied::Yes;
     held |= a.applied == Applied::Held;
+    tortured |= a.rule_id.view() == "rewriting-tortured-phrase" && a.applied == Applied::Yes;
   }
   // The text gives both threads work that shows: applied grammar fixes and held ones.
   EXPECT_TRUE(grammar);
   EXPECT_TRUE(held);
+  EXPECT_TRUE(tortured);
   EXPECT_NE(alone.corrected, input);
 }
 
