@@ -15,7 +15,11 @@
 #include <csignal>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,24 +236,23 @@ std::expected<void, Error> add_project_rules(const Settings& settings, const Con
 }
 
 /// The folder a run's project configuration is looked for from: the input file's, the batch
-/// folder, else the current folder.
+/// folder, an input folder itself, else the current folder.
 std::filesystem::path project_folder(const Args& args) {
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
   if (args.batch) return here / *args.batch;
+  if (args.input && std::filesystem::is_directory(*args.input, ec)) return here / *args.input;
   if (args.input) return (here / *args.input).parent_path();
   return here;
 }
 
-/// The settings of the run. The default run reads the configuration as it always has. A
-/// careful run, and a run that the project configuration asks to be careful, read the
-/// project configuration (the nearest ".mendwiserc" from the input's folder up, else the
-/// user's file) strictly instead: what it gets wrong is an error of the run.
-std::expected<Settings, Error> settle(const Args& args, const Config& config, Config& project) {
+/// The settings of a run whose project configuration is `file` (the nearest one from the
+/// input's folder up, if any), read as settle says; `project` gets what a careful run read.
+std::expected<Settings, Error> settle_with(const Args& args, const Config& config,
+                                           const std::optional<std::filesystem::path>& file,
+                                           Config& project) {
   const SettingsLayer command_line = command_line_settings(args);
   Settings settings = resolve_settings(Settings{}, config, command_line);
-  if (args.lsp || args.list_rules || (args.add_word && !args.batch)) return settings;
-  const std::optional<std::filesystem::path> file = Config::project_file(project_folder(args));
   if (!settings.careful) {
     // A project file asks for the careful run by its `careful` key, whatever else it says.
     const std::optional<Config> asked = file ? Config::parse_file(*file) : std::nullopt;
@@ -263,6 +266,17 @@ std::expected<Settings, Error> settle(const Args& args, const Config& config, Co
   if (!careful) return std::unexpected(careful.error());
   careful->careful = true;
   return careful;
+}
+
+/// The settings of the run. The default run reads the configuration as it always has. A
+/// careful run, and a run that the project configuration asks to be careful, read the
+/// project configuration (the nearest ".mendwiserc" from the input's folder up, else the
+/// user's file) strictly instead: what it gets wrong is an error of the run.
+std::expected<Settings, Error> settle(const Args& args, const Config& config, Config& project) {
+  if (args.lsp || args.list_rules || (args.add_word && !args.batch)) {
+    return resolve_settings(Settings{}, config, command_line_settings(args));
+  }
+  return settle_with(args, config, Config::project_file(project_folder(args)), project);
 }
 
 /// --add-word: into the project word list of the current folder's project when it names one,
@@ -483,29 +497,131 @@ void report_of_file(ReportStream& out, const Settings& settings, const driver::I
   out += json ? "}\n" : "\n";
 }
 
-/// A run over several inputs: each file read, corrected, filtered and then edited in place
-/// or reported on its own, in the order the command line names them, with `--jobs` files
-/// corrected at once. A file that cannot be read or written is reported and the run goes on
-/// with the next; the status is then 1, else the worst CI status of all files with --ci.
-std::expected<int, Error> run_many(const Args& args, const Settings& settings,
-                                   std::vector<Rule> rules, const PersonalDictionary& dictionary) {
+/// One configuration of a run over several inputs: the settings a project configuration
+/// gives, the rules they load and the careful run's policy, shared by the files that resolve
+/// to it.
+struct Configured {
+  Settings settings;
+  std::vector<Rule> rules;
+  std::optional<CarefulPolicy> careful;
+};
+
+/// A configuration of `settings` with `rules` loaded: a careful run leaves out the untrusted
+/// rules of a rule file, saying so once for the run (`reported` holds what was said).
+std::unique_ptr<Configured> configured(Settings settings, std::vector<Rule> rules,
+                                       std::set<std::string>& reported) {
+  if (settings.careful && settings.rule_file) {
+    for (const std::string& report : leave_out_problem_rules(rules, *settings.rule_file)) {
+      if (!settings.quiet && reported.insert(report).second) {
+        write_err("[mendwise] " + report + "\n");
+      }
+    }
+  }
+  auto made = std::make_unique<Configured>();
+  made->careful = careful_policy(settings, PersonalDictionary(settings.word_list));
+  made->settings = std::move(settings);
+  made->rules = std::move(rules);
+  return made;
+}
+
+/// The configurations of a run over several inputs, the first being the run's own, and which
+/// one each file takes: the one resolved from the file's folder, looked up once per folder.
+/// Files whose projects give the same settings share one. An error in a configuration is an
+/// error of the run.
+struct Configurations {
+  std::vector<std::unique_ptr<Configured>> all;
+  std::vector<std::size_t> chosen;  // for each file
+};
+
+std::expected<Configurations, Error> configure_files(const Args& args, const Config& config,
+                                                     std::unique_ptr<Configured> first,
+                                                     const std::vector<std::string>& files,
+                                                     std::set<std::string>& reported) {
+  namespace fs = std::filesystem;
+  Configurations made;
+  made.all.push_back(std::move(first));
+  std::map<std::optional<fs::path>, std::size_t> by_project;
+  by_project.emplace(Config::project_file(project_folder(args)), 0);
+  std::map<fs::path, std::size_t> by_folder;
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  for (const std::string& file : files) {
+    const fs::path folder = (here / file).lexically_normal().parent_path();
+    auto at = by_folder.find(folder);
+    if (at == by_folder.end()) {
+      std::optional<fs::path> project_file = Config::project_file(folder);
+      auto known = by_project.find(project_file);
+      if (known == by_project.end()) {
+        Config project;
+        auto settings = settle_with(args, config, project_file, project);
+        if (!settings) return std::unexpected(settings.error());
+        auto same =
+            std::ranges::find_if(made.all, [&](const auto& c) { return c->settings == *settings; });
+        std::size_t index = static_cast<std::size_t>(same - made.all.begin());
+        if (same == made.all.end()) {
+          auto loaded = load_run_rules(*settings, false);
+          if (!loaded) return std::unexpected(loaded.error());
+          std::vector<Rule> rules = std::move(loaded->rules);
+          rules.insert(rules.end(), std::make_move_iterator(loaded->careful.begin()),
+                       std::make_move_iterator(loaded->careful.end()));
+          if (auto added = add_project_rules(*settings, project, rules); !added) {
+            return std::unexpected(added.error());
+          }
+          made.all.push_back(configured(std::move(*settings), std::move(rules), reported));
+        }
+        known = by_project.emplace(std::move(project_file), index).first;
+      }
+      at = by_folder.emplace(folder, known->second).first;
+    }
+    made.chosen.push_back(at->second);
+  }
+  return made;
+}
+
+/// A run over several inputs: each file read, corrected with the configuration of its own
+/// project, filtered and then edited in place or reported on its own, in the order the
+/// command line names them, with `--jobs` files corrected at once. The report's format and
+/// the other settings of the run as a whole are those of the first input's project. A file
+/// that cannot be read or written is reported and the run goes on with the next; the status
+/// is then 1, else the worst CI status of all files with --ci.
+std::expected<int, Error> run_many(const Args& args, const Config& config, const Settings& settings,
+                                   std::vector<Rule> rules) {
   if (args.output || args.original || args.interactive) {
     return make_error("--output, --original and --interactive take one input file, not several");
   }
-  leave_out_untrusted(settings, rules);
   std::vector<std::string> inputs{*args.input};
   inputs.insert(inputs.end(), args.more_inputs.begin(), args.more_inputs.end());
+  std::set<std::string> reported;
+  std::unique_ptr<Configured> first = configured(settings, std::move(rules), reported);
   const std::vector<std::string> files = driver::list_inputs(inputs, settings.quiet);
-  const std::optional<CarefulPolicy> careful = careful_policy(settings, dictionary);
-  const driver::Careful mode{careful ? &*careful : nullptr, settings.markup, &settings.rule_levels};
-
+  auto configurations = configure_files(args, config, std::move(first), files, reported);
+  if (!configurations) return std::unexpected(configurations.error());
+  const std::vector<std::unique_ptr<Configured>>& all = configurations->all;
+  std::vector<driver::Correction> corrections;
+  for (const std::unique_ptr<Configured>& c : all) {
+    const driver::Careful mode{c->careful ? &*c->careful : nullptr, c->settings.markup,
+                               &c->settings.rule_levels};
+    corrections.push_back({&c->rules, &c->settings.ignore_words, mode});
+  }
+  // The code-scanning report lists the rules of every configuration, each id once.
   const bool annotated = annotation_format(settings.format);
-  SarifReport sarif(rules);
+  std::vector<Rule> listed;
+  if (annotated) listed = all.front()->rules;
+  for (std::size_t c = 1; annotated && c < all.size(); ++c) {
+    for (const Rule& rule : all[c]->rules) {
+      if (std::ranges::none_of(listed, [&](const Rule& r) { return r.id == rule.id; })) {
+        listed.push_back(rule);
+      }
+    }
+  }
+
+  SarifReport sarif(listed);
   std::string github;
   int ci = 0;
   bool failed = false;
   std::size_t issues = 0;
   std::optional<Error> stopped;  // a report that could not be written
+  std::size_t taken = 0;         // files taken so far
   auto take = [&](driver::InputFile&& file) {
     auto fail = [&](const std::string& message) {
       write_err("Error: " + message + "\n");
@@ -523,8 +639,11 @@ std::expected<int, Error> run_many(const Args& args, const Settings& settings,
       if (!settings.quiet) write_err(file.path + ": Empty input — nothing to do.\n");
       return true;
     }
-    std::vector<Finding> findings = filter(std::move(file.result.matches), settings.threshold);
-    if (careful && (settings.format != Format::Json || args.in_place)) hide_held_fixes(findings);
+    const Configured& own = *all[configurations->chosen[taken++]];
+    std::vector<Finding> findings = filter(std::move(file.result.matches), own.settings.threshold);
+    if (own.careful && (settings.format != Format::Json || args.in_place)) {
+      hide_held_fixes(findings);
+    }
     issues += findings.size();
     const int status = ci_status(findings);
     if (status == 1 || ci == 0) ci = status;  // An error outranks a warning.
@@ -551,7 +670,7 @@ std::expected<int, Error> run_many(const Args& args, const Settings& settings,
     }
     return true;
   };
-  driver::correct_in_order(files, rules, settings.ignore_words, mode,
+  driver::correct_in_order(files, corrections, configurations->chosen,
                            driver::effective_jobs(args.jobs), take);
   if (stopped) return std::unexpected(*stopped);
   if (annotated && !settings.quiet && !args.in_place) {
@@ -613,7 +732,7 @@ std::expected<int, Error> run(const Args& args) {
     leave_out_untrusted(settings, rules);
     return run_records(args, settings, std::move(rules), dictionary);
   }
-  if (several_inputs(args)) return run_many(args, settings, std::move(rules), dictionary);
+  if (several_inputs(args)) return run_many(args, config, settings, std::move(rules));
   const bool terminal = ::isatty(0) == 1;
   if (!args.input && !args.output && terminal) {
     if (!settings.quiet) {

@@ -95,8 +95,23 @@ struct InputFile {
   CorrectionResult result;
 };
 
+/// What files of a run over several inputs are corrected with: the rules and ignored words a
+/// pipeline is made of, and how it corrects. Each file's project configuration gives one.
+struct Correction {
+  const std::vector<Rule>* rules = nullptr;
+  const std::vector<std::string>* ignore_words = nullptr;
+  Careful mode;
+};
+
 /// Reads and corrects `files` on `jobs` threads and hands each to `take` on this thread, in
-/// the order of `files`, until `take` answers false.
+/// the order of `files`, until `take` answers false. File i is corrected as
+/// `corrections[chosen[i]]` says; each thread makes a pipeline of each correction it uses.
+void correct_in_order(const std::vector<std::string>& files,
+                      const std::vector<Correction>& corrections,
+                      const std::vector<std::size_t>& chosen, unsigned jobs,
+                      const std::function<bool(InputFile&&)>& take);
+
+/// The same, with one correction for every file.
 void correct_in_order(const std::vector<std::string>& files, const std::vector<Rule>& rules,
                       const std::vector<std::string>& ignore_words, const Careful& mode,
                       unsigned jobs, const std::function<bool(InputFile&&)>& take);

@@ -4,7 +4,7 @@
 // ignores (build output, vendored text) is left alone; elsewhere it is walked. Each folder's
 // files come sorted by path, so the order does not depend on the file system.
 //
-// The files are read and corrected on `jobs` threads, each with a pipeline of its own, a
+// The files are read and corrected on `jobs` threads, each with pipelines of its own, a
 // bounded number of files ahead of the caller, which gets every file in listing order on its
 // own thread: what the caller writes is the same with any number of jobs.
 #include <fcntl.h>
@@ -133,10 +133,11 @@ std::vector<std::string> list_inputs(const std::vector<std::string>& inputs, boo
   return files;
 }
 
-void correct_in_order(const std::vector<std::string>& files, const std::vector<Rule>& rules,
-                      const std::vector<std::string>& ignore_words, const Careful& mode,
-                      unsigned jobs, const std::function<bool(InputFile&&)>& take) {
-  auto work = [&](const Pipeline& pipeline, const std::string& path) {
+void correct_in_order(const std::vector<std::string>& files,
+                      const std::vector<Correction>& corrections,
+                      const std::vector<std::size_t>& chosen, unsigned jobs,
+                      const std::function<bool(InputFile&&)>& take) {
+  auto work = [&](const Pipeline& pipeline, const Careful& mode, const std::string& path) {
     InputFile file;
     file.path = path;
     auto text = read_input(path, &file.stamp);
@@ -148,32 +149,47 @@ void correct_in_order(const std::vector<std::string>& files, const std::vector<R
     if (!file.text->empty()) file.result = correct(pipeline, *file.text, mode, path);
     return file;
   };
+  // A file's findings borrow the rule texts of the pipeline that corrected it, so every
+  // pipeline stays until the caller has taken the last file, after the worker ended.
+  std::mutex made;
+  std::vector<std::unique_ptr<const Pipeline>> pipelines;
+  // A worker's pipelines, one for each correction, made when a file first needs it.
+  auto worker = [&] {
+    return [&, own = std::vector<const Pipeline*>(corrections.size())](std::size_t i) mutable {
+      const Correction& use = corrections[chosen[i]];
+      const Pipeline*& pipeline = own[chosen[i]];
+      if (pipeline == nullptr) {
+        auto fresh = std::make_unique<const Pipeline>(*use.rules, *use.ignore_words);
+        pipeline = fresh.get();
+        const std::lock_guard lock(made);
+        pipelines.push_back(std::move(fresh));
+      }
+      return work(*pipeline, use.mode, files[i]);
+    };
+  };
   if (jobs <= 1 || files.size() <= 1) {
-    const Pipeline pipeline(rules, ignore_words);
-    for (const std::string& path : files) {
-      if (!take(work(pipeline, path))) return;
+    auto item = worker();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!take(item(i))) return;
     }
     return;
   }
 
-  // A file's findings borrow the rule texts of the pipeline that corrected it, so every
-  // worker's pipeline stays until the caller has taken the last file, after the worker ended.
-  std::mutex made;
-  std::vector<std::unique_ptr<const Pipeline>> pipelines;
   // Enough files ahead to keep every worker busy, few enough to bound the texts held.
-  OrderedWork<InputFile> pending(files.size(), jobs, std::size_t{8} * jobs, [&] {
-    auto pipeline = std::make_unique<const Pipeline>(rules, ignore_words);
-    const Pipeline* used = pipeline.get();
-    const std::lock_guard lock(made);
-    pipelines.push_back(std::move(pipeline));
-    return [&, used](std::size_t i) { return work(*used, files[i]); };
-  });
+  OrderedWork<InputFile> pending(files.size(), jobs, std::size_t{8} * jobs, worker);
   for (std::size_t i = 0; i < files.size();) {
     for (InputFile& file : pending.take_from(i)) {
       ++i;
       if (!take(std::move(file))) return;
     }
   }
+}
+
+void correct_in_order(const std::vector<std::string>& files, const std::vector<Rule>& rules,
+                      const std::vector<std::string>& ignore_words, const Careful& mode,
+                      unsigned jobs, const std::function<bool(InputFile&&)>& take) {
+  const std::vector<Correction> one{{&rules, &ignore_words, mode}};
+  correct_in_order(files, one, std::vector<std::size_t>(files.size(), 0), jobs, take);
 }
 
 unsigned effective_jobs(unsigned jobs) {

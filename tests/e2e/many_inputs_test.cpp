@@ -1,12 +1,14 @@
 // Runs over several inputs through the built binary: which files a folder gives (at any depth,
 // as git lists them in a work tree), one report per file in command-line order, in-place
 // edits, the CI formats over every file, the exit status over all files, a file that fails
-// among good ones, and the same output with any number of jobs.
+// among good ones, the same output with any number of jobs, and each file's own project
+// configuration.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -253,6 +255,82 @@ TEST(ManyInputs, MoreJobsWriteExactlyWhatOneJobWrites) {
       EXPECT_EQ(many.err, one.err);
     }
   }
+}
+
+/// The JSON report of each file of a run, by the file's name.
+std::map<std::string, nlohmann::json> reports_by_file(const std::string& out) {
+  std::map<std::string, nlohmann::json> reports;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto doc = nlohmann::json::parse(line);
+    reports[doc.at("file").get<std::string>()] = doc.at("report");
+  }
+  return reports;
+}
+
+// Folders with configurations of their own: each file gets the findings that a run over it
+// alone gives, with any number of jobs, and the worst status of all.
+TEST(ManyInputs, EachFileIsCheckedWithItsOwnProjectConfiguration) {
+  Sandbox box;
+  box.write("rules.toml", kRules);
+  box.write("site/.mendwiserc", "[rules]\ntest-error = \"off\"\n");
+  box.write("docs/.mendwiserc", "[rules]\ntest-warning = \"error\"\ntest-error = \"suggestion\"\n");
+  for (const char* file : {"site/a.md", "site/deep/b.md", "docs/c.md", "d.md"}) {
+    box.write(file, kMixed);
+  }
+  const std::vector<std::string> files = {"site/a.md", "docs/c.md", "site/deep/b.md", "d.md"};
+  std::map<std::string, nlohmann::json> alone;
+  for (const std::string& file : files) {
+    const RunResult r = box.run({"-c", "rules.toml", "--careful", "--format", "json", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    alone[file] = nlohmann::json::parse(r.out);
+  }
+  // The configurations differ: the files of a folder and the file outside it get other reports.
+  EXPECT_NE(alone["site/a.md"], alone["docs/c.md"]);
+  EXPECT_NE(alone["site/a.md"], alone["d.md"]);
+  EXPECT_NE(alone["docs/c.md"], alone["d.md"]);
+  EXPECT_EQ(alone["site/a.md"], alone["site/deep/b.md"]);
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    std::vector<std::string> args = {"-c",   "rules.toml", "--careful", "--format",
+                                     "json", "--jobs",     jobs};
+    args.insert(args.end(), files.begin(), files.end());
+    const RunResult r = box.run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(reports_by_file(r.out), alone);
+  }
+  // The status is the worst over files checked their own way: only docs/ makes "very" an error.
+  EXPECT_EQ(box.run({"-c", "rules.toml", "--careful", "--ci", "site/a.md", "d.md"}).status, 1);
+  EXPECT_EQ(box.run({"-c", "rules.toml", "--careful", "--ci", "site/a.md", "site"}).status, 2);
+  EXPECT_EQ(box.run({"-c", "rules.toml", "--careful", "--ci", "site"}).status, 2);
+
+  // A configuration that is wrong is an error of the run, wherever its file comes.
+  box.write("docs/.mendwiserc", "[rules]\nno-such-rule = \"off\"\n");
+  const RunResult bad =
+      box.run({"-c", "rules.toml", "--careful", "--format", "json", "site/a.md", "docs/c.md"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "Error: " + (box.work() / "docs/.mendwiserc").string() +
+                         ":2: no rule has the id 'no-such-rule'\n");
+}
+
+// A folder named alone is checked with the configuration inside it, not the one above it.
+TEST(ManyInputs, AFolderAloneUsesTheConfigurationInsideIt) {
+  Sandbox box;
+  box.write("rules.toml", kRules);
+  box.write(".mendwiserc", "[rules]\ntest-warning = \"off\"\n");
+  box.write("docs/.mendwiserc", "[rules]\ntest-error = \"off\"\n");
+  box.write("docs/a.md", kMixed);
+  const RunResult alone =
+      box.run({"-c", "rules.toml", "--careful", "--format", "json", "docs/a.md"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const RunResult folder = box.run({"-c", "rules.toml", "--careful", "--format", "json", "docs"});
+  ASSERT_EQ(folder.status, 0) << folder.err;
+  const auto report = reports_by_file(folder.out).at("docs/a.md");
+  EXPECT_EQ(report, nlohmann::json::parse(alone.out));
+  const std::string ids = report.dump();
+  EXPECT_EQ(ids.find("test-error"), std::string::npos) << ids;
+  EXPECT_NE(ids.find("test-warning"), std::string::npos) << ids;
 }
 
 }  // namespace
