@@ -12,7 +12,6 @@
 #include "careful/careful.h"
 #include "document/document.h"
 #include "grammar/grammar.h"
-#include "rewriting/tortured.h"
 #include "rules/rules.h"
 #include "spell/spell.h"
 
@@ -88,18 +87,19 @@ class WordFormsCheck final : public Check {
 /// Tortured phrases (see find_tortured_phrases), found with the id `rewriting-tortured-phrase`
 /// where no fix found so far touches them and outside protected text: a restoration the text
 /// itself confirms (the term written intact elsewhere) is applied, others are reported with the
-/// fix held.
+/// fix held. Searched for only where the findings so far show automatic rewriting (see
+/// `RewritingEvidence`): in the whole text when the document shows it, else in the paragraphs
+/// that do; with `facts`, by the density of the whole text they give.
 class TorturedCheck final : public Check {
  public:
-  /// With `ahead`, the phrases of find_tortured_phrases(document) worked out on another thread,
-  /// taken from it when this check runs.
-  explicit TorturedCheck(std::future<std::vector<TorturedPhrase>>* ahead = nullptr)
-      : ahead_(ahead) {}
+  explicit TorturedCheck(const CarefulPolicy& policy, DocumentFacts* facts = nullptr)
+      : policy_(policy), facts_(facts) {}
   std::string_view name() const override { return "tortured"; }
   void run(const Document& document, std::vector<Finding>& findings) const override;
 
  private:
-  std::future<std::vector<TorturedPhrase>>* ahead_;
+  const CarefulPolicy& policy_;
+  DocumentFacts* facts_;
 };
 
 /// Stiff synonyms (see PlainerWords), found with the id `rewriting-plainer-word`: a word of the

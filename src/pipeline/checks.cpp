@@ -89,10 +89,25 @@ void add_rewriting_finding(std::vector<Finding>& findings, std::string_view text
 
 void TorturedCheck::run(const Document& document, std::vector<Finding>& findings) const {
   const std::string_view text = document.checked();
+  // The search costs more than the rest of the careful run together: it is made where the text
+  // shows the rewriting that leaves such phrases.
+  const RewritingEvidence evidence(findings, text, policy_);
+  const double density =
+      facts_ && facts_->document_density ? *facts_->document_density : evidence.document_density();
+  if (facts_) facts_->density_used = true;
+  const bool rewritten = density >= RewritingEvidence::kDocumentThreshold;
+  auto paragraph_rewritten = [&](std::size_t offset) {
+    return evidence.paragraph_density(offset) >= RewritingEvidence::kParagraphThreshold;
+  };
+  if (!rewritten) {
+    bool any = false;
+    for (const Finding& f : findings) any = any || paragraph_rewritten(f.offset);
+    if (!any) return;
+  }
   const FixedSpans fixed_spans(findings);
   const std::size_t made_before = findings.size();
-  std::vector<TorturedPhrase> phrases = ahead_ ? ahead_->get() : find_tortured_phrases(document);
-  for (TorturedPhrase& phrase : phrases) {
+  for (TorturedPhrase& phrase : find_tortured_phrases(document)) {
+    if (!rewritten && !paragraph_rewritten(phrase.offset)) continue;
     if (fixed_spans.overlaps(phrase.offset, phrase.offset + phrase.length)) continue;
     if (document.touches_protected(phrase.offset, phrase.length)) continue;
     std::string description = "Tortured phrase: '" +

@@ -159,32 +159,19 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
   const WordFormsCheck forms(word_forms_, spell_checker_);
   // The general lists of rewriting come after the rules, which keep their spans, and after the
   // first suppressions, so that a rule switched off leaves its span to them.
-  // On a long text the search for tortured phrases, then the grammar layer's tagging and
-  // checks, run on a second thread while the rules run; the document is only read from then on
-  // (its sentences are split first). Each check takes what the thread found when its turn
-  // comes, and makes the same findings of it.
-  std::future<std::vector<TorturedPhrase>> phrases_ahead;
-  std::future<std::vector<grammar::GrammarEdit>> edits_ahead;
-  std::jthread second;
+  // On a long text the grammar layer tags and checks its sentences on a second thread while
+  // the rules run; the document is only read from then on (its sentences are split first).
+  std::future<std::vector<grammar::GrammarEdit>> ahead;
   if (text.size() >= second_thread_bytes_ && std::thread::hardware_concurrency() > 1) {
     document.sentences();
-    std::packaged_task<std::vector<TorturedPhrase>()> phrases(
-        [&document] { return find_tortured_phrases(document); });
-    std::packaged_task<std::vector<grammar::GrammarEdit>()> edits(
-        [&document] { return GrammarCheck::edits(document); });
-    phrases_ahead = phrases.get_future();
-    edits_ahead = edits.get_future();
-    second = std::jthread([phrases = std::move(phrases), edits = std::move(edits)]() mutable {
-      phrases();
-      edits();
-    });
+    ahead = std::async(std::launch::async, [&document] { return GrammarCheck::edits(document); });
   }
-  const TorturedCheck tortured(phrases_ahead.valid() ? &phrases_ahead : nullptr);
+  const TorturedCheck tortured(careful, facts);
   const PlainerWordCheck plainer(spell_checker_);
   const SuppressionCheck suppress(suppressions, levels);
   const MeaningCheck meaning(spell_checker_, careful, facts);
   const ArticleCheck articles;
-  const GrammarCheck grammar(edits_ahead.valid() ? &edits_ahead : nullptr);
+  const GrammarCheck grammar(ahead.valid() ? &ahead : nullptr);
   const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful, facts);
   const std::array<const Check*, 10> checks = {&rules,    &forms,   &suppress, &tortured,
                                                &plainer,  &meaning, &articles, &grammar,

@@ -524,10 +524,10 @@ TEST(CarefulRules, FindingsWithOtherEditsStay) {
   EXPECT_EQ(ids, (std::vector<std::string>{"short", "other"}));
 }
 
-// A long text looks for tortured phrases and checks its grammar on a second thread while the
-// rules run: the findings and the corrected text are those of a run on one thread, including
-// the rule agreement fixes that the tags hold back and the grammar edits that protected text or
-// a rule's fix keeps out.
+// A long text checks its grammar on a second thread while the rules run: the findings and the
+// corrected text are those of a run on one thread, including the rule agreement fixes that the
+// tags hold back, the grammar edits that protected text or a rule's fix keeps out, and the
+// findings of the checks between.
 TEST(CarefulRules, SecondThreadFindsWhatOneThreadFinds) {
   Pipeline pipeline(careful_run_rules(), {});
   const CarefulPolicy policy;

@@ -3,6 +3,7 @@
 // evidence for it, and real terms and a document's own words left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <regex>
 #include <string>
@@ -71,42 +72,46 @@ void expect_rows(std::span<const Row> rows, Markup markup = Markup::Text) {
 TEST(TorturedCheck, RestoresWhereTheTextConfirmsAndHoldsElsewhere) {
   const Row rows[] = {
       // The term written intact in the text: the restoration is applied.
-      {"Big data is hard to store. Enormous information is harder.", false,
+      {"Big data is hard to store. Enormous information is harder.", true,
        "Big data is hard to store. Big data is harder.", kTortured, "Enormous information",
        Made::Applied, "Big data"},
-      {"A mean square error of 0.2. The mean square blunders were small.", false,
+      {"A mean square error of 0.2. The mean square blunders were small.", true,
        "A mean square error of 0.2. The mean square errors were small.", kTortured,
        "mean square blunders", Made::Applied, "mean square errors"},
-      {"We fit deep learning models, then profound learning helps.", false,
+      {"We fit deep learning models, then profound learning helps.", true,
        "We fit deep learning models, then deep learning helps.", kTortured, "profound learning",
        Made::Applied, "deep learning"},
       // Without it, the restoration is only proposed.
-      {"We stored the enormous information on disk.", false,
+      {"We stored the enormous information on disk.", true,
        "We stored the enormous information on disk.", kTortured, "enormous information", Made::Held,
        "big data"},
       // The listed rule keeps its span.
-      {"They studied counterfeit consciousness closely.", false,
+      {"They studied counterfeit consciousness closely.", true,
        "They studied artificial intelligence closely.", kTortured, nullptr, Made::Nothing, nullptr},
       // Real terms and ordinary English.
-      {"We loaded a large data set into memory and trained a random forest.", false,
+      {"We loaded a large data set into memory and trained a random forest.", true,
        "We loaded a large data set into memory and trained a random forest.", kTortured, nullptr,
        Made::Nothing, nullptr},
       {"They live in a big house by the river.", true, "They live in a big house by the river.",
        kTortured, nullptr, Made::Nothing, nullptr},
-      {"We met the Enormous Information team.", false, "We met the Enormous Information team.",
+      {"We met the Enormous Information team.", true, "We met the Enormous Information team.",
        kTortured, nullptr, Made::Nothing, nullptr},
+      // A text that shows no rewriting is not searched: its phrases are left as written.
+      {"We fit deep learning models, then profound learning helps.", false,
+       "We fit deep learning models, then profound learning helps.", kTortured, nullptr,
+       Made::Nothing, nullptr},
   };
   expect_rows(rows);
 }
 
 TEST(TorturedCheck, LeavesProtectedTextAndObeysSuppressions) {
   const Row rows[] = {
-      {"Big data is hard. See `enormous information` in the code.\n", false,
+      {"Big data is hard. See `enormous information` in the code.\n", true,
        "Big data is hard. See `enormous information` in the code.\n", kTortured, nullptr,
        Made::Nothing, nullptr},
       {"Big data is hard.\n<!-- mendwise-disable-next-line rewriting-tortured-phrase -->\n"
        "Enormous information is harder.\n",
-       false,
+       true,
        "Big data is hard.\n<!-- mendwise-disable-next-line rewriting-tortured-phrase -->\n"
        "Enormous information is harder.\n",
        kTortured, nullptr, Made::Nothing, nullptr},
@@ -117,11 +122,14 @@ TEST(TorturedCheck, LeavesProtectedTextAndObeysSuppressions) {
 }
 
 // The listed tortured phrases with the listed rules switched off: how many the general check
-// proposes on its own, each in a plain sentence, and how many it restores after a paragraph
-// that writes the term. The counts are floors.
+// proposes on its own, each in a plain sentence of a paragraph that shows rewriting (by stiff
+// words of other rules), and how many it restores when an earlier paragraph writes the term.
+// The counts are floors.
 TEST(TorturedCheck, RestoresListedPhrasesOnItsOwn) {
   constexpr int kProposed = 8;
   constexpr int kRestored = 12;
+  constexpr std::string_view kStiff =
+      "Moreover, we utilize the tool to facilitate the work and commence the task. ";
   RuleLevels off;
   const std::string toml = test_support::careful_rules_text();
   const std::regex id(R"(id = "(careful-tortured-[a-z-]+)\")");
@@ -133,17 +141,22 @@ TEST(TorturedCheck, RestoresListedPhrasesOnItsOwn) {
   const CarefulPolicy policy;
   int pairs = 0, proposed = 0, restored = 0;
   std::string list;
+  auto made = [&](const CorrectionResult& result, const std::string& phrase, const std::string& fix,
+                  Applied applied) {
+    return std::any_of(result.matches.begin(), result.matches.end(), [&](const Finding& f) {
+      return f.rule_id == kTortured && f.original == phrase && f.suggestion == fix &&
+             f.applied == applied;
+    });
+  };
   for (const auto& [phrase, fix] : test_support::listed_tortured_phrases()) {
     ++pairs;
-    const std::string sentence = "We describe the " + phrase + " here.\n";
+    const std::string sentence = std::string(kStiff) + "We describe the " + phrase + " here.\n";
     const CorrectionResult alone = careful_pipeline().run(sentence, policy, Markup::Text, off);
-    EXPECT_EQ(alone.corrected, sentence) << "held without the term";
-    for (const Finding& f : alone.matches) {
-      if (f.rule_id == kTortured && f.original == phrase && f.suggestion == fix) ++proposed;
-    }
+    if (made(alone, phrase, fix, Applied::Held)) ++proposed;
+    EXPECT_FALSE(made(alone, phrase, fix, Applied::Yes)) << "applied without the term";
     const std::string text = "The " + fix + " matters.\n\n" + sentence;
     const CorrectionResult result = careful_pipeline().run(text, policy, Markup::Text, off);
-    if (result.corrected == "The " + fix + " matters.\n\nWe describe the " + fix + " here.\n") {
+    if (made(result, phrase, fix, Applied::Yes)) {
       ++restored;
       list += phrase + "; ";
     }
