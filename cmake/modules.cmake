@@ -20,8 +20,8 @@ function(mendwise_module name)
   endforeach()
 endfunction()
 
-# mendwise_embed(module file...): every source of the module that uses `.incbin` on one of
-# these files is rebuilt when the file changes; the absolute source folder reaches the
+# mendwise_embed(module file...): every source of the module that embeds one of these files
+# (MENDWISE_EMBED, or `.incbin` itself) is rebuilt when the file changes; the absolute source folder reaches the
 # assembler through MENDWISE_SOURCE_DIR.
 function(mendwise_embed module)
   if(NOT TARGET mendwise_${module})
@@ -40,7 +40,8 @@ function(mendwise_embed module)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${module}/*.cpp)
   foreach(s IN LISTS sources)
     file(READ ${s} body)
-    if(body MATCHES "incbin")
+    # The sources that embed a file with the macro of src/common/embed.h, or `.incbin` itself.
+    if(body MATCHES "MENDWISE_EMBED|incbin")
       set_source_files_properties(${s} PROPERTIES OBJECT_DEPENDS "${deps}")
     endif()
   endforeach()
