@@ -31,12 +31,18 @@ class Check {
 /// left out.
 class RuleCheck final : public Check {
  public:
-  explicit RuleCheck(const RuleEngine& engine) : engine_(engine) {}
+  /// With `rest`, the findings of the rules from `split` on (RuleEngine::check over the
+  /// document's checked text) are worked out elsewhere, on another thread, and taken from it.
+  explicit RuleCheck(const RuleEngine& engine, std::size_t split = 0,
+                     std::future<std::vector<Finding>>* rest = nullptr)
+      : engine_(engine), split_(rest ? split : engine.size()), rest_(rest) {}
   std::string_view name() const override { return "rules"; }
   void run(const Document& document, std::vector<Finding>& findings) const override;
 
  private:
   const RuleEngine& engine_;
+  std::size_t split_;
+  std::future<std::vector<Finding>>* rest_;
 };
 
 /// The default run's spelling check: every word of two characters or more that the word list

@@ -11,7 +11,12 @@
 namespace mendwise {
 
 void RuleCheck::run(const Document& document, std::vector<Finding>& findings) const {
-  std::vector<Finding> found = engine_.check(document.checked());
+  std::vector<Finding> found = engine_.check(document.checked(), 0, split_);
+  if (rest_) {
+    std::vector<Finding> rest = rest_->get();
+    found.insert(found.end(), std::make_move_iterator(rest.begin()),
+                 std::make_move_iterator(rest.end()));
+  }
   if (document.protects()) {
     std::erase_if(found,
                   [&](const Finding& m) { return document.touches_protected(m.offset, m.length); });

@@ -153,25 +153,41 @@ CorrectionResult Pipeline::run(std::string_view text, const CarefulPolicy& caref
                                const RuleLevels& levels, DocumentFacts* facts) const {
   const Document document(text, markup);
   const Suppressions suppressions = find_suppressions(text, markup);
+  // On a long text a second thread takes part of the work, while the document is only read
+  // (its sentences are split first): the careful run's own rules, then the grammar layer's
+  // tagging and checks of every sentence. Each check takes what the thread found when its turn
+  // comes, and makes the same findings of it.
+  std::future<std::vector<Finding>> rules_ahead;
+  std::future<std::vector<grammar::GrammarEdit>> edits_ahead;
+  std::jthread second;
+  const std::size_t split = rule_engine_.split_at(rule_engine_.first_with_prefix("careful-"));
+  if (text.size() >= second_thread_bytes_ && std::thread::hardware_concurrency() > 1) {
+    document.sentences();
+    std::packaged_task<std::vector<Finding>()> rules_task([this, &document, split] {
+      return rule_engine_.check(document.checked(), split, rule_engine_.size());
+    });
+    std::packaged_task<std::vector<grammar::GrammarEdit>()> edits_task(
+        [&document] { return GrammarCheck::edits(document); });
+    rules_ahead = rules_task.get_future();
+    edits_ahead = edits_task.get_future();
+    second = std::jthread(
+        [rules_task = std::move(rules_task), edits_task = std::move(edits_task)]() mutable {
+          rules_task();
+          edits_task();
+        });
+  }
   // The rule findings are reviewed before the spelling check, which leaves words inside a
   // rule's fix to the rule.
-  const RuleCheck rules(rule_engine_);
+  const RuleCheck rules(rule_engine_, split, rules_ahead.valid() ? &rules_ahead : nullptr);
   const WordFormsCheck forms(word_forms_, spell_checker_);
   // The general lists of rewriting come after the rules, which keep their spans, and after the
   // first suppressions, so that a rule switched off leaves its span to them.
-  // On a long text the grammar layer tags and checks its sentences on a second thread while
-  // the rules run; the document is only read from then on (its sentences are split first).
-  std::future<std::vector<grammar::GrammarEdit>> ahead;
-  if (text.size() >= second_thread_bytes_ && std::thread::hardware_concurrency() > 1) {
-    document.sentences();
-    ahead = std::async(std::launch::async, [&document] { return GrammarCheck::edits(document); });
-  }
   const TorturedCheck tortured(careful, facts);
   const PlainerWordCheck plainer(spell_checker_);
   const SuppressionCheck suppress(suppressions, levels);
   const MeaningCheck meaning(spell_checker_, careful, facts);
   const ArticleCheck articles;
-  const GrammarCheck grammar(ahead.valid() ? &ahead : nullptr);
+  const GrammarCheck grammar(edits_ahead.valid() ? &edits_ahead : nullptr);
   const CarefulSpellingCheck spelling(spell_checker_, ignore_words_, careful, facts);
   const std::array<const Check*, 10> checks = {&rules,    &forms,   &suppress, &tortured,
                                                &plainer,  &meaning, &articles, &grammar,

@@ -1,6 +1,7 @@
 // Sets of patterns: groups of eight patterns with start tests share one marking pass.
 #include "regex/regex_set.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -48,23 +49,41 @@ std::size_t RegexSet::add(Regex pattern, Report report) {
 }
 
 std::vector<std::vector<Captures>> RegexSet::find_all(std::string_view text) const {
-  std::vector<std::vector<Captures>> out(entries_.size());
+  return find_all(text, 0, entries_.size());
+}
+
+std::vector<std::vector<Captures>> RegexSet::find_all(std::string_view text, std::size_t first,
+                                                      std::size_t last) const {
+  last = std::min(last, entries_.size());
+  first = std::min(first, last);
+  std::vector<std::vector<Captures>> out(last - first);
   // The marks of one group at a time: a group's patterns all come before the next group's.
   std::vector<std::uint8_t> marks;
   int marked = -1;
   bool have_marks = false;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  for (std::size_t i = first; i < last; ++i) {
     const Entry& entry = entries_[i];
     if (entry.group >= 0 && entry.group != marked) {
       marked = entry.group;
       have_marks = text.size() >= mark_min_text_ &&
                    mark_group(static_cast<std::size_t>(entry.group), text, marks);
     }
-    out[i] = entry.group >= 0 && have_marks
-                 ? entry.pattern.find_all(text, marks, entry.bit, entry.report)
-                 : entry.pattern.find_all(text, entry.report);
+    out[i - first] = entry.group >= 0 && have_marks
+                         ? entry.pattern.find_all(text, marks, entry.bit, entry.report)
+                         : entry.pattern.find_all(text, entry.report);
   }
   return out;
+}
+
+std::size_t RegexSet::split_at(std::size_t index) const {
+  index = std::min(index, entries_.size());
+  // The group of the last grouped pattern before `index` must end before it.
+  for (std::size_t i = index; i-- > 0;) {
+    if (entries_[i].group >= 0) {
+      return std::max(index, groups_[static_cast<std::size_t>(entries_[i].group)].back() + 1);
+    }
+  }
+  return index;
 }
 
 }  // namespace mendwise::regex

@@ -27,6 +27,13 @@ class RegexSet {
 
   /// Every non-overlapping match of every pattern (as Regex::find_all), by pattern index.
   std::vector<std::vector<Captures>> find_all(std::string_view text) const;
+  /// The same for the patterns [first, last) only, by index from `first`. Two calls over
+  /// ranges that `split_at` gives may run on two threads at once: they share no pattern.
+  std::vector<std::vector<Captures>> find_all(std::string_view text, std::size_t first,
+                                              std::size_t last) const;
+  /// The first index at or after `index` where the patterns before and after share no marking
+  /// group.
+  std::size_t split_at(std::size_t index) const;
 
   /// True when pattern `index` is in a group of patterns marked in one shared pass.
   bool shares_marks(std::size_t index) const { return entries_[index].group >= 0; }

@@ -1,6 +1,7 @@
 // The rule engine: every pattern is compiled once when the engine is built, into one set of
 // patterns searched together; checking a text runs the set over it, and each match becomes a
 // finding whose suggestion is the rule's fix template with the captured groups put in.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,14 +26,28 @@ RuleEngine::RuleEngine(std::vector<Rule> rules) {
 }
 
 std::vector<Finding> RuleEngine::check(std::string_view text) const {
+  return check(text, 0, rules_.size());
+}
+
+std::size_t RuleEngine::first_with_prefix(std::string_view prefix) const {
+  for (std::size_t i = 0; i < rules_.size(); ++i) {
+    if (rules_[i].id.starts_with(prefix)) return i;
+  }
+  return rules_.size();
+}
+
+std::vector<Finding> RuleEngine::check(std::string_view text, std::size_t first,
+                                       std::size_t last) const {
   std::vector<Finding> out;
-  const std::vector<std::vector<regex::Captures>> found = patterns_.find_all(text);
+  last = std::min(last, rules_.size());
+  first = std::min(first, last);
+  const std::vector<std::vector<regex::Captures>> found = patterns_.find_all(text, first, last);
   std::size_t count = 0;
   for (const auto& matches : found) count += matches.size();
   out.reserve(count);
-  for (std::size_t i = 0; i < rules_.size(); ++i) {
+  for (std::size_t i = first; i < last; ++i) {
     const Rule& rule = rules_[i];
-    for (const regex::Captures& caps : found[i]) {
+    for (const regex::Captures& caps : found[i - first]) {
       const regex::Span whole = caps[0];
       Finding m;
       m.rule_id = FindingText::borrow(rule.id);

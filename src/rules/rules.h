@@ -159,6 +159,14 @@ class RuleEngine {
 
   /// Every match of every rule: by rule in engine order, then by increasing offset.
   std::vector<Finding> check(std::string_view text) const;
+  /// The same for the rules [first, last) only. Two calls over ranges that `split_at` gives
+  /// may run on two threads at once; their findings, one range's after the other's, are those
+  /// of `check`.
+  std::vector<Finding> check(std::string_view text, std::size_t first, std::size_t last) const;
+  /// The first index at or after `index` where the rules may be split between two threads.
+  std::size_t split_at(std::size_t index) const { return patterns_.split_at(index); }
+  /// The index of the first rule whose id starts with `prefix` (the size when none does).
+  std::size_t first_with_prefix(std::string_view prefix) const;
 
   std::size_t size() const { return rules_.size(); }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "regex/regex_set.h"
@@ -819,6 +820,21 @@ TEST(RegexSetMatch, EachPatternGetsItsOwnMatches) {
       for (Captures& caps : want) caps.resize(1);
     }
     EXPECT_EQ(show(found[i]), show(want));
+  }
+  // Split where `split_at` says, the two ranges, searched on two threads at once, find the same.
+  for (std::size_t k = 0; k <= set.size(); ++k) {
+    const std::size_t at = set.split_at(k);
+    SCOPED_TRACE(at);
+    ASSERT_GE(at, k);
+    ASSERT_LE(at, set.size());
+    std::vector<std::vector<Captures>> after;
+    std::thread other([&] { after = set.find_all(text, at, set.size()); });
+    const std::vector<std::vector<Captures>> before = set.find_all(text, 0, at);
+    other.join();
+    ASSERT_EQ(before.size() + after.size(), found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(show(i < at ? before[i] : after[i - at]), show(found[i])) << patterns[i];
+    }
   }
   // The set can be searched again, over another text.
   const std::vector<std::vector<Captures>> short_text = set.find_all("it's 42");
