@@ -135,13 +135,32 @@ void RuleWordForms::find(const Document& document, std::vector<Finding>& finding
     Inflection how = Inflection::None;
     std::vector<std::size_t> at;
   };
-  std::unordered_map<std::string, Form> forms;
+  // Most words come again and again: a word is looked up by its lower case in one reused
+  // buffer, and only a word met for the first time is stored.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Form, Hash, std::equal_to<>> forms;
+  std::string lower;
   visit_words(text, [&](const WordSpan& w) {
     if (w.length < 4) return;
-    std::string lower = text::to_lower(text.substr(w.offset, w.length));
-    auto [it, added] = forms.try_emplace(std::move(lower));
-    if (added && english::is_lower_word(it->first)) {
-      it->second.how = english::inflection_of(it->first, spell);
+    const std::string_view word = text.substr(w.offset, w.length);
+    if (std::all_of(word.begin(), word.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      lower.assign(word);
+      for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    } else {
+      lower = text::to_lower(word);
+    }
+    auto it = forms.find(std::string_view(lower));
+    if (it == forms.end()) {
+      it = forms.emplace(lower, Form{}).first;
+      if (english::is_lower_word(it->first)) {
+        it->second.how = english::inflection_of(it->first, spell);
+      }
     }
     if (it->second.how != Inflection::None) it->second.at.push_back(w.offset);
   });
