@@ -2,7 +2,10 @@
 // processing instructions, character references, and the whole of the elements whose content
 // is code or machine text. Only byte ranges are needed, never a tree, so the lexical rules
 // suffice: a tag runs from `<` to the first `>` outside a quoted attribute value, and a code
-// element runs to its own closing tag (or to the end of the text when it is never closed).
+// element runs to its own closing tag (or to the end of the text when it is never closed):
+// for script, style and textarea, whose content is raw text, the first closing tag; for the
+// others, which may hold themselves (`<code><em><code>$x</code></em>/bin</code>`), the one
+// that balances it.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -24,12 +27,20 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 constexpr std::array<std::string_view, 8> kCodeElements{"code", "pre",  "script", "style",
                                                         "kbd",  "samp", "var",    "textarea"};
 
+/// The content of these is raw text, where nothing but their own closing tag is markup.
+constexpr std::array<std::string_view, 3> kRawTextElements{"script", "style", "textarea"};
+
+/// Whether `t` holds, at `at`, the case-insensitive tag name `name` and not a longer name.
+bool has_name_at(std::string_view t, std::size_t at, std::string_view name) {
+  std::size_t k = 0;
+  while (k < name.size() && at + k < t.size() && lower(t[at + k]) == name[k]) ++k;
+  return k == name.size() && (at + k == t.size() || !(is_alnum(t[at + k]) || t[at + k] == '-'));
+}
+
 /// Position of the first case-insensitive `</name` at or after `from`, or npos.
 std::size_t find_closing(std::string_view t, std::string_view name, std::size_t from) {
   for (std::size_t at = t.find("</", from); at != npos; at = t.find("</", at + 2)) {
-    std::size_t i = at + 2, k = 0;
-    while (k < name.size() && i < t.size() && lower(t[i]) == name[k]) ++i, ++k;
-    if (k == name.size() && (i == t.size() || !is_alnum(t[i]))) return at;
+    if (has_name_at(t, at + 2, name)) return at;
   }
   return npos;
 }
@@ -51,6 +62,32 @@ std::size_t tag_end(std::string_view t, std::size_t at) {
     }
   }
   return t.size();
+}
+
+/// Whether the tag that ends at `end` (one past its `>`) closes itself: `<br/>`.
+bool self_closed(std::string_view t, std::size_t end) {
+  return end >= 2 && t[end - 1] == '>' && t[end - 2] == '/';
+}
+
+/// Position of the `</name` that closes the element `name` whose content starts at `from`,
+/// counting the same elements opened inside it and skipping comments; npos when it is never
+/// closed.
+std::size_t find_balancing_closing(std::string_view t, std::string_view name, std::size_t from) {
+  std::size_t depth = 1;
+  for (std::size_t at = t.find('<', from); at != npos; at = t.find('<', at + 1)) {
+    if (t.substr(at).starts_with("<!--")) {
+      const std::size_t close = t.find("-->", at + 4);
+      if (close == npos) return npos;
+      at = close + 2;
+    } else if (at + 1 < t.size() && t[at + 1] == '/' && has_name_at(t, at + 2, name)) {
+      if (--depth == 0) return at;
+    } else if (has_name_at(t, at + 1, name)) {
+      const std::size_t end = tag_end(t, at);
+      if (!self_closed(t, end)) ++depth;
+      at = end - 1;  // on past the tag, so that no byte is read twice
+    }
+  }
+  return npos;
 }
 
 /// Length of the character reference at `at` (`&name;`, `&#123;`, `&#x1F;`), or 0.
@@ -107,10 +144,12 @@ void add_html_spans(std::string_view t, std::vector<ByteSpan>& out) {
       for (std::size_t k = name_at; k < t.size() && (is_alnum(t[k]) || t[k] == '-'); ++k) {
         name += lower(t[k]);
       }
-      const bool self_closed = end >= 2 && t[end - 1] == '>' && t[end - 2] == '/';
-      if (!self_closed &&
+      if (!self_closed(t, end) &&
           std::find(kCodeElements.begin(), kCodeElements.end(), name) != kCodeElements.end()) {
-        const std::size_t close = find_closing(t, name, end);
+        const bool raw = std::find(kRawTextElements.begin(), kRawTextElements.end(), name) !=
+                         kRawTextElements.end();
+        const std::size_t close =
+            raw ? find_closing(t, name, end) : find_balancing_closing(t, name, end);
         end = close == npos ? t.size() : tag_end(t, close);
       }
     }

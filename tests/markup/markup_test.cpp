@@ -192,6 +192,14 @@ const Case kCases[] = {
     {kHtml, "<!DOCTYPE html>\n<html lang=\"en\">Teh <code>never closed\nmore",
      "###############\n################Teh ##################\n####"},
 
+    // A code element whose content is markup runs to the closing tag that balances it, past
+    // the same elements opened inside it (not those that close themselves) and past comments;
+    // script, style and textarea hold raw text and end at their first closing tag.
+    {kHtml, "<code><em><code>$x</code></em>teh</code> words <pre>a <!-- </pre> --> teh</pre> after",
+     "######################################## words ################################ after"},
+    {kHtml, "<kbd>a<kbd/>teh</kbd> words <script>s = \"<script>\";</script> teh words",
+     "##################### words ################################ teh words"},
+
     // LaTeX: commands with their optional arguments, the arguments of commands that take
     // names or code, comments, math and verbatim environments; an unclosed `$` is alone.
     {kTex,
